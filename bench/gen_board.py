@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Writes a synthetic IDF 3.0 board (.emn) and its library (.emp).
+
+The board is a rounded rectangle with a rectangular and a round cut-out, holes (1 mm) and
+vias (0.3 mm) on a grid clear of the cut-outs, placements of a few library outlines on both
+sides at several rotations, and a few other outlines.
+
+  gen_board.py OUT_BASE --holes N --comps C [--outlines K] [--others O] [--width W --height H]
+  gen_board.py OUT_BASE --preset demo
+"""
+import argparse
+import math
+import sys
+
+HEADER_DATE = "2026/12/20.00:00:00"
+
+
+def loop_records(index, points):
+    """points: list of (x, y, angle); the first angle is 0."""
+    return ["%d %.5f %.5f %.3f" % (index, x, y, a) for (x, y, a) in points]
+
+
+def rounded_rect(x0, y0, w, h, r):
+    # Counter-clockwise, starting after the lower-left corner's arc.
+    pts = [(x0 + r, y0, 0.0), (x0 + w - r, y0, 0.0), (x0 + w, y0 + r, 90.0),
+           (x0 + w, y0 + h - r, 0.0), (x0 + w - r, y0 + h, 90.0), (x0 + r, y0 + h, 0.0),
+           (x0, y0 + h - r, 90.0), (x0, y0 + r, 0.0), (x0 + r, y0, 90.0)]
+    return pts
+
+
+def rect_cw(x0, y0, x1, y1):
+    return [(x0, y0, 0.0), (x0, y1, 0.0), (x1, y1, 0.0), (x1, y0, 0.0), (x0, y0, 0.0)]
+
+
+def rect_ccw(x0, y0, x1, y1):
+    return [(x0, y0, 0.0), (x1, y0, 0.0), (x1, y1, 0.0), (x0, y1, 0.0), (x0, y0, 0.0)]
+
+
+class Board:
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.corner = min(width, height) * 0.05
+        # Cut-outs: one rectangle, one circle, near the right edge.
+        self.cut_rect = (width * 0.80, height * 0.15, width * 0.90, height * 0.35)
+        self.cut_circle = (width * 0.85, height * 0.75, min(width, height) * 0.06)
+        self.holes = []        # (diameter, x, y, plating, ref, kind)
+        self.placements = []   # (geom, part, ref, x, y, z, rot, side)
+        self.others = []       # (ident, thickness, side, points)
+
+    def blocked(self, x, y, clearance):
+        x0, y0, x1, y1 = self.cut_rect
+        if x0 - clearance <= x <= x1 + clearance and y0 - clearance <= y <= y1 + clearance:
+            return True
+        cx, cy, r = self.cut_circle
+        if math.hypot(x - cx, y - cy) <= r + clearance:
+            return True
+        return False
+
+    def add_hole_grid(self, count):
+        """Grid of holes and vias: one 1 mm hole per 2 x 2 cell block, vias elsewhere."""
+        if count <= 0:
+            return
+        margin = self.corner + 1.0
+        area = (self.width - 2 * margin) * (self.height - 2 * margin) * 0.92
+        pitch = max(0.75, math.sqrt(area / count))
+        nx = int((self.width - 2 * margin) / pitch)
+        ny = int((self.height - 2 * margin) / pitch)
+        made = 0
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                if made >= count:
+                    return
+                x = margin + i * pitch
+                y = margin + j * pitch
+                big = (i % 2 == 0 and j % 2 == 0)
+                d = 1.0 if big else 0.3
+                if self.blocked(x, y, d):
+                    continue
+                if big:
+                    self.holes.append((d, x, y, "PTH", "BOARD", "PIN"))
+                else:
+                    self.holes.append((d, x, y, "PTH", "BOARD", "VIA"))
+                made += 1
+        if made < count:
+            sys.exit("board too small for %d holes (placed %d)" % (count, made))
+
+    def write_emn(self, path, name):
+        out = []
+        out.append(".HEADER")
+        out.append('BOARD_FILE 3.0 "bench generator" %s 1' % HEADER_DATE)
+        out.append('"%s" MM' % name)
+        out.append(".END_HEADER")
+        out.append(".BOARD_OUTLINE ECAD")
+        out.append("1.60000")
+        out += loop_records(0, rounded_rect(0.0, 0.0, self.width, self.height, self.corner))
+        out += loop_records(1, rect_cw(*self.cut_rect))
+        cx, cy, r = self.cut_circle
+        out += loop_records(2, [(cx, cy, 0.0), (cx + r, cy, 360.0)])
+        out.append(".END_BOARD_OUTLINE")
+        for ident, thick, side, pts in self.others:
+            out.append(".OTHER_OUTLINE ECAD")
+            out.append('"%s" %.5f %s' % (ident, thick, side))
+            out += loop_records(0, pts)
+            out.append(".END_OTHER_OUTLINE")
+        if self.holes:
+            out.append(".DRILLED_HOLES")
+            for d, x, y, plating, ref, kind in self.holes:
+                out.append("%.3f %.5f %.5f %s %s %s ECAD" % (d, x, y, plating, ref, kind))
+            out.append(".END_DRILLED_HOLES")
+        out.append(".PLACEMENT")
+        for geom, part, ref, x, y, z, rot, side in self.placements:
+            out.append('"%s" "%s" %s' % (geom, part, ref))
+            out.append("%.5f %.5f %.5f %.3f %s PLACED" % (x, y, z, rot, side))
+        out.append(".END_PLACEMENT")
+        with open(path, "w") as f:
+            f.write("\n".join(out) + "\n")
+
+
+def library_outlines(count):
+    """(geometry, part, height, loop points) in millimetres, centred on the origin."""
+    shapes = []
+    for k in range(count):
+        kind = k % 4
+        w = 2.0 + (k % 5) * 1.5
+        h = 1.2 + (k % 3) * 1.0
+        height = 0.8 + (k % 6) * 0.7
+        geom = "GEOM_%d" % k
+        part = "PN-%d" % k
+        if kind == 0:
+            pts = rect_ccw(-w / 2, -h / 2, w / 2, h / 2)
+        elif kind == 1:
+            r = w / 2
+            pts = [(0.0, 0.0, 0.0), (r, 0.0, 360.0)]
+        elif kind == 2:
+            r = h / 2
+            pts = [(-w / 2 + r, -h / 2, 0.0), (w / 2 - r, -h / 2, 0.0), (w / 2 - r, h / 2, 180.0),
+                   (-w / 2 + r, h / 2, 0.0), (-w / 2 + r, -h / 2, 180.0)]
+        else:
+            # An L-shaped body.
+            pts = [(-w / 2, -h / 2, 0.0), (w / 2, -h / 2, 0.0), (w / 2, 0.0, 0.0),
+                   (0.0, 0.0, 0.0), (0.0, h / 2, 0.0), (-w / 2, h / 2, 0.0),
+                   (-w / 2, -h / 2, 0.0)]
+        shapes.append((geom, part, height, pts))
+    return shapes
+
+
+def write_emp(path, shapes):
+    out = [".HEADER", 'LIBRARY_FILE 3.0 "bench generator" %s 1' % HEADER_DATE, ".END_HEADER"]
+    for geom, part, height, pts in shapes:
+        out.append(".ELECTRICAL")
+        out.append('"%s" "%s" MM %.5f' % (geom, part, height))
+        out += loop_records(0, pts)
+        out.append(".END_ELECTRICAL")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def place_components(board, shapes, count, names=None):
+    if count <= 0:
+        return
+    rotations = [0.0, 90.0, 180.0, 270.0, 45.0, 30.0]
+    cols = max(1, int(math.sqrt(count * board.width / board.height)))
+    rows = (count + cols - 1) // cols
+    dx = (board.width * 0.7) / cols
+    dy = (board.height * 0.8) / max(1, rows)
+    for n in range(count):
+        geom, part = names[n % len(names)] if names else shapes[n % len(shapes)][:2]
+        x = board.width * 0.05 + (n % cols + 0.5) * dx
+        y = board.height * 0.1 + (n // cols + 0.5) * dy
+        side = "TOP" if n % 3 != 2 else "BOTTOM"
+        z = 0.0 if n % 7 else 0.5
+        board.placements.append((geom, part, "U%d" % (n + 1), x, y, z,
+                                 rotations[n % len(rotations)], side))
+
+
+def add_others(board, count):
+    for n in range(count):
+        x0 = board.width * (0.1 + 0.15 * n)
+        y0 = board.height * 0.9 - 6.0
+        side = "TOP" if n % 2 == 0 else "BOTTOM"
+        board.others.append(("OTHER_%d" % n, 0.2 + 0.1 * n, side,
+                             rect_ccw(x0, y0, x0 + 10.0, y0 + 4.0)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("out_base")
+    ap.add_argument("--preset", choices=["demo"])
+    ap.add_argument("--holes", type=int, default=1000)
+    ap.add_argument("--comps", type=int, default=100)
+    ap.add_argument("--outlines", type=int, default=8)
+    ap.add_argument("--others", type=int, default=3)
+    ap.add_argument("--width", type=float, default=300.0)
+    ap.add_argument("--height", type=float, default=200.0)
+    a = ap.parse_args()
+
+    if a.preset == "demo":
+        board = Board(100.0, 80.0)
+        shapes = library_outlines(4)
+        names = [s[:2] for s in shapes] + [("MISSING_GEOM", "NOT-IN-LIBRARY")]
+        board.add_hole_grid(0)
+        for k in range(6):
+            board.holes.append((3.2 if k < 4 else 1.0, 6.0 + k * 17.0 if k < 4 else 50.0 + k,
+                                6.0 if k < 4 else 74.0, "NPTH" if k < 4 else "PTH", "BOARD",
+                                "MTG" if k < 4 else "PIN"))
+        for k in range(24):
+            board.holes.append((0.4, 12.0 + 3.0 * k, 68.0, "PTH", "BOARD", "VIA"))
+        place_components(board, shapes, 12, names)
+        add_others(board, 1)
+        board.write_emn(a.out_base + ".emn", "demo board")
+        write_emp(a.out_base + ".emp", shapes)
+        return
+
+    board = Board(a.width, a.height)
+    shapes = library_outlines(a.outlines)
+    board.add_hole_grid(a.holes)
+    place_components(board, shapes, a.comps)
+    add_others(board, a.others)
+    board.write_emn(a.out_base + ".emn", "bench %d holes" % a.holes)
+    write_emp(a.out_base + ".emp", shapes)
+
+
+if __name__ == "__main__":
+    main()
