@@ -1,0 +1,192 @@
+#include "idf_common.h"
+
+#include <cmath>
+
+#include "idf_error.h"
+
+namespace {
+
+// Direction of aPoint seen from aCentre in degrees, cut toward zero to four decimals.
+double TruncatedAngle(const IDF_COORD& aCentre, const IDF_COORD& aPoint) {
+    double angle = std::atan2(aPoint.y - aCentre.y, aPoint.x - aCentre.x) / M_PI * 1800000.0;
+    return std::trunc(angle) / 10000.0;
+}
+
+double Distance(const IDF_COORD& aP1, const IDF_COORD& aP2) {
+    double dx = aP2.x - aP1.x;
+    double dy = aP2.y - aP1.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool IsLine(const IDF_EDGE& aEdge) {
+    return aEdge.sweep >= -IDF3::MIN_ANGLE && aEdge.sweep <= IDF3::MIN_ANGLE;
+}
+
+}  // namespace
+
+bool IDF_COORD::IsNear(const IDF_COORD& aPoint, double aRadius) const {
+    double dx = aPoint.x - x;
+    double dy = aPoint.y - y;
+    return dx * dx + dy * dy <= aRadius * aRadius;
+}
+
+IDF_EDGE::IDF_EDGE(const IDF_COORD& aStartPoint, const IDF_COORD& aEndPoint)
+    : start(aStartPoint), end(aEndPoint) {}
+
+IDF_EDGE::IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aAngle,
+                   bool aCentreFirst) {
+    const bool isArcAngle = aAngle >= IDF3::MIN_ANGLE || aAngle <= -IDF3::MIN_ANGLE;
+    const bool isCircleAngle = std::fabs(std::fabs(aAngle) - 360.0) < IDF3::MIN_ANGLE;
+
+    if (aCentreFirst && isArcAngle && !isCircleAngle) {
+        sweep = aAngle;
+        centre = aPoint1;
+        start = aPoint2;
+        startAngle = TruncatedAngle(aPoint1, aPoint2);
+        radius = Distance(aPoint1, aPoint2);
+
+        double phi = (startAngle + aAngle) / 180.0 * M_PI;
+        end.x = std::cos(phi) * radius + centre.x;
+        end.y = std::sin(phi) * radius + centre.y;
+        return;
+    }
+
+    start = aPoint1;
+    end = aPoint2;
+
+    if (isCircleAngle) {
+        sweep = 360.0;
+        centre = aPoint1;
+        radius = Distance(aPoint1, aPoint2);
+        return;
+    }
+
+    if (aAngle > IDF3::MIN_ANGLE || aAngle < -IDF3::MIN_ANGLE) {
+        sweep = aAngle;
+
+        double theta = std::atan2(end.y - start.y, end.x - start.x);
+        double h = Distance(start, end) * 0.5;
+        double r = std::fabs(h / std::sin(aAngle * M_PI / 360.0));
+        radius = r;
+
+        // distance from the chord's midpoint to the centre; clamped for degenerate chords
+        double m = std::sqrt(std::fmax(0.0, r * r - h * h));
+
+        theta += aAngle > 0 ? M_PI / 2.0 : -M_PI / 2.0;
+
+        if (aAngle < -180.0)
+            theta += M_PI;
+        else if (aAngle > 180.0)
+            theta -= M_PI;
+
+        centre.x = std::cos(theta) * m + (end.x + start.x) * 0.5;
+        centre.y = std::sin(theta) * m + (end.y + start.y) * 0.5;
+        startAngle = TruncatedAngle(centre, start);
+    }
+}
+
+bool IDF_EDGE::IsFullCircle() const {
+    return std::fabs(std::fabs(sweep) - 360.0) < IDF3::MIN_ANGLE;
+}
+
+bool IDF_EDGE::StartIsNear(const IDF_COORD& aPoint, double aRadius) const {
+    return start.IsNear(aPoint, aRadius);
+}
+
+bool IDF_EDGE::EndIsNear(const IDF_COORD& aPoint, double aRadius) const {
+    return end.IsNear(aPoint, aRadius);
+}
+
+double IDF_EDGE::LeftmostX() const {
+    if (sweep != 0.0) {
+        if (IsFullCircle() || (sweep > 0.0 && sweep + startAngle >= 180.0) ||
+            (sweep < 0.0 && sweep + startAngle <= -180.0))
+            return centre.x - radius;
+    }
+
+    return std::fmin(start.x, end.x);
+}
+
+bool IDF_OUTLINE::push(IDF_EDGE* aEdge) {
+    if (!aEdge) {
+        IDF_WARN("IDF_OUTLINE::push", "INVALID GEOMETRY\n", "* BUG: null segment\n");
+        return false;
+    }
+
+    if (!segments.empty()) {
+        const IDF_EDGE* last = segments.back().get();
+
+        if (aEdge->IsFullCircle()) {
+            IDF_WARN("IDF_OUTLINE::push", "INVALID GEOMETRY\n",
+                     "* a circle is being added to a non-empty outline\n");
+            return false;
+        }
+
+        if (last->IsFullCircle()) {
+            IDF_WARN("IDF_OUTLINE::push", "INVALID GEOMETRY\n",
+                     "* a line is being added to a circular outline\n");
+            return false;
+        }
+
+        double dx = aEdge->start.x - last->end.x;
+        double dy = aEdge->start.y - last->end.y;
+
+        // written so that a NaN distance refuses too
+        if (!(dx * dx + dy * dy <= IDF3::JOIN_DIST_SQ)) {
+            IDF_WARN("IDF_OUTLINE::push", "INVALID GEOMETRY\n",
+                     "* disjoint segments (current start point != last end point)\n",
+                     "* start point: ", aEdge->start.x, ", ", aEdge->start.y, "\n",
+                     "* end point: ", last->end.x, ", ", last->end.y, "\n");
+            return false;
+        }
+    }
+
+    segments.emplace_back(aEdge);
+
+    if (IsLine(*aEdge)) {
+        windingSum += (aEdge->end.x - aEdge->start.x) * (aEdge->end.y + aEdge->start.y);
+    } else {
+        double mu = (aEdge->sweep * 0.5 + aEdge->startAngle) * M_PI / 180.0;
+        IDF_COORD mid(std::cos(mu) * aEdge->radius + aEdge->centre.x,
+                      std::sin(mu) * aEdge->radius + aEdge->centre.y);
+        windingSum += (aEdge->end.x - mid.x) * (mid.y + aEdge->end.y);
+        windingSum += (mid.x - aEdge->start.x) * (mid.y + aEdge->start.y);
+    }
+
+    return true;
+}
+
+bool IDF_OUTLINE::IsCounterClockwise() const {
+    if (segments.empty()) return false;
+
+    if (segments.size() == 1) return segments.front()->IsFullCircle();
+
+    const IDF_EDGE* first = segments.front().get();
+    const IDF_EDGE* last = segments.back().get();
+
+    if (segments.size() == 2) {
+        if (IsLine(*first) || IsLine(*last)) {
+            if (first->sweep < -IDF3::MIN_ANGLE) return false;
+            if (first->sweep > IDF3::MIN_ANGLE) return true;
+            return last->sweep > IDF3::MIN_ANGLE;
+        }
+
+        const IDF_EDGE* decider = first;
+        if (std::fabs(last->sweep * last->radius) > std::fabs(first->sweep * first->radius))
+            decider = last;
+
+        return decider->sweep >= 0.0;
+    }
+
+    double sum = windingSum + (first->start.x - last->end.x) * (last->end.y + first->start.y);
+    return sum <= 0.0;
+}
+
+bool IDF_OUTLINE::IsCircle() const {
+    return !segments.empty() && segments.front()->IsFullCircle();
+}
+
+void IDF_OUTLINE::Clear() {
+    segments.clear();
+    windingSum = 0.0;
+}
