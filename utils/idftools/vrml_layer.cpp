@@ -1,0 +1,255 @@
+#include "vrml_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Turns a count computed in double precision into an int within [0, cap]; an
+// infinite or NaN count (absurd radius) takes the cap.
+int clampCount(double aCount, int aCap) {
+    if (std::isnan(aCount) || aCount >= aCap) return aCap;
+    if (aCount <= 0.0) return 0;
+    return static_cast<int>(aCount);
+}
+
+}  // namespace
+
+void VRML_LAYER::GetArcLimits(int& aMaxSeg, double& aMinLength, double& aMaxLength) const {
+    aMaxSeg = maxArcSides;
+    aMinLength = minSideLength;
+    aMaxLength = maxSideLength;
+}
+
+bool VRML_LAYER::SetArcLimits(int aMaxSeg, double aMinLength, double aMaxLength) {
+    // The negated comparisons also refuse NaN lengths.
+    if (!(aMinLength > 0.0) || !(aMinLength < aMaxLength) || !std::isfinite(aMaxLength))
+        return false;
+
+    maxArcSides = aMaxSeg < 8 ? 8 : aMaxSeg;
+    minSideLength = aMinLength;
+    maxSideLength = aMaxLength;
+    return true;
+}
+
+int VRML_LAYER::StartContour(bool aPlated) {
+    if (fixed) return -1;
+
+    contours.push_back(std::make_unique<std::list<int>>());
+    contourPlated.push_back(aPlated);
+    contourAreas.push_back(0.0);
+    return static_cast<int>(contours.size()) - 1;
+}
+
+bool VRML_LAYER::badContour(int aContour) const {
+    return aContour < 0 || static_cast<size_t>(aContour) >= contours.size();
+}
+
+bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
+    if (fixed) {
+        error = "AddVertex(): no more vertices may be added (Tesselate was previously executed)";
+        return false;
+    }
+
+    if (badContour(aContour)) {
+        error = "AddVertex(): aContour is not within a valid range";
+        return false;
+    }
+
+    // A NaN or infinite coordinate would poison the tessellator and the output.
+    if (!std::isfinite(aXpos) || !std::isfinite(aYpos)) {
+        error = "AddVertex(): invalid coordinates (not finite)";
+        return false;
+    }
+
+    auto vertex = std::make_unique<LAYER_VERTEX>();
+    vertex->x = aXpos;
+    vertex->y = aYpos;
+    vertex->id = nextVertexId;
+    vertex->outIndex = -1;
+    vertex->plated = contourPlated[aContour];
+
+    std::list<int>& contour = *contours[aContour];
+
+    if (!contour.empty()) {
+        const LAYER_VERTEX& prev = *vertices[contour.back()];
+        contourAreas[aContour] += (aYpos + prev.y) * (aXpos - prev.x);
+    }
+
+    contour.push_back(nextVertexId);
+    vertices.push_back(std::move(vertex));
+    ++nextVertexId;
+    return true;
+}
+
+int VRML_LAYER::calcCircleSides(double aRadius) const {
+    double len = aRadius * 2.0 * kPi;
+    double n = std::trunc(len / minSideLength);
+
+    if (n > maxArcSides) {
+        if (n > 2.0 * maxArcSides)
+            n = std::trunc(len / maxSideLength);
+        else
+            n = std::trunc(n / 2.0);
+    }
+
+    int sides = clampCount(n, MAX_SIDES);
+
+    if (sides < 6) sides = 6;
+    if (sides & 1) ++sides;
+
+    return sides;
+}
+
+int VRML_LAYER::calcArcSides(double aRadius, double aAngle) const {
+    // The magnitude of the sweep sets the limit, so that an arc and its mirror
+    // image are divided alike.
+    double limit = std::trunc(maxArcSides * std::fabs(aAngle) / kPi);
+
+    if (limit < 3.0) limit = 3.0;
+
+    double count = std::fabs(std::trunc(aRadius * kPi / minSideLength));
+    double n;
+
+    if (count <= limit)
+        n = count;
+    else if (count < 2.0 * limit)
+        n = std::trunc(count / 2.0);
+    else
+        n = std::trunc(count * minSideLength / maxSideLength);
+
+    // The cap is odd, so raising an even count below keeps it within MAX_SIDES.
+    int sides = clampCount(n, MAX_SIDES - 1);
+
+    if (sides < 3) sides = 3;
+    if (!(sides & 1)) ++sides;
+
+    return sides;
+}
+
+bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aContour,
+                              bool aHoleFlag) {
+    if (badContour(aContour)) {
+        error = "AppendCircle(): invalid contour (out of range)";
+        return false;
+    }
+
+    if (!std::isfinite(aXpos) || !std::isfinite(aYpos) || !std::isfinite(aRadius)) {
+        error = "AppendCircle(): invalid parameters (not finite)";
+        return false;
+    }
+
+    int nsides = calcCircleSides(aRadius);
+    double step = 2.0 * kPi / nsides;
+    bool ok = true;
+
+    // Each angle is computed afresh: summing steps would let rounding add a
+    // near-duplicate closing vertex.
+    for (int k = 0; k < nsides; ++k) {
+        double a = k * step;
+        double dy = aRadius * std::sin(a);
+
+        if (!AddVertex(aContour, aXpos + aRadius * std::cos(a), aHoleFlag ? aYpos - dy : aYpos + dy))
+            ok = false;
+    }
+
+    return ok;
+}
+
+bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, double aStartAngle,
+                           double aAngle, int aContour) {
+    if (badContour(aContour)) {
+        error = "AppendArc(): invalid contour (out of range)";
+        return false;
+    }
+
+    if (!std::isfinite(aCenterX) || !std::isfinite(aCenterY) || !std::isfinite(aRadius) ||
+        !std::isfinite(aStartAngle) || !std::isfinite(aAngle)) {
+        error = "AppendArc(): invalid parameters (not finite)";
+        return false;
+    }
+
+    double sweep = aAngle / 180.0 * kPi;
+    double start = aStartAngle / 180.0 * kPi;
+
+    // A zero sweep spans nothing: no vertex lies strictly before its end.
+    if (sweep == 0.0) return true;
+
+    int nsides = calcArcSides(aRadius, sweep);
+    double step = sweep / nsides;
+    bool ok = true;
+
+    for (int k = 0; k < nsides; ++k) {
+        double a = start + k * step;
+
+        if (!AddVertex(aContour, aCenterX + aRadius * std::cos(a),
+                       aCenterY + aRadius * std::sin(a)))
+            ok = false;
+    }
+
+    return ok;
+}
+
+bool VRML_LAYER::AddCircle(double aXpos, double aYpos, double aRadius, bool aHoleFlag,
+                           bool aPlatedHole) {
+    int pad = StartContour(aHoleFlag && aPlatedHole);
+
+    if (pad < 0) {
+        error = "AddCircle(): failed to add a contour";
+        return false;
+    }
+
+    return AppendCircle(aXpos, aYpos, aRadius, pad, aHoleFlag);
+}
+
+bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
+    if (badContour(aContour)) {
+        error = "EnsureWinding(): aContour is outside the valid range";
+        return false;
+    }
+
+    std::list<int>& contour = *contours[aContour];
+
+    if (contour.size() < 3) {
+        error = "EnsureWinding(): there are fewer than 3 vertices";
+        return false;
+    }
+
+    double sum = contourAreas[aContour];
+
+    // Once fixed, the stored sum already holds the closing side's term.
+    if (!fixed) {
+        const LAYER_VERTEX& first = *vertices[contour.front()];
+        const LAYER_VERTEX& last = *vertices[contour.back()];
+        sum += (first.y + last.y) * (first.x - last.x);
+    }
+
+    if ((!aHoleFlag && sum > 0.0) || (aHoleFlag && sum < 0.0)) {
+        contour.reverse();
+        contourAreas[aContour] = -contourAreas[aContour];
+    }
+
+    return true;
+}
+
+const std::list<int>* VRML_LAYER::GetContour(int aContour) const {
+    if (badContour(aContour)) return nullptr;
+    return contours[aContour].get();
+}
+
+double VRML_LAYER::GetContourArea(int aContour) const {
+    if (badContour(aContour)) return 0.0;
+    return contourAreas[aContour];
+}
+
+void VRML_LAYER::Clear() {
+    fixed = false;
+    nextVertexId = 0;
+    contours.clear();
+    contourPlated.clear();
+    contourAreas.clear();
+    vertices.clear();
+    DropResults();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// Planar contours -> boundary loops and triangles (GLU tessellator) -> VRML
+// coordinate and index lists of a prism. Knows nothing of IDF.
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GLUtesselator;
+
+struct LAYER_VERTEX {
+    double x = 0.0;
+    double y = 0.0;
+    int id = 0;
+    int outIndex = -1;
+    bool plated = false;
+};
+
+struct LAYER_TRIPLET {
+    int i1 = 0;
+    int i2 = 0;
+    int i3 = 0;
+
+    LAYER_TRIPLET() = default;
+    LAYER_TRIPLET(int a, int b, int c) : i1(a), i2(b), i3(c) {}
+};
+
+class VRML_LAYER {
+public:
+    // No circle or arc is ever divided into more sides than this, so an absurd
+    // radius cannot make the layer allocate without bound.
+    static constexpr int MAX_SIDES = 65536;
+
+    VRML_LAYER();
+    virtual ~VRML_LAYER();
+
+    VRML_LAYER(const VRML_LAYER&) = delete;
+    VRML_LAYER& operator=(const VRML_LAYER&) = delete;
+
+    void GetArcLimits(int& aMaxSeg, double& aMinLength, double& aMaxLength) const;
+    bool SetArcLimits(int aMaxSeg, double aMinLength, double aMaxLength);
+
+    int StartContour(bool aPlated = false);
+    bool AddVertex(int aContour, double aXpos, double aYpos);
+    bool AppendArc(double aCenterX, double aCenterY, double aRadius, double aStartAngle,
+                   double aAngle, int aContour);
+    bool AppendCircle(double aXpos, double aYpos, double aRadius, int aContour,
+                      bool aHoleFlag = false);
+    bool AddCircle(double aXpos, double aYpos, double aRadius, bool aHoleFlag = false,
+                   bool aPlatedHole = false);
+    bool EnsureWinding(int aContour, bool aHoleFlag);
+
+    void Clear();
+    const std::string& GetError() const { return error; }
+
+    bool Tesselate(VRML_LAYER* holes = nullptr, bool aHolesOnly = false);
+    int Import(int aStart, GLUtesselator* aTess);
+    LAYER_VERTEX* GetVertexByIndex(int aPointIndex);
+
+    bool Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aOutFile, int aPrecision);
+    bool WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHoles);
+    bool WriteVertices(double aZcoord, std::ostream& aOutFile, int aPrecision);
+    bool WriteIndices(bool aTopFlag, std::ostream& aOutFile);
+
+    // GLU hands its callbacks to these (the polygon data is the layer).
+    void tessBegin(unsigned int aPrimKind);
+    void tessVertex(LAYER_VERTEX* aVertex);
+    void tessEnd();
+    void tessError(unsigned int aErrorID);
+    void tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[4],
+                     const float aWeights[4], LAYER_VERTEX** aOutData);
+    void RecordTessError(unsigned int aErrorID);
+
+    // Read-only views of the collected contours and of the results.
+    int GetContourCount() const { return static_cast<int>(contours.size()); }
+    const std::list<int>* GetContour(int aContour) const;
+    // The stored signed-area sum of a contour (see AddVertex); 0 when out of range.
+    double GetContourArea(int aContour) const;
+    int GetVertexCount() const { return nextVertexId; }
+    int GetExtraVertexCount() const { return static_cast<int>(extraVertices.size()); }
+    int GetOutputVertexCount() const { return static_cast<int>(ordmap.size()); }
+    const std::vector<int>& GetOrdmap() const { return ordmap; }
+    const std::list<LAYER_TRIPLET>& GetTriangles() const { return triangleList; }
+    int GetOutlineCount() const { return static_cast<int>(outlines.size()); }
+    const std::list<std::unique_ptr<std::list<int>>>& GetOutlines() const { return outlines; }
+    const std::vector<bool>& GetOutlineSolid() const { return outlineSolid; }
+    // The vertex written at output index aOutIndex, or nullptr.
+    LAYER_VERTEX* GetOutputVertex(int aOutIndex);
+
+private:
+    int calcArcSides(double aRadius, double aAngle) const;
+    int calcCircleSides(double aRadius) const;
+    bool pushOutline(VRML_LAYER* holes);
+    void pushContours(bool holes);
+    LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
+    void DropResults();
+    void endPrimitive();
+    void processLineLoop();
+    void processTriangles();
+    void processStrip();
+    void processFan();
+    void addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2);
+    void pushVertex(LAYER_VERTEX* aVertex);
+    bool badContour(int aContour) const;
+    void abortPolygon();
+
+    bool fault = false;
+    int maxArcSides = 48;
+    double minSideLength = 0.1;
+    double maxSideLength = 0.5;
+    bool fixed = false;
+    int nextVertexId = 0;
+    int nextOutIndex = 0;
+    std::vector<std::unique_ptr<LAYER_VERTEX>> vertices;
+    std::vector<std::unique_ptr<std::list<int>>> contours;
+    std::vector<bool> contourPlated;
+    std::vector<bool> outlineSolid;
+    std::vector<double> contourAreas;
+    std::list<LAYER_TRIPLET> triangleList;
+    std::list<std::unique_ptr<std::list<int>>> outlines;
+    std::vector<int> ordmap;
+    std::string error;
+    int holesVertexCount = 0;
+    int nextExtraId = 0;
+    std::vector<std::unique_ptr<LAYER_VERTEX>> extraVertices;
+    std::vector<LAYER_VERTEX*> primVertices;
+    VRML_LAYER* holesLayer = nullptr;
+    GLUtesselator* tess = nullptr;
+    unsigned int primKind = 0;
+    // Set while an interrupted polygon is being closed: its output is ignored.
+    bool discarding = false;
+};

@@ -1,0 +1,517 @@
+#include <GL/glu.h>
+
+#include <new>
+#include <string>
+
+#include "vrml_layer.h"
+
+namespace {
+
+void GLAPIENTRY vlBegin(GLenum aType, void* aLayer) {
+    static_cast<VRML_LAYER*>(aLayer)->tessBegin(aType);
+}
+
+void GLAPIENTRY vlVertex(void* aVertex, void* aLayer) {
+    static_cast<VRML_LAYER*>(aLayer)->tessVertex(static_cast<LAYER_VERTEX*>(aVertex));
+}
+
+void GLAPIENTRY vlEnd(void* aLayer) { static_cast<VRML_LAYER*>(aLayer)->tessEnd(); }
+
+void GLAPIENTRY vlError(GLenum aErrorID, void* aLayer) {
+    static_cast<VRML_LAYER*>(aLayer)->tessError(aErrorID);
+}
+
+void GLAPIENTRY vlCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat aWeights[4],
+                          void** aOutData, void* aLayer) {
+    LAYER_VERTEX* sources[4];
+
+    for (int i = 0; i < 4; ++i) sources[i] = static_cast<LAYER_VERTEX*>(aVertexData[i]);
+
+    LAYER_VERTEX* out = nullptr;
+    static_cast<VRML_LAYER*>(aLayer)->tessCombine(aCoords, sources, aWeights, &out);
+    *aOutData = out;
+}
+
+template <typename F>
+_GLUfuncptr glCallback(F aFunction) {
+    return reinterpret_cast<_GLUfuncptr>(aFunction);
+}
+
+}  // namespace
+
+VRML_LAYER::VRML_LAYER() {
+    tess = gluNewTess();
+
+    if (!tess) return;
+
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, glCallback(vlBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, glCallback(vlVertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, glCallback(vlEnd));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, glCallback(vlError));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, glCallback(vlCombine));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+}
+
+VRML_LAYER::~VRML_LAYER() {
+    if (tess) gluDeleteTess(tess);
+}
+
+bool VRML_LAYER::Tesselate(VRML_LAYER* holes, bool aHolesOnly) {
+    if (!tess) {
+        error = "Tesselate(): GLU tesselator was not initialized";
+        return false;
+    }
+
+    holesLayer = holes;
+    fault = false;
+
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE,
+                    aHolesOnly ? GLU_TESS_WINDING_NEGATIVE : GLU_TESS_WINDING_POSITIVE);
+
+    if (contours.empty() || vertices.size() < 3) {
+        error = "Tesselate(): not enough vertices";
+        return false;
+    }
+
+    if (!fixed) {
+        for (size_t i = 0; i < contours.size(); ++i) {
+            const std::list<int>& contour = *contours[i];
+
+            if (contour.size() < 3) continue;
+
+            const LAYER_VERTEX& first = *vertices[contour.front()];
+            const LAYER_VERTEX& last = *vertices[contour.back()];
+            contourAreas[i] += (first.y + last.y) * (first.x - last.x);
+        }
+
+        fixed = true;
+    }
+
+    bool haveHoles = false;
+    bool haveSolids = false;
+
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (contours[i]->size() < 3) continue;
+
+        if (contourAreas[i] > 0.0)
+            haveHoles = true;
+        else
+            haveSolids = true;
+    }
+
+    DropResults();
+    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
+    holesVertexCount = holes ? holes->nextVertexId : 0;
+    nextExtraId = holesVertexCount + nextVertexId;
+
+    if (aHolesOnly) {
+        if (!haveHoles) {
+            error = "tesselate(): no hole contours";
+            return false;
+        }
+
+        gluTessBeginPolygon(tess, this);
+        holesLayer = nullptr;
+        holesVertexCount = 0;
+        nextExtraId = nextVertexId;
+        pushContours(true);
+        gluTessEndPolygon(tess);
+        return !fault;
+    }
+
+    if (!haveSolids) {
+        error = "tesselate(): no solid contours";
+        return false;
+    }
+
+    // Pass 1: the merged boundary of the solid contours.
+    gluTessBeginPolygon(tess, this);
+    pushContours(false);
+    gluTessEndPolygon(tess);
+
+    if (fault) return false;
+
+    if (outlines.empty()) {
+        error = "tesselate(): no points in result";
+        return false;
+    }
+
+    // Pass 2: that boundary minus the holes.
+    gluTessBeginPolygon(tess, this);
+
+    if (!pushOutline(nullptr)) {
+        abortPolygon();
+        return false;
+    }
+
+    pushContours(true);
+
+    if (holes && holes->nextVertexId > 0) {
+        if (holes->Import(nextVertexId, tess) < 0) {
+            error = "Tesselate():FAILED: " + holes->GetError();
+            abortPolygon();
+            return false;
+        }
+    }
+
+    if (fault) {
+        abortPolygon();
+        return false;
+    }
+
+    // The pass-1 loops were consumed above; the final loops replace them and
+    // start the output numbering afresh.
+    outlines.clear();
+    ordmap.clear();
+    nextOutIndex = 0;
+
+    for (auto& v : vertices) v->outIndex = -1;
+    for (auto& v : extraVertices) v->outIndex = -1;
+
+    outlineSolid.clear();
+    gluTessEndPolygon(tess);
+
+    // Pass 3: triangles of the final region.
+    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
+    gluTessBeginPolygon(tess, this);
+
+    if (!pushOutline(holes)) {
+        abortPolygon();
+        return false;
+    }
+
+    gluTessEndPolygon(tess);
+    return !fault;
+}
+
+void VRML_LAYER::abortPolygon() {
+    // Closing the polygon returns GLU to its idle state; whatever it reports
+    // meanwhile (missing end of contour, partial output) is not ours to keep.
+    bool wasFault = fault;
+    discarding = true;
+    gluTessEndPolygon(tess);
+    discarding = false;
+    fault = wasFault;
+}
+
+void VRML_LAYER::pushVertex(LAYER_VERTEX* aVertex) {
+    GLdouble coords[3] = {aVertex->x, aVertex->y, 0.0};
+    gluTessVertex(tess, coords, aVertex);
+}
+
+void VRML_LAYER::pushContours(bool holes) {
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const std::list<int>& contour = *contours[i];
+
+        if (contour.size() < 3) continue;
+        if ((contourAreas[i] > 0.0) != holes) continue;
+
+        gluTessBeginContour(tess);
+
+        for (int id : contour) pushVertex(vertices[id].get());
+
+        gluTessEndContour(tess);
+    }
+}
+
+bool VRML_LAYER::pushOutline(VRML_LAYER* holes) {
+    if (outlines.empty()) {
+        error = "pushOutline() failed: no vertices to push";
+        return false;
+    }
+
+    bool pushed = false;
+    int nmap = static_cast<int>(ordmap.size());
+
+    for (const auto& loop : outlines) {
+        if (loop->size() < 3) continue;
+
+        gluTessBeginContour(tess);
+
+        for (int k : *loop) {
+            if (k < 0 || k >= nmap) {
+                gluTessEndContour(tess);
+                error = "pushOutline():BUG: *outline.begin() is not a valid index to ordmap";
+                return false;
+            }
+
+            LAYER_VERTEX* vertex = getVertexByIndex(ordmap[k], holes);
+
+            if (!vertex) {
+                gluTessEndContour(tess);
+                error = "pushOutline():: BUG: ordmap[n] is not a valid index to vertices[]";
+                return false;
+            }
+
+            pushVertex(vertex);
+        }
+
+        gluTessEndContour(tess);
+        pushed = true;
+    }
+
+    if (!pushed) {
+        error = "pushOutline():: no valid contours available";
+        return false;
+    }
+
+    return true;
+}
+
+LAYER_VERTEX* VRML_LAYER::getVertexByIndex(int aPointIndex, VRML_LAYER* holes) {
+    int nv = nextVertexId;
+    int nh = holesVertexCount;
+
+    if (aPointIndex >= 0 && aPointIndex < nv) return vertices[aPointIndex].get();
+
+    if (aPointIndex >= nv + nh &&
+        aPointIndex - nv - nh < static_cast<int>(extraVertices.size()))
+        return extraVertices[aPointIndex - nv - nh].get();
+
+    if (aPointIndex >= nv && aPointIndex < nv + nh && holes) {
+        LAYER_VERTEX* vertex = holes->GetVertexByIndex(aPointIndex);
+
+        if (!vertex) error = "getVertexByIndex():FAILED: " + holes->GetError();
+
+        return vertex;
+    }
+
+    error = "getVertexByIndex():BUG: invalid index";
+    return nullptr;
+}
+
+LAYER_VERTEX* VRML_LAYER::GetVertexByIndex(int aPointIndex) {
+    if (!vertices.empty()) {
+        int first = vertices.front()->id;
+        int count = static_cast<int>(vertices.size());
+
+        if (aPointIndex >= first && aPointIndex - first < count)
+            return vertices[aPointIndex - first].get();
+    }
+
+    error = "GetVertexByIndex(): invalid index";
+    return nullptr;
+}
+
+int VRML_LAYER::Import(int aStart, GLUtesselator* aTess) {
+    if (aStart < 0) {
+        error = "Import(): invalid index ( start < 0 )";
+        return -1;
+    }
+
+    if (!aTess) {
+        error = "Import(): NULL tesselator pointer";
+        return -1;
+    }
+
+    int id = aStart;
+
+    for (auto& v : vertices) {
+        v->id = id++;
+        v->outIndex = -1;
+    }
+
+    for (const auto& contour : contours) {
+        if (contour->size() < 3) continue;
+
+        gluTessBeginContour(aTess);
+
+        for (int k : *contour) {
+            LAYER_VERTEX* vertex = vertices[k].get();
+            GLdouble coords[3] = {vertex->x, vertex->y, 0.0};
+            gluTessVertex(aTess, coords, vertex);
+        }
+
+        gluTessEndContour(aTess);
+    }
+
+    return aStart + static_cast<int>(vertices.size());
+}
+
+LAYER_VERTEX* VRML_LAYER::GetOutputVertex(int aOutIndex) {
+    if (aOutIndex < 0 || aOutIndex >= static_cast<int>(ordmap.size())) return nullptr;
+    return getVertexByIndex(ordmap[aOutIndex], holesLayer);
+}
+
+void VRML_LAYER::DropResults() {
+    fault = false;
+    holesVertexCount = 0;
+    nextExtraId = 0;
+    nextOutIndex = 0;
+    primKind = 0;
+    triangleList.clear();
+    outlines.clear();
+    outlineSolid.clear();
+    ordmap.clear();
+    primVertices.clear();
+    extraVertices.clear();
+
+    for (auto& v : vertices) v->outIndex = -1;
+}
+
+// The callbacks run inside GLU's C code: nothing may propagate out of them, so
+// an allocation failure is turned into a tessellation fault.
+
+void VRML_LAYER::tessBegin(unsigned int aPrimKind) {
+    if (discarding) return;
+
+    primKind = aPrimKind;
+    primVertices.clear();
+}
+
+void VRML_LAYER::tessVertex(LAYER_VERTEX* aVertex) {
+    if (discarding) return;
+
+    if (!aVertex) {
+        fault = true;
+        error = "tessVertex(): the tessellator returned a vertex without data";
+        return;
+    }
+
+    try {
+        if (aVertex->outIndex < 0) {
+            ordmap.push_back(aVertex->id);
+            aVertex->outIndex = nextOutIndex++;
+        }
+
+        primVertices.push_back(aVertex);
+    } catch (const std::bad_alloc&) {
+        fault = true;
+        error = "tessVertex(): out of memory";
+    }
+}
+
+void VRML_LAYER::tessEnd() {
+    if (discarding) return;
+
+    try {
+        endPrimitive();
+    } catch (const std::bad_alloc&) {
+        fault = true;
+        error = "tessEnd(): out of memory";
+        primVertices.clear();
+        primKind = 0;
+    }
+}
+
+void VRML_LAYER::tessError(unsigned int aErrorID) {
+    if (discarding) return;
+
+    fault = true;
+    RecordTessError(aErrorID);
+}
+
+void VRML_LAYER::RecordTessError(unsigned int aErrorID) {
+    const GLubyte* text = gluErrorString(aErrorID);
+
+    if (text && *text)
+        error = reinterpret_cast<const char*>(text);
+    else
+        error = "Unknown OpenGL error: " + std::to_string(aErrorID);
+}
+
+void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[4],
+                             const float* /* aWeights */, LAYER_VERTEX** aOutData) {
+    // GLU needs some vertex back even when the result is thrown away.
+    *aOutData = aVertexData[0];
+
+    if (discarding) return;
+
+    try {
+        auto vertex = std::make_unique<LAYER_VERTEX>();
+
+        if (nextExtraId == 0) nextExtraId = holesVertexCount + nextVertexId;
+
+        vertex->x = aCoords[0];
+        vertex->y = aCoords[1];
+        vertex->id = nextExtraId;
+        vertex->outIndex = -1;
+
+        bool plated = true;
+
+        for (int i = 0; i < 4; ++i) {
+            if (aVertexData[i] && !aVertexData[i]->plated) plated = false;
+        }
+
+        vertex->plated = plated;
+        extraVertices.push_back(std::move(vertex));
+        ++nextExtraId;
+        *aOutData = extraVertices.back().get();
+    } catch (const std::bad_alloc&) {
+        fault = true;
+        error = "tessCombine(): out of memory";
+    }
+}
+
+void VRML_LAYER::endPrimitive() {
+    switch (primKind) {
+    case GL_LINE_LOOP:
+        processLineLoop();
+        break;
+    case GL_TRIANGLES:
+        processTriangles();
+        break;
+    case GL_TRIANGLE_STRIP:
+        processStrip();
+        break;
+    case GL_TRIANGLE_FAN:
+        processFan();
+        break;
+    default:
+        break;
+    }
+
+    primVertices.clear();
+    primKind = 0;
+}
+
+void VRML_LAYER::processLineLoop() {
+    auto loop = std::make_unique<std::list<int>>();
+    double sum = 0.0;
+    size_t n = primVertices.size();
+
+    for (size_t i = 0; i < n; ++i) {
+        const LAYER_VERTEX* cur = primVertices[i];
+        const LAYER_VERTEX* prev = primVertices[i == 0 ? n - 1 : i - 1];
+        loop->push_back(cur->outIndex);
+        sum += (cur->y + prev->y) * (cur->x - prev->x);
+    }
+
+    outlines.push_back(std::move(loop));
+    outlineSolid.push_back(sum <= 0.0);
+}
+
+void VRML_LAYER::processTriangles() {
+    for (size_t i = 0; i + 2 < primVertices.size(); i += 3)
+        addTriplet(primVertices[i], primVertices[i + 1], primVertices[i + 2]);
+}
+
+void VRML_LAYER::processStrip() {
+    for (size_t i = 0; i + 2 < primVertices.size(); ++i) {
+        if (i & 1)
+            addTriplet(primVertices[i + 1], primVertices[i], primVertices[i + 2]);
+        else
+            addTriplet(primVertices[i], primVertices[i + 1], primVertices[i + 2]);
+    }
+}
+
+void VRML_LAYER::processFan() {
+    for (size_t i = 2; i < primVertices.size(); ++i)
+        addTriplet(primVertices[0], primVertices[i - 1], primVertices[i]);
+}
+
+void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {
+    constexpr double kMinDist2 = 1e-9;
+
+    auto dist2 = [](const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
+        double dx = a->x - b->x;
+        double dy = a->y - b->y;
+        return dx * dx + dy * dy;
+    };
+
+    if (dist2(p0, p1) < kMinDist2 || dist2(p0, p2) < kMinDist2 || dist2(p1, p2) < kMinDist2)
+        return;
+
+    triangleList.emplace_back(p0->outIndex, p1->outIndex, p2->outIndex);
+}
