@@ -111,7 +111,7 @@ private:
 };
 
 // The in-memory model of one board: the board file and its library file.
-class IDF3_BOARD {
+class IDF3_BOARD : public IDF3_OUTLINE_PARENT {
 public:
     using COMPONENT_MAP = std::map<std::string, std::unique_ptr<IDF3_COMPONENT>>;
     using COMP_OUTLINE_MAP = std::map<std::string, std::unique_ptr<IDF3_COMP_OUTLINE>>;
@@ -143,7 +143,7 @@ public:
     const std::string& GetError() const { return errormsg; }
     double GetUserScale() const { return userScale; }
     int GetUserPrecision() const { return userPrec; }
-    IDF3::CAD_KIND GetCadType() const { return cadType; }
+    IDF3::CAD_KIND GetCadType() const override { return cadType; }
     IDF3::UNIT_KIND GetUnit() const { return unit; }
     IDF3::FILE_VERSION GetIDFVersion() const { return idfVer; }
     const std::string& GetBoardName() const { return boardName; }
