@@ -1,0 +1,204 @@
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+#include "tracelift.h"
+
+namespace {
+
+// A whole line without its line feed; false at the end of the input.
+bool ReadAnswer(std::istream& aIn, std::string& aAnswer) {
+    return static_cast<bool>(std::getline(aIn, aAnswer));
+}
+
+bool NameHas(const std::string& aName, const char* aExtension) {
+    return aName.size() >= 4 && aName.find(aExtension) != std::string::npos;
+}
+
+bool AskFileName(std::istream& aIn, std::ostream& aOut, const char* aPrompt,
+                 const char* aExtension, std::string& aName) {
+    do {
+        aOut << aPrompt << std::flush;
+
+        if (!ReadAnswer(aIn, aName)) return false;
+    } while (!NameHas(aName, aExtension));
+
+    return true;
+}
+
+bool AskUnits(std::istream& aIn, std::ostream& aOut, bool& aInch) {
+    std::string answer;
+
+    while (true) {
+        aOut << "* Units (mm,in): " << std::flush;
+
+        if (!ReadAnswer(aIn, answer)) return false;
+
+        if (answer == "mm" || answer == "MM" || answer == "in" || answer == "IN") {
+            aInch = answer == "in" || answer == "IN";
+            return true;
+        }
+    }
+}
+
+bool AskName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, const char* aPrompt,
+             const char* aRefusal, std::string& aName) {
+    while (true) {
+        aOut << aPrompt << std::flush;
+
+        if (!ReadAnswer(aIn, aName)) return false;
+
+        if (aName.empty()) continue;
+
+        if (aName.find('"') == std::string::npos) return true;
+
+        aErr << aRefusal;
+    }
+}
+
+bool AskHeight(std::istream& aIn, std::ostream& aOut, double& aHeight) {
+    std::string answer;
+
+    while (true) {
+        aOut << "* Height: " << std::flush;
+
+        if (!ReadAnswer(aIn, answer)) return false;
+
+        std::istringstream field(answer);
+        field.imbue(std::locale::classic());
+        double value = 0.0;
+
+        if ((field >> value) && std::isfinite(value) && value > 0.001) {
+            aHeight = value;
+            return true;
+        }
+    }
+}
+
+bool AskComments(std::istream& aIn, std::ostream& aOut, std::list<std::string>& aComments) {
+    aOut << "* COMMENTS: any non-blank line is a comment;\n"
+         << "            a blank line signifies the end of comments.\n"
+         << std::flush;
+
+    std::string line;
+
+    while (ReadAnswer(aIn, line)) {
+        if (line.empty()) return true;
+
+        aComments.push_back(line[0] == '#' ? line : "# " + line);
+    }
+
+    return false;
+}
+
+std::string Fixed(double aValue, int aDecimals) {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.precision(aDecimals);
+    os << aValue;
+    return os.str();
+}
+
+}  // namespace
+
+void tracelift::WriteUsage(std::ostream& aOut) {
+    aOut << "tracelift: this program takes line, arc, and circle segments\n"
+         << "         from a DXF file and creates an IDF component outline file.\n\n"
+         << "Input:\n"
+         << "         DXF filename: the input file, must end in '.dxf'\n"
+         << "         Units: mm, in (millimeters or inches)\n"
+         << "         Geometry Name: string, as per IDF version 3.0 specification\n"
+         << "         Part Name: as per IDF version 3.0 specification of Part Number\n"
+         << "         Height: extruded height of the outline\n"
+         << "         Comments: all non-empty lines are comments to be added to\n"
+         << "                   the IDF file. An empty line signifies the end of\n"
+         << "                   the comment block.\n"
+         << "         File name: output filename, must end in '.idf'\n\n";
+}
+
+bool tracelift::AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& aErr,
+                           ANSWERS& aAnswers) {
+    return AskFileName(aIn, aOut, "* DXF filename: ", ".dxf", aAnswers.drawingFile) &&
+           AskUnits(aIn, aOut, aAnswers.inch) &&
+           AskName(aIn, aOut, aErr, "* Geometry name: ",
+                   "[INFO] geometry name may not contain quotation marks\n",
+                   aAnswers.geometryName) &&
+           AskName(aIn, aOut, aErr, "* Part name: ",
+                   "[INFO] part name may not contain quotation marks\n", aAnswers.partName) &&
+           AskHeight(aIn, aOut, aAnswers.height) && AskComments(aIn, aOut, aAnswers.comments) &&
+           AskFileName(aIn, aOut, "* File name (*.idf): ", ".idf", aAnswers.outputFile);
+}
+
+std::string tracelift::ThouText(double aValue) {
+    // Snapping first keeps a value like 999.99999... (25.4 mm in thou) from losing a whole thou.
+    double nearest = std::round(aValue);
+
+    if (std::fabs(aValue - nearest) <= 1e-6) aValue = nearest;
+
+    // + 0.0 turns a negative zero into zero.
+    return Fixed(std::trunc(aValue) + 0.0, 0);
+}
+
+void tracelift::WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
+                                 const std::string& aLoopRecords) {
+    aStream.imbue(std::locale::classic());
+
+    for (const std::string& comment : aAnswers.comments) aStream << comment << "\n";
+
+    aStream << ".ELECTRICAL\n"
+            << "\"" << aAnswers.geometryName << "\" \"" << aAnswers.partName << "\" ";
+
+    if (aAnswers.inch) {
+        aStream << "THOU " << ThouText(aAnswers.height * 1000.0) << "\n";
+    } else {
+        aStream << "MM " << Fixed(aAnswers.height, 3) << "\n";
+    }
+
+    aStream << aLoopRecords << ".END_ELECTRICAL\n";
+}
+
+int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream& aErr) {
+    if (argc < 2) WriteUsage(aOut);
+
+    ANSWERS answers;
+
+    if (!AskAnswers(aIn, aOut, aErr, answers)) {
+        aErr << "\n* TRACELIFT: input ended before all answers were given; no file written\n";
+        return 1;
+    }
+
+    TRACELIFT drawing;
+
+    if (!drawing.LoadDrawing(answers.drawingFile)) {
+        aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
+        return 1;
+    }
+
+    // The records are collected first, so that a drawing without an outline leaves no file.
+    std::ostringstream loop;
+
+    if (!drawing.WriteLoop(loop, answers.inch)) {
+        aErr << "* TRACELIFT: no outline written; '" << answers.outputFile << "' not created\n";
+        return 1;
+    }
+
+    std::ofstream file(answers.outputFile, std::ios::out | std::ios::trunc);
+
+    if (!file.is_open()) {
+        aErr << "* TRACELIFT: cannot create the output file '" << answers.outputFile << "'\n";
+        return 1;
+    }
+
+    WriteOutlineFile(file, answers, loop.str());
+    file.close();
+
+    if (file.fail()) {
+        aErr << "* TRACELIFT: cannot write the output file '" << answers.outputFile << "'\n";
+        return 1;
+    }
+
+    return 0;
+}
