@@ -1,0 +1,138 @@
+#pragma once
+
+// The IDF -> VRML converter: application frame, scene writer, board and component builders.
+
+#include <wx/app.h>
+#include <wx/string.h>
+
+#include <iosfwd>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class IDF3_BOARD;
+class VRML_LAYER;
+class IDF_OUTLINE;
+struct IDF_EDGE;
+class wxCmdLineParser;
+
+// Process-wide switches, set once from the command line before the run.
+extern bool hideZeroHeight;  // -z
+extern bool showObjectMap;   // -m
+
+// Numbers the VRML node names across every outline table of a run.
+extern int objectCounter;
+
+// One per distinct outline key within one writing step.
+struct OUTLINE_OBJECT {
+    int colorIndex = 0;
+    std::string name;
+    bool defined = false;
+    bool bottomSide = false;
+    double tx = 0.0;
+    double ty = 0.0;
+    double tz = 0.0;
+    double rotation = 0.0;  // radians
+};
+
+using OUTLINE_TABLE = std::map<std::string, std::unique_ptr<OUTLINE_OBJECT>>;
+
+// Rows: diffuse r g b, emissive r g b, specular r g b, ambient, transparency, shininess.
+constexpr int COLOR_ROWS = 7;
+extern const double colorTable[COLOR_ROWS][12];
+
+// The key of the placeholder outline given to components missing from the library.
+constexpr const char* DEFAULT_OUTLINE_KEY = "NOGEOM_NOPART";
+
+class SLABFORGE : public wxAppConsole {
+public:
+    SLABFORGE() = default;
+    ~SLABFORGE() override;
+
+    SLABFORGE(const SLABFORGE&) = delete;
+    SLABFORGE& operator=(const SLABFORGE&) = delete;
+
+    bool OnInit() override;
+    void OnInitCmdLine(wxCmdLineParser& aParser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& aParser) override;
+    bool OnCmdLineHelp(wxCmdLineParser& aParser) override;
+    int OnRun() override;
+
+private:
+    wxString inputFile;
+    double scaleFactor = 1.0;
+    bool compactOutput = true;
+    bool noOutlineSubstitution = false;
+    // -h ends the start-up early, yet with success.
+    bool helpShown = false;
+};
+
+// Program entry shared by the executable: decodes argv as UTF-8 whatever the locale, sets up
+// logging and hands over to the framework. Returns the process exit status.
+int SlabforgeMain(int argc, char** argv);
+
+// The whole run after the command line: scale check, reading, writing. Returns the exit status.
+int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
+                  bool aNoOutlineSubstitution);
+
+// Digits after the point for the VRML output at a given scale factor (0.001 .. 10).
+int PrecisionForScale(double aScale);
+
+// Absolute path of the scene written for aInputFile: same directory, extension "wrl".
+// "." and ".." are resolved; nothing else in the name is expanded.
+wxString MakeOutputPath(const wxString& aInputFile);
+
+// A file that appears under its final name only when it was written completely: the data go
+// to a uniquely named file beside the target, which replaces the target on Commit. Until then
+// an existing file of the target's name is left alone; the temporary file is removed when the
+// object goes away uncommitted.
+class SAFE_OUTPUT_FILE {
+public:
+    explicit SAFE_OUTPUT_FILE(const std::string& aTargetPath);  // UTF-8 path
+    ~SAFE_OUTPUT_FILE();
+
+    SAFE_OUTPUT_FILE(const SAFE_OUTPUT_FILE&) = delete;
+    SAFE_OUTPUT_FILE& operator=(const SAFE_OUTPUT_FILE&) = delete;
+
+    // Creates the temporary file exclusively. False when it cannot be created.
+    bool Open();
+    // Valid after a successful Open.
+    std::ostream& Stream();
+    // Flushes, syncs, closes and renames. False (and the target untouched) on any failure.
+    bool Commit();
+    // Removes the temporary file, if any.
+    void Discard();
+
+    const std::string& GetTempPath() const { return tempPath; }
+
+private:
+    class FD_BUF;
+
+    std::string targetPath;
+    std::string tempPath;
+    int fd = -1;
+    std::unique_ptr<FD_BUF> buf;
+    std::unique_ptr<std::ostream> stream;
+};
+
+// Scene text (header, shapes) and the per-outline bookkeeping.
+bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut);
+OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::string& aKey);
+bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,
+                    bool aTopFace, double aTop, double aBottom, int aPrecision, bool aCompact);
+
+// The board slab with its cut-outs and holes, centred on z = 0.
+bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut);
+// One prism per placed component outline; compact: DEF once, USE for every further placement.
+bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact);
+// One prism per .OTHER_OUTLINE section.
+bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut);
+
+// Places the loops (mirror on the bottom side, scale, rotate about the origin by aAngle
+// degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer.
+bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
+                  bool aBottom, double aScale, double aDX, double aDY, double aAngle);
+// Adds the vertices of one segment, already placed, to contour aContour; aIndex is the
+// segment's position in its loop.
+bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int aIndex);

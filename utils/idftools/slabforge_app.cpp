@@ -1,0 +1,176 @@
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <charconv>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "idf_parser.h"
+#include "slabforge.h"
+
+bool hideZeroHeight = false;
+bool showObjectMap = false;
+
+namespace {
+
+const wxCmdLineEntryDesc cmdLineDesc[] = {
+    {wxCMD_LINE_OPTION, "f", nullptr, "input file name", wxCMD_LINE_VAL_STRING,
+     wxCMD_LINE_OPTION_MANDATORY},
+    {wxCMD_LINE_OPTION, "s", nullptr, "scale factor", wxCMD_LINE_VAL_DOUBLE, 0},
+    {wxCMD_LINE_SWITCH, "k", nullptr,
+     "produce Tamsel-friendly VRML output; default is compact VRML", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "d", nullptr, "suppress substitution of default outlines",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "z", nullptr, "suppress rendering of zero-height outlines",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "m", nullptr, "print object mapping to stdout for debugging",
+     wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, "h", nullptr, "display this message", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
+
+// The scale as the user would write it: no exponent, no padding zeros.
+std::string DecimalText(double aValue) {
+    char text[512];
+    std::to_chars_result r =
+        std::to_chars(text, text + sizeof(text), aValue, std::chars_format::fixed);
+    if (r.ec != std::errc()) return "?";
+    return std::string(text, r.ptr);
+}
+
+wxString FromUtf8(const std::string& aText) {
+    wxString text = wxString::FromUTF8(aText.c_str(), aText.size());
+    // Not UTF-8 after all: show what the locale makes of it rather than nothing.
+    if (text.empty() && !aText.empty()) text = wxString(aText.c_str());
+    return text;
+}
+
+}  // namespace
+
+SLABFORGE::~SLABFORGE() = default;
+
+bool SLABFORGE::OnInit() {
+    inputFile.clear();
+    scaleFactor = 1.0;
+    compactOutput = true;
+    noOutlineSubstitution = false;
+    hideZeroHeight = false;
+    showObjectMap = false;
+    helpShown = false;
+    return wxAppConsole::OnInit();
+}
+
+void SLABFORGE::OnInitCmdLine(wxCmdLineParser& aParser) {
+    aParser.SetDesc(cmdLineDesc);
+    aParser.SetSwitchChars(wxS("-"));
+}
+
+bool SLABFORGE::OnCmdLineParsed(wxCmdLineParser& aParser) {
+    if (aParser.Found(wxS("k"))) compactOutput = false;
+    double scale = 1.0;
+    if (aParser.Found(wxS("s"), &scale)) scaleFactor = scale;
+    wxString name;
+    if (aParser.Found(wxS("f"), &name)) inputFile = name;
+    if (aParser.Found(wxS("d"))) noOutlineSubstitution = true;
+    if (aParser.Found(wxS("z"))) hideZeroHeight = true;
+    if (aParser.Found(wxS("m"))) showObjectMap = true;
+    return true;
+}
+
+bool SLABFORGE::OnCmdLineHelp(wxCmdLineParser& aParser) {
+    aParser.Usage();
+    // Carry on into OnRun, which ends at once with success: asking for help is no failure.
+    helpShown = true;
+    return true;
+}
+
+int SLABFORGE::OnRun() {
+    if (helpShown) return 0;
+    return RunConversion(inputFile, scaleFactor, compactOutput, noOutlineSubstitution);
+}
+
+int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
+                  bool aNoOutlineSubstitution) {
+    // Written so that a NaN scale fails the check too.
+    if (!(aScale >= 0.001 && aScale <= 10.0)) {
+        wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0",
+                     DecimalText(aScale));
+        return -1;
+    }
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+
+    wxLogMessage("Reading file: '%s'", aInputFile);
+
+    if (!board.ReadFile(std::string(aInputFile.utf8_str()), aNoOutlineSubstitution)) {
+        wxLogMessage("Failed to read IDF data: %s", FromUtf8(board.GetError()));
+        return -1;
+    }
+
+    board.SetUserScale(aScale);
+    board.SetUserPrecision(PrecisionForScale(aScale));
+
+    wxString outPath = MakeOutputPath(aInputFile);
+    wxString outName = wxFileName(outPath).GetFullName();
+    std::string outPathUtf8(outPath.utf8_str());
+
+    // Reading the library file named like the scene and then replacing it would lose it.
+    wxFileName inName(aInputFile);
+    inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    if (inName.GetFullPath() == outPath) {
+        wxLogMessage("Output file would replace the input file: '%s'", outName);
+        return -1;
+    }
+
+    wxLogMessage("Writing file: '%s'", outName);
+
+    SAFE_OUTPUT_FILE file(outPathUtf8);
+    if (outPathUtf8.empty() || !file.Open()) {
+        wxLogMessage("Could not open file: '%s'", outName);
+        return -1;
+    }
+
+    std::ostream& out = file.Stream();
+    out.imbue(std::locale::classic());
+    out.setf(std::ios_base::fixed, std::ios_base::floatfield);
+
+    // A failing writer has logged its own messages; the scene is completed regardless.
+    WriteSceneHeader(board, out);
+    MakeBoard(board, out);
+    MakeComponentShapes(board, out, aCompact);
+    MakeOtherShapes(board, out);
+    out << "]\n}\n";
+
+    if (!file.Commit()) {
+        wxLogMessage("Could not write file: '%s'", outName);
+        return -1;
+    }
+    return 0;
+}
+
+int SlabforgeMain(int argc, char** argv) {
+    // File names are UTF-8 on this platform whatever LC_CTYPE says; under the C locale the
+    // framework would otherwise turn every non-ASCII name into something that is not there.
+    static wxMBConvUTF8 utf8;
+    wxConvFileName = &utf8;
+
+    std::vector<std::wstring> wideArgs;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg(argv[i] ? argv[i] : "");
+        wideArgs.push_back(FromUtf8(arg).ToStdWstring());
+    }
+    std::vector<wchar_t*> wideArgv;
+    for (std::wstring& arg : wideArgs) wideArgv.push_back(arg.data());
+    wideArgv.push_back(nullptr);
+
+    wxDisableAsserts();
+    wxLog::SetLogLevel(wxLOG_Info);
+    wxLog::DisableTimestamp();
+
+    int wideArgc = argc;
+    return wxEntry(wideArgc, wideArgv.data());
+}

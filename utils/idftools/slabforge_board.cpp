@@ -1,0 +1,160 @@
+#include <wx/log.h>
+
+#include <cmath>
+
+#include "idf_parser.h"
+#include "slabforge.h"
+#include "vrml_layer.h"
+
+namespace {
+
+// Placement angles this close to 0 (degrees) are taken as no rotation.
+constexpr double MIN_ROTATION = 0.01;
+
+void Rotate(IDF_COORD& aPoint, double aCos, double aSin) {
+    double x = aPoint.x * aCos - aPoint.y * aSin;
+    double y = aPoint.y * aCos + aPoint.x * aSin;
+    aPoint.x = x;
+    aPoint.y = y;
+}
+
+}  // namespace
+
+bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int aIndex) {
+    if (aSegment.sweep == 0.0) {
+        // The end point is the next segment's start; the loop closes by itself.
+        return aLayer.AddVertex(aContour, aSegment.start.x, aSegment.start.y);
+    }
+
+    if (!aSegment.IsFullCircle()) {
+        return aLayer.AppendArc(aSegment.centre.x, aSegment.centre.y, aSegment.radius,
+                                aSegment.startAngle, aSegment.sweep, aContour);
+    }
+
+    if (aIndex == 0)
+        return aLayer.AppendCircle(aSegment.centre.x, aSegment.centre.y, aSegment.radius,
+                                   aContour, false);
+
+    wxLogMessage("Adding a circle to an existing vertex list");
+    return false;
+}
+
+bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
+                  bool aBottom, double aScale, double aDX, double aDY, double aAngle) {
+    if (aLoops.empty()) return false;
+
+    const double r = aBottom ? -aAngle : aAngle;
+    const bool rotate = r > MIN_ROTATION || r < -MIN_ROTATION;
+    const double rad = r * M_PI / 180.0;
+    const double cosR = std::cos(rad);
+    const double sinR = std::sin(rad);
+    const double tx = aDX * aScale;
+    const double ty = aDY * aScale;
+
+    for (const std::unique_ptr<IDF_OUTLINE>& loop : aLoops) {
+        int contour = aLayer.StartContour(false);
+        if (contour < 0) {
+            wxLogMessage("Cannot create an outline");
+            return false;
+        }
+
+        if (!loop || loop->empty()) {
+            wxLogMessage("Invalid contour: no vertices");
+            return false;
+        }
+
+        int index = 0;
+        for (const IDF_EDGE* source : *loop) {
+            IDF_EDGE seg = *source;
+
+            // Mirror, scale, rotate about the origin, move: the order matters.
+            if (aBottom) {
+                seg.start.x = -seg.start.x;
+                seg.end.x = -seg.end.x;
+                seg.centre.x = -seg.centre.x;
+            }
+
+            seg.start.x *= aScale;
+            seg.start.y *= aScale;
+            seg.end.x *= aScale;
+            seg.end.y *= aScale;
+            seg.centre.x *= aScale;
+            seg.centre.y *= aScale;
+
+            if (rotate) {
+                Rotate(seg.start, cosR, sinR);
+                Rotate(seg.end, cosR, sinR);
+                if (seg.sweep != 0.0) Rotate(seg.centre, cosR, sinR);
+            }
+
+            seg.start.x += tx;
+            seg.start.y += ty;
+            seg.end.x += tx;
+            seg.end.y += ty;
+            seg.centre.x += tx;
+            seg.centre.y += ty;
+
+            if (seg.sweep != 0.0) {
+                seg.radius *= aScale;
+
+                if (aBottom && !seg.IsFullCircle()) {
+                    seg.sweep = -seg.sweep;
+                    seg.startAngle =
+                        seg.startAngle > 0.0 ? 180.0 - seg.startAngle : -seg.startAngle - 180.0;
+                }
+
+                if (rotate) seg.startAngle += r;
+            }
+
+            if (!AddSegment(aLayer, seg, contour, index)) return false;
+            ++index;
+        }
+    }
+
+    return true;
+}
+
+bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut) {
+    VRML_LAYER layer;
+
+    if (aBoard.CountBoardLoops() == 0) {
+        wxLogMessage("Cannot proceed; no board outline in IDF object");
+        return false;
+    }
+
+    const double s = aBoard.GetUserScale();
+
+    // Arcs are divided at the same physical resolution whatever the scale.
+    int maxSeg = 0;
+    double minLen = 0.0;
+    double maxLen = 0.0;
+    layer.GetArcLimits(maxSeg, minLen, maxLen);
+    layer.SetArcLimits(maxSeg, minLen * s, maxLen * s);
+
+    if (!PopulateVRML(layer, aBoard.GetBoardOutline()->GetLoops(), false, s, 0.0, 0.0, 0.0))
+        return false;
+
+    layer.EnsureWinding(0, false);
+    for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
+
+    // Every hole goes through the board, plated or not; AddCircle makes them clockwise.
+    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles())
+        layer.AddCircle(drill->GetX() * s, drill->GetY() * s, drill->GetDiameter() * s * 0.5,
+                        true, false);
+
+    for (const auto& entry : aBoard.GetComponents()) {
+        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
+            layer.AddCircle(drill->GetX() * s, drill->GetY() * s,
+                            drill->GetDiameter() * s * 0.5, true, false);
+    }
+
+    layer.Tesselate(nullptr, false);
+
+    const double top = aBoard.GetBoardThickness() * 0.5 * s;
+    const double bottom = -top;
+
+    OUTLINE_OBJECT board;
+    WriteTriangles(aOut, &board, &layer, false, false, top, bottom, aBoard.GetUserPrecision(),
+                   false);
+    return true;
+}

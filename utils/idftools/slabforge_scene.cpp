@@ -1,0 +1,184 @@
+#include <wx/log.h>
+
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <ostream>
+
+#include "idf_parser.h"
+#include "slabforge.h"
+#include "vrml_layer.h"
+
+int objectCounter = 0;
+
+const double colorTable[COLOR_ROWS][12] = {
+    {0.0, 0.82, 0.247, 0, 0, 0, 0.0, 0.82, 0.247, 0.9, 0.0, 0.1},
+    {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.9, 0.0, 0.1},
+    {0.659, 0.0, 0.463, 0, 0, 0, 0.659, 0.0, 0.463, 0.9, 0.0, 0.1},
+    {0.659, 0.294, 0.0, 0, 0, 0, 0.659, 0.294, 0.0, 0.9, 0.0, 0.1},
+    {0.0, 0.918, 0.659, 0, 0, 0, 0.0, 0.918, 0.659, 0.9, 0.0, 0.1},
+    {0.808, 0.733, 0.071, 0, 0, 0, 0.808, 0.733, 0.071, 0.9, 0.0, 0.1},
+    {0.102, 1.0, 0.984, 0, 0, 0, 0.102, 1.0, 0.984, 0.9, 0.0, 0.1}};
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// The stream belongs to the caller; every writer states the number format it needs.
+void PrepareStream(std::ostream& aOut) {
+    aOut.imbue(std::locale::classic());
+    aOut.setf(std::ios_base::fixed, std::ios_base::floatfield);
+}
+
+std::string SceneTitle(const std::string& aBoardName) {
+    if (aBoardName.empty()) return "BoardWithNoName";
+    std::string title;
+    for (char c : aBoardName) {
+        if (c == ' ' || c == '/' || c == ':') {
+            title += '_';
+        } else {
+            // An unquoted IDF field may hold either; unescaped they would end the string.
+            if (c == '"' || c == '\\') title += '\\';
+            title += c;
+        }
+    }
+    return title;
+}
+
+void WriteColor(std::ostream& aOut, const char* aLabel, const double* aRgb) {
+    aOut << aLabel << " " << aRgb[0] << " " << aRgb[1] << " " << aRgb[2] << "\n";
+}
+
+}  // namespace
+
+bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
+    PrepareStream(aOut);
+    aOut << "#VRML V2.0 utf8\n\n";
+    aOut << "WorldInfo {\n";
+    aOut << "    title \"" << SceneTitle(aBoard.GetBoardName()) << "\"\n}\n\n";
+    aOut << "Transform {\n";
+    aOut << "children [\n";
+    return !aOut.fail();
+}
+
+OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::string& aKey) {
+    if (aColorCounter < 2) aColorCounter = 2;
+
+    OUTLINE_TABLE::iterator found = aTable.find(aKey);
+    if (found != aTable.end()) return found->second.get();
+
+    auto object = std::make_unique<OUTLINE_OBJECT>();
+    if (aKey == DEFAULT_OUTLINE_KEY) {
+        object->colorIndex = 1;
+    } else {
+        object->colorIndex = aColorCounter;
+        ++aColorCounter;
+    }
+    object->name = "OBJECTn" + std::to_string(objectCounter);
+    ++objectCounter;
+
+    if (showObjectMap)
+        wxLogMessage("* %s = '%s'", wxString::FromUTF8(object->name.c_str()),
+                     wxString::FromUTF8(aKey.c_str()));
+
+    OUTLINE_OBJECT* result = object.get();
+    aTable.emplace(aKey, std::move(object));
+    if (aColorCounter > 6) aColorCounter = 2;
+    return result;
+}
+
+bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,
+                    bool aTopFace, double aTop, double aBottom, int aPrecision, bool aCompact) {
+    if (!aObject || !aLayer) return false;
+
+    PrepareStream(aOut);
+    aOut << "Transform {\n";
+
+    bool placed = aCompact && !aObject->name.empty();
+    if (placed) {
+        aOut << std::setprecision(aPrecision);
+        aOut << "translation " << aObject->tx << " " << aObject->ty << " "
+             << (aObject->bottomSide ? -aObject->tz : aObject->tz) << "\n";
+        if (aObject->bottomSide) {
+            // A half turn about an in-plane axis: mirrors x, turns by -rotation, flips z.
+            double a = PI / 2.0 - aObject->rotation / 2.0;
+            aOut << "rotation " << std::cos(a) << " " << std::sin(a) << " 0 "
+                 << std::setprecision(5) << PI << "\n";
+        } else {
+            aOut << "rotation 0 0 1 " << std::setprecision(5) << aObject->rotation << "\n";
+        }
+        aOut << "children [\n";
+
+        if (aObject->defined) {
+            aOut << "USE " << aObject->name << "\n";
+            aOut << "]\n}\n";
+            return !aOut.fail();
+        }
+
+        aOut << "DEF " << aObject->name << " Transform {\n";
+        if (!aPlanar && aTop <= aBottom) {
+            // A zero-height outline: shown as a red block so that it is not lost.
+            aObject->colorIndex = 1;
+            aTop = aBottom + 5.0;
+        }
+    }
+
+    aObject->defined = true;
+    int row = aObject->colorIndex;
+    if (row < 0 || row >= COLOR_ROWS) row = 0;
+    const double* color = colorTable[row];
+
+    aOut << "children [\n";
+    aOut << "Group {\n";
+    aOut << "children [\n";
+    aOut << "Shape {\n";
+    aOut << "appearance Appearance {\n";
+    aOut << "material Material {\n";
+    aOut << std::setprecision(3);
+    WriteColor(aOut, "diffuseColor", color);
+    WriteColor(aOut, "specularColor", color + 6);
+    WriteColor(aOut, "emissiveColor", color + 3);
+    aOut << "ambientIntensity " << color[9] << "\n";
+    aOut << "transparency " << color[10] << "\n";
+    aOut << "shininess " << color[11] << "\n";
+    aOut << "}\n";
+    aOut << "}\n";
+    aOut << "geometry IndexedFaceSet {\n";
+    aOut << "solid TRUE\n";
+    aOut << "coord Coordinate {\n";
+    aOut << "point [\n";
+
+    bool pointsWritten;
+    if (aPlanar) {
+        pointsWritten = aLayer->WriteVertices(aTop, aOut, aPrecision);
+        if (!pointsWritten)
+            wxLogMessage("Errors writing planar vertices to %s\n%s",
+                         wxString::FromUTF8(aObject->name.c_str()),
+                         wxString::FromUTF8(aLayer->GetError().c_str()));
+    } else {
+        pointsWritten = aLayer->Write3DVertices(aTop, aBottom, aOut, aPrecision);
+        if (!pointsWritten)
+            wxLogMessage("Errors writing 3D vertices to %s\n%s",
+                         wxString::FromUTF8(aObject->name.c_str()),
+                         wxString::FromUTF8(aLayer->GetError().c_str()));
+    }
+
+    aOut << "\n";
+    aOut << "]\n";
+    aOut << "}\n";
+    aOut << "coordIndex [\n";
+
+    // Indices into a point list that was not written would make the file invalid.
+    if (pointsWritten) {
+        if (aPlanar)
+            aLayer->WriteIndices(aTopFace, aOut);
+        else
+            aLayer->WritePrismIndices(aOut, false);
+    }
+
+    aOut << "\n";
+    aOut << "]\n}\n}\n]\n}\n]\n}\n";
+    if (placed) aOut << "]\n}\n";
+
+    return !aOut.fail();
+}
