@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "idf_common.h"
+
+namespace {
+
+using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
+
+constexpr double PI = 3.14159265358979323846;
+
+// One pool entry: a line (sweep 0), an arc in the IDF convention, or a full circle (sweep 360,
+// first point the centre, second a point on the circle).
+struct EDGE_SPEC {
+    double x1, y1, x2, y2;
+    double sweep;
+};
+
+std::unique_ptr<IDF_EDGE> MakeEdge(const EDGE_SPEC& aSpec) {
+    IDF_COORD p1(aSpec.x1, aSpec.y1);
+    IDF_COORD p2(aSpec.x2, aSpec.y2);
+
+    if (aSpec.sweep == 0.0) return std::make_unique<IDF_EDGE>(p1, p2);
+
+    return std::make_unique<IDF_EDGE>(p1, p2, aSpec.sweep, aSpec.sweep == 360.0);
+}
+
+POOL MakePool(const std::vector<EDGE_SPEC>& aSpecs) {
+    POOL pool;
+
+    for (const EDGE_SPEC& spec : aSpecs) pool.push_back(MakeEdge(spec));
+
+    return pool;
+}
+
+bool Near(const IDF_COORD& aA, const IDF_COORD& aB, double aTol = 1e-3) {
+    return aA.IsNear(aB, aTol);
+}
+
+// The end point that an arc's centre, radius, start direction and sweep describe.
+IDF_COORD ArcEnd(const IDF_EDGE& aEdge) {
+    double phi = (aEdge.startAngle + aEdge.sweep) * PI / 180.0;
+    return IDF_COORD(aEdge.centre.x + aEdge.radius * std::cos(phi),
+                     aEdge.centre.y + aEdge.radius * std::sin(phi));
+}
+
+// Every segment starts where the previous one ends, the last ends at the first start, and the
+// arcs are self-consistent after any reversal.
+void ExpectClosedChain(const IDF_OUTLINE& aOutline) {
+    ASSERT_FALSE(aOutline.empty());
+    const IDF_EDGE* previous = nullptr;
+
+    for (const IDF_EDGE* edge : aOutline) {
+        if (previous) {
+            EXPECT_TRUE(edge->StartIsNear(previous->end, 1e-3))
+                << "gap at (" << edge->start.x << ", " << edge->start.y << ")";
+        }
+
+        if (edge->sweep != 0.0 && !edge->IsFullCircle()) {
+            double direction = std::atan2(edge->start.y - edge->centre.y,
+                                          edge->start.x - edge->centre.x) * 180.0 / PI;
+            EXPECT_NEAR(edge->startAngle, direction, 1e-3);
+            EXPECT_TRUE(Near(ArcEnd(*edge), edge->end));
+        }
+
+        previous = edge;
+    }
+
+    if (aOutline.size() > 1) {
+        EXPECT_TRUE(aOutline.back()->EndIsNear(aOutline.front()->start, 1e-3));
+    }
+}
+
+struct ASSEMBLY_CASE {
+    const char* name;
+    std::vector<EDGE_SPEC> pool;
+    std::size_t segments;  // in the outline
+    std::size_t left;      // in the pool afterwards
+    EDGE_SPEC first;       // the starting segment as pushed (start, end, sweep)
+    bool counterClockwise;
+};
+
+class AssembleOutlineTest : public ::testing::TestWithParam<ASSEMBLY_CASE> {};
+
+TEST_P(AssembleOutlineTest, BuildsTheLoopOfTheLeftmostSegment) {
+    const ASSEMBLY_CASE& c = GetParam();
+    POOL pool = MakePool(c.pool);
+    IDF_OUTLINE outline;
+
+    IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), c.segments);
+    EXPECT_EQ(pool.size(), c.left);
+
+    if (c.segments == 0) return;
+
+    ExpectClosedChain(outline);
+    const IDF_EDGE* first = outline.front();
+    EXPECT_TRUE(Near(first->start, IDF_COORD(c.first.x1, c.first.y1)));
+    EXPECT_TRUE(Near(first->end, IDF_COORD(c.first.x2, c.first.y2)));
+    EXPECT_DOUBLE_EQ(first->sweep, c.first.sweep);
+    EXPECT_EQ(outline.IsCounterClockwise(), c.counterClockwise);
+}
+
+const ASSEMBLY_CASE kAssemblyCases[] = {
+    {"ScrambledSquareMixedDirections",
+     {{10, 10, 0, 10, 0}, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {10, 0, 10, 10, 0}},
+     4, 0, {10, 10, 0, 10, 0}, true},
+    {"ScrambledSquareStartingClockwise",
+     {{0, 0, 0, 10, 0}, {10, 0, 0, 0, 0}, {10, 10, 10, 0, 0}, {0, 10, 10, 10, 0}},
+     4, 0, {0, 0, 0, 10, 0}, false},
+    {"RoundedRectangleWithReversedArcs",
+     {{2, 0, 18, 0, 0},
+      {20, 2, 18, 0, -90},  // drawn against the loop
+      {20, 8, 20, 2, 0},
+      {18, 10, 20, 8, -90},
+      {18, 10, 2, 10, 0},
+      {2, 10, 0, 8, 90},
+      {0, 2, 0, 8, 0},
+      {2, 0, 0, 2, -90}},
+     8, 0, {2, 10, 0, 8, 90}, true},
+    {"LeftmostCircleAlone",
+     {{10, 0, 20, 0, 0}, {20, 0, 20, 10, 0}, {-5, 5, -1, 5, 360}, {20, 10, 10, 0, 0}},
+     1, 3, {-5, 5, -1, 5, 360}, true},
+    {"CircleNeverUsedWhenASegmentReachesFurtherLeft",
+     {{5, 5, 6, 5, 360}, {-10, 0, 10, 0, 0}, {10, 0, 10, 10, 0}, {10, 10, -10, 0, 0}},
+     3, 1, {-10, 0, 10, 0, 0}, true},
+    {"OneLineGivesNothing", {{0, 0, 10, 0, 0}}, 0, 0, {0, 0, 0, 0, 0}, false},
+    {"OneArcClosedByItsChord", {{10, 0, 0, 0, 180}}, 2, 0, {10, 0, 0, 0, 180}, true},
+    {"OpenChainClosedByOneLine",
+     {{10, 0, 10, 10, 0}, {0, 0, 10, 0, 0}, {0, 10, 10, 10, 0}},
+     4, 0, {0, 0, 10, 0, 0}, true},
+    {"OnlyTheLoopHoldingTheLeftmostSegment",
+     {{100, 0, 110, 0, 0}, {110, 0, 100, 10, 0}, {100, 10, 100, 0, 0},
+      {0, 0, 10, 0, 0}, {10, 0, 0, 10, 0}, {0, 10, 0, 0, 0}},
+     3, 3, {0, 0, 10, 0, 0}, true},
+    {"EqualLeftmostTakesTheEarliest",
+     {{0, 10, 0, 0, 0}, {0, 0, 10, 0, 0}, {10, 0, 0, 10, 0}},
+     3, 0, {0, 10, 0, 0, 0}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pools, AssembleOutlineTest, ::testing::ValuesIn(kAssemblyCases),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(AssembleOutline, EarlierOfTwoSegmentsStartingAtTheEndIsTaken) {
+    POOL pool = MakePool({{0, 0, 5, 0, 0},
+                          {5, 0, 10, 0, 0},  // taken
+                          {5, 0, 5, 5, 0},
+                          {10, 0, 0, 0, 0},
+                          {5, 5, 0, 0, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 3u);
+    auto it = outline.begin();
+    ++it;
+    EXPECT_TRUE(Near((*it)->end, IDF_COORD(10, 0)));
+    EXPECT_EQ(pool.size(), 2u);
+}
+
+TEST(AssembleOutline, ForwardMatchWinsOverAnEarlierReverseMatch) {
+    POOL pool = MakePool({{0, 0, 5, 0, 0},
+                          {5, 5, 5, 0, 0},  // would join reversed
+                          {5, 0, 0, 5, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 3u);
+    auto it = outline.begin();
+    ++it;
+    EXPECT_TRUE(Near((*it)->end, IDF_COORD(0, 5)));
+    EXPECT_EQ(pool.size(), 1u);
+}
+
+TEST(AssembleOutline, ReversedArcKeepsItsCircleAndRunsTheOtherWay) {
+    // The right side is a half circle around (10, 5), drawn from top to bottom.
+    POOL pool = MakePool({{0, 0, 10, 0, 0}, {10, 10, 10, 0, -180}, {10, 10, 0, 10, 0},
+                          {0, 10, 0, 0, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 4u);
+    auto it = outline.begin();
+    const IDF_EDGE* arc = *(++it);
+    EXPECT_TRUE(Near(arc->start, IDF_COORD(10, 0)));
+    EXPECT_TRUE(Near(arc->end, IDF_COORD(10, 10)));
+    EXPECT_DOUBLE_EQ(arc->sweep, 180.0);
+    EXPECT_DOUBLE_EQ(arc->startAngle, -90.0);
+    EXPECT_TRUE(Near(arc->centre, IDF_COORD(10, 5)));
+    EXPECT_NEAR(arc->radius, 5.0, 1e-9);
+    EXPECT_TRUE(outline.IsCounterClockwise());
+}
+
+TEST(AssembleOutline, JoinsWithinTheToleranceAndClosesALargerGap) {
+    // A 0.9 um gap joins; the 9 mm gap at the end is closed by a new line.
+    POOL pool = MakePool({{0, 0, 10, 0, 0}, {10.0009, 0, 10, 10, 0}, {10, 10, 0, 9, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_TRUE(Near(outline.back()->start, IDF_COORD(0, 9)));
+    EXPECT_TRUE(Near(outline.back()->end, IDF_COORD(0, 0)));
+    EXPECT_DOUBLE_EQ(outline.back()->sweep, 0.0);
+}
+
+TEST(AssembleOutline, ClearsWhatTheOutlineHeldBefore) {
+    POOL pool = MakePool({{0, 0, 2, 0, 360}});
+    IDF_OUTLINE outline;
+    IDF_EDGE* stale = new IDF_EDGE(IDF_COORD(50, 50), IDF_COORD(60, 50));
+    ASSERT_TRUE(outline.push(stale));
+
+    IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_TRUE(outline.IsCircle());
+}
+
+}  // namespace
