@@ -1,6 +1,7 @@
 #include "idf_outlines.h"
 
 #include <iostream>
+#include <locale>
 
 #include "idf_error.h"
 
@@ -22,3 +23,234 @@ std::string OutlineKindText(IDF3::OUTLINE_KIND aOutlineType) {
 }
 
 }  // namespace IDF3
+
+bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
+                       const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
+                       IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString) {
+    // Without a parent there is no CAD kind to judge by, so every change is refused.
+    if (!aParent) {
+        aErrorString = IDF3::Compose(
+            IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, true),
+            "* BUG: outline's parent not set; cannot enforce ownership rules\n",
+            "* outline type: ", IDF3::OutlineKindText(aOutlineType));
+        return false;
+    }
+
+    if (aOwner == IDF3::OWNER_UNOWNED || aOutlineType == IDF3::OUTLINE_COMPONENT) return true;
+
+    const IDF3::CAD_KIND cad = aParent->GetCadType();
+
+    if ((aOwner == IDF3::OWNER_MCAD && cad == IDF3::CAD_MECHANICAL)
+        || (aOwner == IDF3::OWNER_ECAD && cad == IDF3::CAD_ELECTRICAL))
+        return true;
+
+    aErrorString = IDF3::Compose(
+        IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, false),
+        "* ownership violation; CAD type is ", cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
+        "while outline owner is ", IDF3::OwnerText(aOwner), "\n", "* outline type: ",
+        IDF3::OutlineKindText(aOutlineType));
+    return false;
+}
+
+BOARD_OUTLINE::BOARD_OUTLINE()
+    : owner(IDF3::OWNER_UNOWNED),
+      outlineType(IDF3::OUTLINE_BOARD),
+      single(false),
+      unit(IDF3::UNIT_MM),
+      parent(nullptr),
+      thickness(0.0) {}
+
+BOARD_OUTLINE::~BOARD_OUTLINE() = default;
+
+bool BOARD_OUTLINE::SetUnit(IDF3::UNIT_KIND aUnit) {
+    switch (aUnit) {
+    case IDF3::UNIT_MM:
+    case IDF3::UNIT_THOU:
+    case IDF3::UNIT_TNM: unit = aUnit; return true;
+    }
+
+    errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::SetUnit"),
+                             "* BUG: invalid IDF UNIT (must be one of UNIT_MM or UNIT_THOU): ",
+                             static_cast<int>(aUnit), "\n", "* outline type: ",
+                             IDF3::OutlineKindText(outlineType));
+    return false;
+}
+
+IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const { return unit; }
+
+bool BOARD_OUTLINE::SetThickness(double aThickness) {
+    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::SetThickness", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    return setThickness(aThickness);
+}
+
+double BOARD_OUTLINE::GetThickness() const { return thickness; }
+
+bool BOARD_OUTLINE::Clear() {
+    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    clear();
+    return true;
+}
+
+bool BOARD_OUTLINE::setThickness(double aThickness) {
+    if (aThickness < 0.0) {
+        errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::setThickness"),
+                                 "* BUG: aThickness < 0.0\n", "* outline type: ",
+                                 IDF3::OutlineKindText(outlineType));
+        return false;
+    }
+
+    thickness = aThickness;
+    return true;
+}
+
+void BOARD_OUTLINE::clear() {
+    comments.clear();
+    deleteLoops();
+    owner = IDF3::OWNER_UNOWNED;
+}
+
+void BOARD_OUTLINE::AppendComment(const std::string& aComment) {
+    if (!aComment.empty()) comments.push_back(aComment);
+}
+
+bool BOARD_OUTLINE::writeCommentLines(std::ostream& aBoardFile) {
+    for (const std::string& comment : comments) {
+        // A line break would turn the rest of the comment into a data line.
+        if (comment.find_first_of("\r\n") != std::string::npos)
+            IDF_THROW("BOARD_OUTLINE::writeCommentLines",
+                      "\n* cannot write a comment that holds a line break: '", comment, "'");
+
+        aBoardFile << "# " << comment << "\n";
+    }
+
+    return comments.empty() || !aBoardFile.fail();
+}
+
+void BOARD_OUTLINE::deleteLoops() { outlines.clear(); }
+
+IDF_OUTLINE* BOARD_OUTLINE::GetOutline(std::size_t aIndex) {
+    if (aIndex >= outlines.size()) {
+        errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::GetOutline"), "* aIndex (",
+                                 aIndex, ") is out of range (", outlines.size(), ")");
+        return nullptr;
+    }
+
+    auto it = outlines.begin();
+    std::advance(it, aIndex);
+    return it->get();
+}
+
+double BOARD_OUTLINE::toMillimetres(double aValue, IDF3::FILE_VERSION aIdfVersion,
+                                    const char* aMethod) const {
+    if (unit == IDF3::UNIT_MM) return aValue;
+    if (unit == IDF3::UNIT_THOU) return aValue * IDF3::THOU_TO_MM;
+    if (unit == IDF3::UNIT_TNM && aIdfVersion == IDF3::VERSION_2) return aValue * IDF3::TNM_TO_MM;
+
+    IDF_THROW(aMethod, "\n* BUG: invalid UNIT type: ", static_cast<int>(unit));
+}
+
+void BOARD_OUTLINE::writeLength(std::ostream& aBoardFile, double aValue) const {
+    aBoardFile.setf(std::ios::fixed, std::ios::floatfield);
+
+    if (unit == IDF3::UNIT_THOU) {
+        aBoardFile.precision(1);
+        aBoardFile << aValue / IDF3::THOU_TO_MM;
+    } else {
+        aBoardFile.precision(5);
+        aBoardFile << aValue;
+    }
+}
+
+void BOARD_OUTLINE::writeOwner(std::ostream& aBoardFile) const {
+    switch (owner) {
+    case IDF3::OWNER_MCAD: aBoardFile << "MCAD\n"; break;
+    case IDF3::OWNER_ECAD: aBoardFile << "ECAD\n"; break;
+    default: aBoardFile << "UNOWNED\n"; break;
+    }
+}
+
+void BOARD_OUTLINE::checkQuotable(const char* aMethod, const char* aWhat,
+                                  const std::string& aText) {
+    // There is no escape character: such a text would not read back as the same field.
+    if (aText.find_first_of("\"\r\n") != std::string::npos)
+        IDF_THROW(aMethod, "\n* cannot write ", aWhat,
+                  " (it holds a double quote or a line break): '", aText, "'");
+}
+
+BOARD_OUTLINE::SECTION_FRAME::SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream,
+                                            const char* aMethod)
+    : outline(aOutline), stream(aStream), method(aMethod), position(aStream.tellg()) {}
+
+std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader,
+                                                      const char* aBlankMessage,
+                                                      const char* aQuotedDetail) {
+    std::string name;
+    bool quoted = false;
+    headerIndex = 0;
+
+    if (!IDF3::GetIDFString(aHeader, name, quoted, headerIndex)) {
+        if (quoted) Violation(aQuotedDetail, &aHeader);
+        Fail(aBlankMessage);
+    }
+
+    if (quoted) Violation(aQuotedDetail, &aHeader);
+
+    return name;
+}
+
+void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
+                                             IDF3::FILE_VERSION aIdfVersion) {
+    std::string field;
+    bool quoted = false;
+
+    if (!IDF3::GetIDFString(aHeader, field, quoted, headerIndex)) {
+        outline.owner = IDF3::OWNER_UNOWNED;
+
+        if (aIdfVersion == IDF3::VERSION_3)
+            IDF3::WriteWarning(__FILE__, __LINE__, method, "no OWNER; setting to UNOWNED\n");
+
+        return;
+    }
+
+    IDF3::OWNER_KIND owner = IDF3::OWNER_UNOWNED;
+
+    if (!IDF3::ParseOwner(field, owner)) {
+        IDF3::WriteWarning(__FILE__, __LINE__, method,
+                           IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", field, "\n"));
+        owner = IDF3::OWNER_UNOWNED;
+    }
+
+    outline.owner = owner;
+}
+
+std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail) {
+    std::string line;
+    bool isComment = false;
+    bool obtained = false;
+
+    while (stream.good() && !obtained)
+        obtained = IDF3::NextIDFLine(stream, line, isComment, position);
+
+    if (!obtained) Violation("* violation: premature end\n", nullptr);
+
+    if (isComment) Violation(aCommentDetail, &line);
+
+    return line;
+}
+
+void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,
+                                             const std::string* aLine) const {
+    IDF_THROW(method, "\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n",
+              aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(),
+              IDF3::FilePosition(position));
+}
+
+void BOARD_OUTLINE::SECTION_FRAME::Fail(const std::string& aMessage) const {
+    IDF_THROW(method, aMessage);
+}

@@ -111,9 +111,38 @@ protected:
     void writeLength(std::ostream& aBoardFile, double aValue) const;
     // "MCAD\n", "ECAD\n" or "UNOWNED\n".
     void writeOwner(std::ostream& aBoardFile) const;
-    // The section-name and owner fields of a header line, the next record and the violation
-    // layout: the reading frame that every section reader shares.
-    class SECTION_FRAME;
+    // Refuses a text that cannot be written back as one field between double quotes.
+    static void checkQuotable(const char* aMethod, const char* aWhat, const std::string& aText);
+
+    // The reading frame that every section reader shares: the section-name and owner fields
+    // of the header line, the next record, and the layout of a violation.
+    class SECTION_FRAME {
+    public:
+        // aMethod names the reader in every diagnostic.
+        SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream, const char* aMethod);
+
+        // The first field of the header line. Raises aBlankMessage (a plain message) when
+        // there is none, the violation aQuotedDetail with the header line when it is quoted.
+        std::string SectionName(const std::string& aHeader, const char* aBlankMessage,
+                                const char* aQuotedDetail);
+        // The owner field that follows the section name; warns and falls back to UNOWNED.
+        void ReadOwner(const std::string& aHeader, IDF3::FILE_VERSION aIdfVersion);
+        // The next non-blank line; a premature end, or a comment (aCommentDetail), is a
+        // violation.
+        std::string NextRecord(const char* aCommentDetail);
+
+        // Raises a violation: heading, aDetail, the line when given, the file position.
+        [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;
+        // Raises a plain message without the violation layout.
+        [[noreturn]] void Fail(const std::string& aMessage) const;
+
+    private:
+        BOARD_OUTLINE& outline;
+        std::istream& stream;
+        const char* method;
+        std::streampos position;
+        int headerIndex = 0;
+    };
 
     std::string errormsg;
     LOOP_LIST outlines;
@@ -256,6 +285,8 @@ public:
 
 protected:
     void readProperties(std::istream& aLibFile);
+    // Clear without the ownership test.
+    void resetOutline();
 
     std::string uid;
     std::string geometryName;

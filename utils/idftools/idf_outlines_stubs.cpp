@@ -1,24 +1,5 @@
 #include "idf_outlines.h"
 
-bool CheckOutlineOwner(int, const char*, const IDF3_OUTLINE_PARENT*, IDF3::OWNER_KIND,
-                       IDF3::OUTLINE_KIND, std::string&) { return false; }
-BOARD_OUTLINE::BOARD_OUTLINE()
-    : owner(IDF3::OWNER_UNOWNED), outlineType(IDF3::OUTLINE_BOARD), single(false),
-      unit(IDF3::UNIT_MM), parent(nullptr), thickness(0.0) {}
-BOARD_OUTLINE::~BOARD_OUTLINE() = default;
-bool BOARD_OUTLINE::SetUnit(IDF3::UNIT_KIND) { return false; }
-IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const { return unit; }
-bool BOARD_OUTLINE::SetThickness(double) { return false; }
-double BOARD_OUTLINE::GetThickness() const { return thickness; }
-bool BOARD_OUTLINE::Clear() { return false; }
-bool BOARD_OUTLINE::setThickness(double) { return false; }
-void BOARD_OUTLINE::clear() {}
-void BOARD_OUTLINE::readData(std::istream&, const std::string&, IDF3::FILE_VERSION) {}
-void BOARD_OUTLINE::writeData(std::ostream&) {}
-void BOARD_OUTLINE::AppendComment(const std::string&) {}
-void BOARD_OUTLINE::deleteLoops() {}
-IDF_OUTLINE* BOARD_OUTLINE::GetOutline(std::size_t) { return nullptr; }
-
 OTHER_OUTLINE::OTHER_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) { parent = aParent; }
 OTHER_OUTLINE::~OTHER_OUTLINE() = default;
 bool OTHER_OUTLINE::SetOutlineIdentifier(const std::string&) { return false; }
@@ -58,14 +39,3 @@ bool GROUP_OUTLINE::Clear() { return false; }
 void GROUP_OUTLINE::readData(std::istream&, const std::string&, IDF3::FILE_VERSION) {}
 void GROUP_OUTLINE::writeData(std::ostream&) {}
 
-IDF3_COMP_OUTLINE::IDF3_COMP_OUTLINE(IDF3_OUTLINE_PARENT* aParent)
-    : compType(IDF3::COMP_INVALID), refNum(0) { parent = aParent; }
-IDF3_COMP_OUTLINE::~IDF3_COMP_OUTLINE() = default;
-bool IDF3_COMP_OUTLINE::Clear() { return false; }
-void IDF3_COMP_OUTLINE::readData(std::istream&, const std::string&, IDF3::FILE_VERSION) {}
-void IDF3_COMP_OUTLINE::writeData(std::ostream&) {}
-const std::string& IDF3_COMP_OUTLINE::GetOutlineUID() { return uid; }
-int IDF3_COMP_OUTLINE::incrementRef() { return ++refNum; }
-int IDF3_COMP_OUTLINE::decrementRef() { return -1; }
-bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string&, const std::string&) { return false; }
-void IDF3_COMP_OUTLINE::readProperties(std::istream&) {}

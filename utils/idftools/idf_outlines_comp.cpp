@@ -1,0 +1,268 @@
+#include <cmath>
+#include <iostream>
+#include <locale>
+#include <new>
+
+#include "idf_error.h"
+#include "idf_outlines.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+}  // namespace
+
+IDF3_COMP_OUTLINE::IDF3_COMP_OUTLINE(IDF3_OUTLINE_PARENT* aParent)
+    : compType(IDF3::COMP_INVALID), refNum(0) {
+    parent = aParent;
+    outlineType = IDF3::OUTLINE_COMPONENT;
+    single = true;
+}
+
+IDF3_COMP_OUTLINE::~IDF3_COMP_OUTLINE() = default;
+
+void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHeader,
+                                 IDF3::FILE_VERSION aIdfVersion) {
+    static const char* const METHOD = "IDF3_COMP_OUTLINE::readData";
+    SECTION_FRAME frame(*this, aLibFile, METHOD);
+
+    // A key or properties left from an earlier read would not describe this section.
+    uid.clear();
+    props.clear();
+
+    const std::string name =
+        frame.SectionName(aHeader, "\n* BUG: invalid invocation: blank header line",
+                          "* violation: section name must not be in quotes\n");
+
+    if (IDF3::MatchToken(".ELECTRICAL", name))
+        compType = IDF3::COMP_ELECTRICAL;
+    else if (IDF3::MatchToken(".MECHANICAL", name))
+        compType = IDF3::COMP_MECHANICAL;
+    else
+        frame.Violation("* violation: expecting .ELECTRICAL or .MECHANICAL header\n", &aHeader);
+
+    const std::string record2 = frame.NextRecord("* violation: comment within section\n");
+    std::string field;
+    bool quoted = false;
+    int index = 0;
+
+    if (!IDF3::GetIDFString(record2, field, quoted, index))
+        frame.Violation("* violation: no GEOMETRY NAME\n", &record2);
+
+    geometryName = field;
+
+    if (!IDF3::GetIDFString(record2, field, quoted, index))
+        frame.Violation("* violation: no PART NAME\n", &record2);
+
+    partName = field;
+
+    if (geometryName.empty() && partName.empty())
+        frame.Violation("* violation: both GEOMETRY and PART names are empty\n", &record2);
+
+    if (!IDF3::GetIDFString(record2, field, quoted, index))
+        frame.Violation("* violation: no UNIT type\n", &record2);
+
+    if (IDF3::MatchToken("MM", field))
+        unit = IDF3::UNIT_MM;
+    else if (IDF3::MatchToken("THOU", field))
+        unit = IDF3::UNIT_THOU;
+    else if (aIdfVersion == IDF3::VERSION_2 && IDF3::MatchToken("TNM", field))
+        unit = IDF3::UNIT_TNM;
+    else
+        frame.Violation(IDF3::Compose("* violation: invalid UNIT '", field,
+                                      "': must be one of MM or THOU\n"),
+                        &record2);
+
+    if (!IDF3::GetIDFString(record2, field, quoted, index))
+        frame.Violation("* violation: no height specified\n", &record2);
+
+    double height = 0.0;
+
+    if (!IDF3::ParseNumber(field, height))
+        frame.Violation(IDF3::Compose("* violation: invalid height '", field, "'\n"), &record2);
+
+    thickness = toMillimetres(height, aIdfVersion, METHOD);
+
+    readOutlines(aLibFile, aIdfVersion);
+
+    if (compType == IDF3::COMP_ELECTRICAL && aIdfVersion == IDF3::VERSION_3)
+        readProperties(aLibFile);
+
+    const std::string closing = frame.NextRecord("* violation: comment within section\n");
+
+    if (compType == IDF3::COMP_ELECTRICAL) {
+        if (!IDF3::MatchToken(".END_ELECTRICAL", closing))
+            frame.Violation("* violation: no .END_ELECTRICAL found\n", &closing);
+    } else if (!IDF3::MatchToken(".END_MECHANICAL", closing)) {
+        frame.Violation("* violation: no .END_MECHANICAL found\n", &closing);
+    }
+}
+
+void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
+    static const char* const METHOD = "IDF3_COMP_OUTLINE::readProperties";
+
+    if (!aLibFile.good()) return;
+
+    std::string line;
+    bool isComment = false;
+    std::streampos position = aLibFile.tellg();
+
+    const auto violation = [&](const std::string& aDetail) {
+        IDF_THROW(METHOD, "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
+                  aDetail, IDF3::LineEcho(line), IDF3::FilePosition(position));
+    };
+
+    while (aLibFile.good()) {
+        if (!IDF3::NextIDFLine(aLibFile, line, isComment, position)) continue;
+
+        if (isComment) violation("* violation: comment within section\n");
+
+        std::string field;
+        bool quoted = false;
+        int index = 0;
+
+        if (!IDF3::GetIDFString(line, field, quoted, index))
+            violation("* violation: bad property section (no PROP)\n");
+
+        if (quoted) violation("* violation: PROP or .END must not be quoted\n");
+
+        if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
+            if (aLibFile.eof()) aLibFile.clear();
+
+            aLibFile.seekg(position);
+            return;
+        }
+
+        if (!IDF3::MatchToken("PROP", field))
+            violation("* violation: expecting PROP or .END_ELECTRICAL\n");
+
+        std::string propName;
+        std::string propValue;
+
+        if (!IDF3::GetIDFString(line, propName, quoted, index))
+            violation("* violation: no PROP name\n");
+
+        if (!IDF3::GetIDFString(line, propValue, quoted, index))
+            violation("* violation: no PROP value\n");
+
+        if (!props.emplace(propName, propValue).second)
+            violation("* violation: duplicate property name \"" + propName + "\"\n");
+    }
+}
+
+void IDF3_COMP_OUTLINE::writeData(std::ostream& aLibFile) {
+    static const char* const METHOD = "IDF3_COMP_OUTLINE::writeData";
+
+    if (refNum == 0) return;
+
+    if (compType != IDF3::COMP_ELECTRICAL && compType != IDF3::COMP_MECHANICAL)
+        IDF_THROW(METHOD, "\n* component type not set or invalid: ", static_cast<int>(compType));
+
+    if (geometryName.empty() && partName.empty())
+        IDF_THROW(METHOD, "\n* cannot write an outline whose GEOMETRY and PART names are empty");
+
+    checkQuotable(METHOD, "GEOMETRY NAME", geometryName);
+    checkQuotable(METHOD, "PART NAME", partName);
+
+    for (const auto& prop : props) {
+        checkQuotable(METHOD, "PROP name", prop.first);
+        checkQuotable(METHOD, "PROP value", prop.second);
+    }
+
+    aLibFile.imbue(std::locale::classic());
+    writeCommentLines(aLibFile);
+    aLibFile << (compType == IDF3::COMP_ELECTRICAL ? ".ELECTRICAL\n" : ".MECHANICAL\n");
+    aLibFile << "\"" << geometryName << "\" \"" << partName << "\" "
+             << (unit == IDF3::UNIT_THOU ? "THOU " : "MM ");
+    writeLength(aLibFile, thickness);
+    aLibFile << "\n";
+    writeLoops(aLibFile);
+
+    if (compType == IDF3::COMP_ELECTRICAL) {
+        for (const auto& prop : props)
+            aLibFile << "PROP \"" << prop.first << "\" \"" << prop.second << "\"\n";
+
+        aLibFile << ".END_ELECTRICAL\n\n";
+    } else {
+        aLibFile << ".END_MECHANICAL\n\n";
+    }
+}
+
+const std::string& IDF3_COMP_OUTLINE::GetOutlineUID() {
+    if (uid.empty() && (!geometryName.empty() || !partName.empty()))
+        uid = geometryName + "_" + partName;
+
+    return uid;
+}
+
+int IDF3_COMP_OUTLINE::incrementRef() { return ++refNum; }
+
+int IDF3_COMP_OUTLINE::decrementRef() {
+    if (refNum > 0) return --refNum;
+
+    errormsg = IDF_STORED_TAG("IDF3_COMP_OUTLINE::decrementRef")
+               + "* BUG:  decrementing refNum beyond 0";
+    return -1;
+}
+
+bool IDF3_COMP_OUTLINE::Clear() {
+    if (!CheckOutlineOwner(__LINE__, "IDF3_COMP_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    resetOutline();
+    return true;
+}
+
+void IDF3_COMP_OUTLINE::resetOutline() {
+    BOARD_OUTLINE::clear();
+    uid.clear();
+    geometryName.clear();
+    partName.clear();
+    props.clear();
+    compType = IDF3::COMP_INVALID;
+    refNum = 0;
+}
+
+bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string& aGeomName,
+                                        const std::string& aPartName) {
+    // A refused Clear (no parent) must not leave old loops under the star.
+    if (!Clear()) resetOutline();
+
+    if (!aGeomName.empty() || !aPartName.empty()) {
+        geometryName = aGeomName;
+        partName = aPartName;
+    } else {
+        geometryName = "NOGEOM";
+        partName = "NOPART";
+    }
+
+    uid = geometryName + "_" + partName;
+    compType = IDF3::COMP_ELECTRICAL;
+    thickness = 5.0;
+    unit = IDF3::UNIT_MM;
+
+    try {
+        auto star = std::make_unique<IDF_OUTLINE>();
+        IDF_COORD points[10];
+
+        for (int k = 0; k < 10; ++k) {
+            const double angle = PI / 10.0 + k * PI / 5.0;
+            const double radius = (k % 2 == 0) ? 1.5 : 2.5;
+            points[k] = IDF_COORD(radius * std::cos(angle), radius * std::sin(angle));
+        }
+
+        for (int k = 0; k < 10; ++k) {
+            auto segment = std::make_unique<IDF_EDGE>(points[k], points[(k + 1) % 10]);
+
+            if (star->push(segment.get())) segment.release();
+        }
+
+        outlines.push_back(std::move(star));
+    } catch (const std::bad_alloc&) {
+        resetOutline();
+        return false;
+    }
+
+    return true;
+}
