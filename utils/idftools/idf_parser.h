@@ -90,8 +90,6 @@ public:
     void ClearError() { errormsg.clear(); }
 
 private:
-    friend class IDF3_COMP_OUTLINE_DATA;
-
     OUTLINE_DATA_LIST components;
     DRILL_LIST drills;
     double xpos = 0.0;
@@ -102,12 +100,8 @@ private:
     bool hasPosition = false;
     std::string refdes;
     IDF3_BOARD* parent = nullptr;
-    std::string errormsg;
-
-    // Getters for the reader, which moves the first placement's values into offsets.
-    double getX() const { return xpos; }
-    double getY() const { return ypos; }
-    double getAngle() const { return angle; }
+    // Mutable: GetPosition clears it, also on a const component.
+    mutable std::string errormsg;
 };
 
 // The in-memory model of one board: the board file and its library file.
@@ -203,7 +197,6 @@ public:
 
 private:
     friend class IDF3_COMP_OUTLINE_DATA;
-    friend class IDF3_COMPONENT;
     // Lets the unit tests drive the file readers on in-memory streams.
     friend class IDF3_BOARD_TEST_ACCESS;
 
@@ -214,6 +207,9 @@ private:
     void readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                         bool aNoSubstituteOutlines);
     void readBrdDrills(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
+    void readBrdNotes(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
+    void readBrdPlacement(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
+                          bool aNoSubstituteOutlines);
     // The board file's content after its header; shared by the file reader and the tests.
     void readBrdBody(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                      bool aNoSubstituteOutlines, const std::string& aFileName);
