@@ -152,11 +152,15 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
         a2 = 180.0 - aData.angle1;
     }
 
-    // Bring a2 past a1 in whole turns; a bounded step, not a loop, so a huge angle cannot hang.
-    if (a2 < a1) a2 += 360.0 * std::ceil((a1 - a2) / 360.0);
-    if (a2 < a1) a2 += 360.0;
-
+    // An end angle below the start comes round in whole turns; fmod rather than a loop of
+    // additions, so a huge angle cannot hang the reader.
     double sweep = a2 - a1;
+
+    if (sweep < 0.0) {
+        sweep = std::fmod(sweep, 360.0) + 360.0;
+
+        if (sweep >= 360.0) sweep -= 360.0;
+    }
 
     if (IsLine(sweep) || !std::isfinite(sweep)) {
         // Equal angles: nothing is drawn; as a centre-first edge it would become a spoke.
