@@ -93,10 +93,12 @@ public:
 private:
     int calcArcSides(double aRadius, double aAngle) const;
     int calcCircleSides(double aRadius) const;
+    bool tesselate(VRML_LAYER* holes, bool aHolesOnly);
     bool pushOutline(VRML_LAYER* holes);
     void pushContours(bool holes);
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
     void DropResults();
+    bool lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints);
     void endPrimitive();
     void processLineLoop();
     void processTriangles();

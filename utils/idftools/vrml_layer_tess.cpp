@@ -58,6 +58,18 @@ VRML_LAYER::~VRML_LAYER() {
 }
 
 bool VRML_LAYER::Tesselate(VRML_LAYER* holes, bool aHolesOnly) {
+    if (tesselate(holes, aHolesOnly)) return true;
+
+    // Partial results (the boundary of an earlier pass, or loops without
+    // faces) would be written as a plausible but wrong shape; without them
+    // the writers refuse, and the failure shows.
+    std::string reason = error;
+    DropResults();
+    error = reason;
+    return false;
+}
+
+bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
     if (!tess) {
         error = "Tesselate(): GLU tesselator was not initialized";
         return false;
@@ -417,6 +429,19 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
     *aOutData = aVertexData[0];
 
     if (discarding) return;
+
+    // GLU also "combines" two references to one point (a loop that touches
+    // itself, a hole touching the outline). Answering with the existing vertex
+    // keeps the faces on the same vertex as the walls; a fresh copy would
+    // leave a crack in the mesh.
+    for (int i = 0; i < 4; ++i) {
+        LAYER_VERTEX* src = aVertexData[i];
+
+        if (src && src->x == aCoords[0] && src->y == aCoords[1]) {
+            *aOutData = src;
+            return;
+        }
+    }
 
     try {
         auto vertex = std::make_unique<LAYER_VERTEX>();

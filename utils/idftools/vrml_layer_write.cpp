@@ -2,6 +2,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "vrml_layer.h"
 
@@ -60,6 +61,22 @@ void writeTriangle(std::ostream& aOut, int a, int b, int c) {
 
 }  // namespace
 
+// Every vertex is looked up before anything is written, so a failed lookup
+// leaves no half-written point list behind.
+bool VRML_LAYER::lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints) {
+    aPoints.reserve(ordmap.size());
+
+    for (int id : ordmap) {
+        const LAYER_VERTEX* vertex = getVertexByIndex(id, holesLayer);
+
+        if (!vertex) return false;
+
+        aPoints.push_back(vertex);
+    }
+
+    return true;
+}
+
 bool VRML_LAYER::Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aOutFile,
                                  int aPrecision) {
     if (ordmap.size() < 3) {
@@ -77,20 +94,20 @@ bool VRML_LAYER::Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aO
         return false;
     }
 
+    std::vector<const LAYER_VERTEX*> points;
+
+    if (!lookupOutputVertices(points)) return false;
+
     int prec = effectivePrecision(aPrecision);
     std::string heights[2] = {formatNumber(aTopZ, prec), formatNumber(aBottomZ, prec)};
-    size_t n = ordmap.size();
     size_t entry = 0;
 
     for (const std::string& z : heights) {
-        for (size_t k = 0; k < n; ++k, ++entry) {
-            LAYER_VERTEX* vertex = getVertexByIndex(ordmap[k], holesLayer);
-
-            if (!vertex) return false;
-
+        for (const LAYER_VERTEX* vertex : points) {
             if (entry > 0) aOutFile << ((entry & 1) ? ", " : ",\n");
 
             aOutFile << formatPair(vertex->x, vertex->y, prec) << " " << z;
+            ++entry;
         }
     }
 
@@ -190,17 +207,17 @@ bool VRML_LAYER::WriteVertices(double aZcoord, std::ostream& aOutFile, int aPrec
         return false;
     }
 
+    std::vector<const LAYER_VERTEX*> points;
+
+    if (!lookupOutputVertices(points)) return false;
+
     int prec = effectivePrecision(aPrecision);
     std::string z = formatNumber(aZcoord, prec);
 
-    for (size_t k = 0; k < ordmap.size(); ++k) {
-        LAYER_VERTEX* vertex = getVertexByIndex(ordmap[k], holesLayer);
-
-        if (!vertex) return false;
-
+    for (size_t k = 0; k < points.size(); ++k) {
         if (k > 0) aOutFile << ((k & 1) ? ", " : ",\n");
 
-        aOutFile << formatPair(vertex->x, vertex->y, prec) << " " << z;
+        aOutFile << formatPair(points[k]->x, points[k]->y, prec) << " " << z;
     }
 
     return !aOutFile.fail();
