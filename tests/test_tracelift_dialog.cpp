@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <list>
+#include <sstream>
+#include <string>
+
+#include "tracelift.h"
+
+namespace {
+
+const char* const kUsage =
+    "tracelift: this program takes line, arc, and circle segments\n"
+    "         from a DXF file and creates an IDF component outline file.\n\n"
+    "Input:\n"
+    "         DXF filename: the input file, must end in '.dxf'\n"
+    "         Units: mm, in (millimeters or inches)\n"
+    "         Geometry Name: string, as per IDF version 3.0 specification\n"
+    "         Part Name: as per IDF version 3.0 specification of Part Number\n"
+    "         Height: extruded height of the outline\n"
+    "         Comments: all non-empty lines are comments to be added to\n"
+    "                   the IDF file. An empty line signifies the end of\n"
+    "                   the comment block.\n"
+    "         File name: output filename, must end in '.idf'\n\n";
+
+int Count(const std::string& aText, const std::string& aPart) {
+    int n = 0;
+
+    for (auto pos = aText.find(aPart); pos != std::string::npos;
+         pos = aText.find(aPart, pos + aPart.size())) {
+        ++n;
+    }
+
+    return n;
+}
+
+struct DIALOGUE {
+    bool ok;
+    tracelift::ANSWERS answers;
+    std::string out;
+    std::string err;
+};
+
+DIALOGUE Ask(const std::string& aInput) {
+    std::istringstream in(aInput);
+    std::ostringstream out;
+    std::ostringstream err;
+    DIALOGUE d;
+    d.ok = tracelift::AskAnswers(in, out, err, d.answers);
+    d.out = out.str();
+    d.err = err.str();
+    return d;
+}
+
+TEST(TraceliftDialogue, AsksEveryQuestionInOrder) {
+    DIALOGUE d = Ask("part.dxf\nmm\nGEO\nPART\n1.5\n\nout.idf\n");
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.out,
+              "* DXF filename: * Units (mm,in): * Geometry name: * Part name: * Height: "
+              "* COMMENTS: any non-blank line is a comment;\n"
+              "            a blank line signifies the end of comments.\n"
+              "* File name (*.idf): ");
+    EXPECT_EQ(d.err, "");
+    EXPECT_EQ(d.answers.drawingFile, "part.dxf");
+    EXPECT_FALSE(d.answers.inch);
+    EXPECT_EQ(d.answers.geometryName, "GEO");
+    EXPECT_EQ(d.answers.partName, "PART");
+    EXPECT_DOUBLE_EQ(d.answers.height, 1.5);
+    EXPECT_TRUE(d.answers.comments.empty());
+    EXPECT_EQ(d.answers.outputFile, "out.idf");
+}
+
+// Each case changes one step of a dialogue that is otherwise accepted at once.
+struct STEP_CASE {
+    const char* name;
+    const char* drawing;  // the answers given at that step, one per line
+    const char* units;
+    const char* geometry;
+    const char* part;
+    const char* height;
+    const char* comments;  // up to and including the empty line
+    const char* output;
+    const char* prompt;    // the prompt of the step under test
+    int prompts;           // how often it is written
+    const char* err;       // standard error
+};
+
+constexpr const char* kDxfPrompt = "* DXF filename: ";
+constexpr const char* kUnitsPrompt = "* Units (mm,in): ";
+constexpr const char* kGeoPrompt = "* Geometry name: ";
+constexpr const char* kPartPrompt = "* Part name: ";
+constexpr const char* kHeightPrompt = "* Height: ";
+constexpr const char* kFilePrompt = "* File name (*.idf): ";
+
+class TraceliftDialogueStepTest : public ::testing::TestWithParam<STEP_CASE> {
+protected:
+    static DIALOGUE Run(const STEP_CASE& aCase) {
+        std::string input = std::string(aCase.drawing) + aCase.units + aCase.geometry + aCase.part +
+                            aCase.height + aCase.comments + aCase.output;
+        return Ask(input);
+    }
+};
+
+TEST_P(TraceliftDialogueStepTest, RepeatsUntilAccepted) {
+    const STEP_CASE& c = GetParam();
+    DIALOGUE d = Run(c);
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(Count(d.out, c.prompt), c.prompts);
+    EXPECT_EQ(d.err, c.err);
+}
+
+#define OK_DXF "part.dxf\n"
+#define OK_UNITS "mm\n"
+#define OK_GEO "GEO\n"
+#define OK_PART "PART\n"
+#define OK_HEIGHT "1\n"
+#define OK_COMMENTS "\n"
+#define OK_FILE "out.idf\n"
+
+const STEP_CASE kStepCases[] = {
+    {"DxfInTheMiddle", "a.dxf.old\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, OK_FILE,
+     kDxfPrompt, 1, ""},
+    {"CapitalDxfRefused", "PART.DXF\npart.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
+     OK_COMMENTS, OK_FILE, kDxfPrompt, 2, ""},
+    {"ShortDxfAnswersRefused", "\nx\n.dx\n.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
+     OK_COMMENTS, OK_FILE, kDxfPrompt, 4, ""},
+    {"UnitsMixedCaseAndSpacesRefused", OK_DXF, "Mm\niN\n mm\nmm \nmm\n", OK_GEO, OK_PART,
+     OK_HEIGHT, OK_COMMENTS, OK_FILE, kUnitsPrompt, 5, ""},
+    {"EmptyGeometryNameAskedAgain", OK_DXF, OK_UNITS, "\n\nGEO\n", OK_PART, OK_HEIGHT,
+     OK_COMMENTS, OK_FILE, kGeoPrompt, 3, ""},
+    {"QuoteInGeometryName", OK_DXF, OK_UNITS, "a\"b\n\"\nGEO\n", OK_PART, OK_HEIGHT, OK_COMMENTS,
+     OK_FILE, kGeoPrompt, 3,
+     "[INFO] geometry name may not contain quotation marks\n"
+     "[INFO] geometry name may not contain quotation marks\n"},
+    {"QuoteInPartName", OK_DXF, OK_UNITS, OK_GEO, "\n\"PART\"\nPART\n", OK_HEIGHT, OK_COMMENTS,
+     OK_FILE, kPartPrompt, 3, "[INFO] part name may not contain quotation marks\n"},
+    {"HeightAtTheLimitRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, "0.001\n0.0011\n",
+     OK_COMMENTS, OK_FILE, kHeightPrompt, 2, ""},
+    {"HeightWithoutLeadingNumberRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
+     "abc\n\n-1\n0\n1e999\nnan\n2abc\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 7, ""},
+    {"CapitalIdfRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
+     "OUT.IDF\nidf\nout.idf\n", kFilePrompt, 3, ""},
+    {"IdfInTheMiddle", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
+     "a.idf.txt\n", kFilePrompt, 1, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueStepTest, ::testing::ValuesIn(kStepCases),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+struct VALUE_CASE {
+    const char* name;
+    const char* input;
+    bool inch;
+    double height;
+};
+
+class TraceliftDialogueValueTest : public ::testing::TestWithParam<VALUE_CASE> {};
+
+TEST_P(TraceliftDialogueValueTest, KeepsTheAcceptedAnswer) {
+    DIALOGUE d = Ask(GetParam().input);
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.answers.inch, GetParam().inch);
+    EXPECT_DOUBLE_EQ(d.answers.height, GetParam().height);
+}
+
+const VALUE_CASE kValueCases[] = {
+    {"LowerMm", "a.dxf\nmm\nG\nP\n2\n\no.idf\n", false, 2.0},
+    {"UpperMm", "a.dxf\nMM\nG\nP\n2\n\no.idf\n", false, 2.0},
+    {"LowerIn", "a.dxf\nin\nG\nP\n2\n\no.idf\n", true, 2.0},
+    {"UpperIn", "a.dxf\nIN\nG\nP\n2\n\no.idf\n", true, 2.0},
+    {"HeightJustAboveLimit", "a.dxf\nmm\nG\nP\n0.0011\n\no.idf\n", false, 0.0011},
+    {"HeightFollowedByLetters", "a.dxf\nmm\nG\nP\n2abc\n\no.idf\n", false, 2.0},
+    {"HeightWithLeadingSpace", "a.dxf\nmm\nG\nP\n 3.25\n\no.idf\n", false, 3.25},
+    {"LastAnswerWithoutLineFeed", "a.dxf\nmm\nG\nP\n2\n\no.idf", false, 2.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, TraceliftDialogueValueTest, ::testing::ValuesIn(kValueCases),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(TraceliftDialogue, NamesKeepSpacesAndCase) {
+    DIALOGUE d = Ask("a.dxf\nmm\n My Geo \nPart No. 7\n1\n\no.idf\n");
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.answers.geometryName, " My Geo ");
+    EXPECT_EQ(d.answers.partName, "Part No. 7");
+}
+
+TEST(TraceliftDialogue, CommentsGetAHashUnlessTheyHaveOne) {
+    DIALOGUE d = Ask("a.dxf\nmm\nG\nP\n1\n# kept\nplain\n \n#\n\no.idf\n");
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.answers.comments,
+              (std::list<std::string>{"# kept", "# plain", "#  ", "#"}));
+}
+
+class TraceliftDialogueEndTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TraceliftDialogueEndTest, EndOfInputAtAnyStepFails) {
+    EXPECT_FALSE(Ask(GetParam()).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueEndTest,
+                         ::testing::Values("", "x\n", "a.dxf\n", "a.dxf\nmm\n",
+                                           "a.dxf\nmm\n\"\n", "a.dxf\nmm\nG\n",
+                                           "a.dxf\nmm\nG\nP\n", "a.dxf\nmm\nG\nP\n0\n",
+                                           "a.dxf\nmm\nG\nP\n1\n# no end of comments\n",
+                                           "a.dxf\nmm\nG\nP\n1\n\n", "a.dxf\nmm\nG\nP\n1\n\nx\n"));
+
+TEST(TraceliftRun, UsageOnlyWithoutArguments) {
+    for (int argc : {1, 2, 3}) {
+        std::istringstream in("");
+        std::ostringstream out;
+        std::ostringstream err;
+
+        EXPECT_NE(tracelift::Run(argc, in, out, err), 0);
+
+        EXPECT_EQ(out.str().rfind(kUsage, 0) == 0, argc == 1) << "argc " << argc;
+        EXPECT_EQ(out.str().find("tracelift: this program") == std::string::npos, argc != 1);
+        EXPECT_NE(err.str().find("input ended before all answers were given"),
+                  std::string::npos);
+    }
+}
+
+TEST(TraceliftRun, UsageTextIsExact) {
+    std::ostringstream out;
+    tracelift::WriteUsage(out);
+    EXPECT_EQ(out.str(), kUsage);
+}
+
+}  // namespace
