@@ -117,6 +117,8 @@ private:
 };
 
 // Scene text (header, shapes) and the per-outline bookkeeping.
+// The WorldInfo title for a board name: " ", "/", ":" become "_"; '"' and '\' are escaped.
+std::string SceneTitle(const std::string& aBoardName);
 bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut);
 OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::string& aKey);
 bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,

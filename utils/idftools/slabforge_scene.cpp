@@ -30,6 +30,12 @@ void PrepareStream(std::ostream& aOut) {
     aOut.setf(std::ios_base::fixed, std::ios_base::floatfield);
 }
 
+void WriteColor(std::ostream& aOut, const char* aLabel, const double* aRgb) {
+    aOut << aLabel << " " << aRgb[0] << " " << aRgb[1] << " " << aRgb[2] << "\n";
+}
+
+}  // namespace
+
 std::string SceneTitle(const std::string& aBoardName) {
     if (aBoardName.empty()) return "BoardWithNoName";
     std::string title;
@@ -44,12 +50,6 @@ std::string SceneTitle(const std::string& aBoardName) {
     }
     return title;
 }
-
-void WriteColor(std::ostream& aOut, const char* aLabel, const double* aRgb) {
-    aOut << aLabel << " " << aRgb[0] << " " << aRgb[1] << " " << aRgb[2] << "\n";
-}
-
-}  // namespace
 
 bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     PrepareStream(aOut);

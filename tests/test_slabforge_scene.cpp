@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "slabforge.h"
+#include "vrml_check.h"
+#include "vrml_layer.h"
+#include "wx_log_capture.h"
+
+namespace {
+
+const std::string GOLDEN_DIR = std::string(IDF_FIXTURES_DIR) + "/boards/golden/";
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        objectCounter = 0;
+        showObjectMap = false;
+        hideZeroHeight = false;
+    }
+    void TearDown() override { showObjectMap = false; }
+
+    // A tessellated counter-clockwise rectangle.
+    static void MakeRectangle(VRML_LAYER& aLayer, double aW, double aH) {
+        int c = aLayer.StartContour(false);
+        aLayer.AddVertex(c, 0.0, 0.0);
+        aLayer.AddVertex(c, aW, 0.0);
+        aLayer.AddVertex(c, aW, aH);
+        aLayer.AddVertex(c, 0.0, aH);
+        ASSERT_TRUE(aLayer.Tesselate(nullptr, false)) << aLayer.GetError();
+    }
+
+    static vrml_check::Scene Parse(const std::string& aShapeText) {
+        vrml_check::Scene scene;
+        std::string error;
+        EXPECT_TRUE(vrml_check::ParseSceneText("#VRML V2.0 utf8\n" + aShapeText, scene, error))
+            << error << "\n"
+            << aShapeText;
+        return scene;
+    }
+
+    idf_test::WX_LOG_CAPTURE log;
+};
+
+struct TITLE_CASE {
+    const char* label;
+    std::string boardName;
+    std::string title;
+};
+
+class SceneTitleTest : public ::testing::TestWithParam<TITLE_CASE> {};
+
+TEST_P(SceneTitleTest, Title) { EXPECT_EQ(SceneTitle(GetParam().boardName), GetParam().title); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SceneTitleTest,
+    ::testing::Values(TITLE_CASE{"SpacesSlashesColons", "my board/rev2:final", "my_board_rev2_final"},
+                      TITLE_CASE{"Empty", "", "BoardWithNoName"},
+                      TITLE_CASE{"QuoteAndBackslashEscaped", "a\"b\\c", "a\\\"b\\\\c"},
+                      TITLE_CASE{"Utf8Untouched", "pl\xC3\xA4tine", "pl\xC3\xA4tine"},
+                      TITLE_CASE{"OtherPunctuationKept", "x#1?(2).b-c", "x#1?(2).b-c"}),
+    [](const ::testing::TestParamInfo<TITLE_CASE>& aInfo) { return aInfo.param.label; });
+
+struct COLOR_CASE {
+    const char* label;
+    std::vector<std::string> keys;
+    std::vector<int> colors;
+    std::vector<std::string> names;
+};
+
+class GetColorTest : public SceneTest, public ::testing::WithParamInterface<COLOR_CASE> {};
+
+TEST_P(GetColorTest, ColoursAndNames) {
+    const COLOR_CASE& c = GetParam();
+    OUTLINE_TABLE table;
+    int counter = 0;  // below 2: starts the cycle at 2
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        OUTLINE_OBJECT* obj = GetColor(table, counter, c.keys[i]);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->colorIndex, c.colors[i]) << "key " << i;
+        EXPECT_EQ(obj->name, c.names[i]) << "key " << i;
+        EXPECT_FALSE(obj->defined);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GetColorTest,
+    ::testing::Values(
+        COLOR_CASE{"SixDistinctCycle",
+                   {"a", "b", "c", "d", "e", "f"},
+                   {2, 3, 4, 5, 6, 2},
+                   {"OBJECTn0", "OBJECTn1", "OBJECTn2", "OBJECTn3", "OBJECTn4", "OBJECTn5"}},
+        COLOR_CASE{"DefaultFirstIsRedAndKeepsCycle",
+                   {"NOGEOM_NOPART", "a"},
+                   {1, 2},
+                   {"OBJECTn0", "OBJECTn1"}},
+        COLOR_CASE{"DefaultSecond", {"a", "NOGEOM_NOPART", "b"}, {2, 1, 3},
+                   {"OBJECTn0", "OBJECTn1", "OBJECTn2"}},
+        COLOR_CASE{"RepeatedKeyIsSameObject", {"a", "b", "a"}, {2, 3, 2},
+                   {"OBJECTn0", "OBJECTn1", "OBJECTn0"}},
+        COLOR_CASE{"KeysCompareExactly", {"a", "A"}, {2, 3}, {"OBJECTn0", "OBJECTn1"}}),
+    [](const ::testing::TestParamInfo<COLOR_CASE>& aInfo) { return aInfo.param.label; });
+
+TEST_F(SceneTest, ObjectNamesAreUniqueAcrossTables) {
+    OUTLINE_TABLE first;
+    OUTLINE_TABLE second;
+    int c1 = 2;
+    int c2 = 2;
+    EXPECT_EQ(GetColor(first, c1, "a")->name, "OBJECTn0");
+    OUTLINE_OBJECT* other = GetColor(second, c2, "a");
+    EXPECT_EQ(other->name, "OBJECTn1");
+    EXPECT_EQ(other->colorIndex, 2);
+}
+
+TEST_F(SceneTest, ObjectMapLogsEachNewKeyOnce) {
+    showObjectMap = true;
+    OUTLINE_TABLE table;
+    int counter = 2;
+    GetColor(table, counter, "key");
+    GetColor(table, counter, "key");
+    GetColor(table, counter, "other");
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[0], "* OBJECTn0 = 'key'");
+    EXPECT_EQ(log.messages[1], "* OBJECTn1 = 'other'");
+}
+
+TEST_F(SceneTest, ObjectMapIsQuietByDefault) {
+    OUTLINE_TABLE table;
+    int counter = 2;
+    GetColor(table, counter, "key");
+    EXPECT_TRUE(log.messages.empty());
+}
+
+TEST_F(SceneTest, MissingObjectOrLayerWritesNothing) {
+    VRML_LAYER layer;
+    OUTLINE_OBJECT obj;
+    std::ostringstream out;
+    EXPECT_FALSE(WriteTriangles(out, nullptr, &layer, false, false, 1, 0, 5, false));
+    EXPECT_FALSE(WriteTriangles(out, &obj, nullptr, false, false, 1, 0, 5, false));
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(SceneTest, PlainShapeMatchesGolden) {
+    VRML_LAYER layer;
+    MakeRectangle(layer, 10.0, 5.0);
+    OUTLINE_OBJECT board;  // colour row 0, no name: no placement
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, &board, &layer, false, false, 0.8, -0.8, 5, false));
+    EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "shape_plain_rectangle.wrl", out.str()));
+    EXPECT_TRUE(board.defined);
+    EXPECT_TRUE(log.messages.empty()) << log.All();
+
+    vrml_check::Scene scene = Parse(out.str());
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(scene.shapes[0]));
+    EXPECT_NEAR(vrml_check::Volume(scene.shapes[0]), 10.0 * 5.0 * 1.6, 1e-9);
+}
+
+TEST_F(SceneTest, CompactFirstInstanceIsDefinedInsidePlacement) {
+    VRML_LAYER layer;
+    MakeRectangle(layer, 2.0, 1.0);
+    OUTLINE_TABLE table;
+    int counter = 2;
+    OUTLINE_OBJECT* obj = GetColor(table, counter, "geom_part");
+    obj->tx = 10.0;
+    obj->ty = 20.0;
+    obj->tz = 0.5;
+    obj->rotation = M_PI / 2.0;
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, obj, &layer, false, false, 2.8, 0.8, 5, true));
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("Transform {\n"
+                         "translation 10.00000 20.00000 0.50000\n"
+                         "rotation 0 0 1 1.57080\n"
+                         "children [\n"
+                         "DEF OBJECTn0 Transform {\n"
+                         "children [\n"
+                         "Group {\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("diffuseColor 0.659 0.000 0.463\n"), std::string::npos);
+    // The placement adds one level of brackets.
+    const std::string closing = "\n]\n}\n}\n]\n}\n]\n}\n]\n}\n";
+    ASSERT_GE(text.size(), closing.size());
+    EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+
+    vrml_check::Scene scene = Parse(text);
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    vrml_check::Bounds b = vrml_check::GetBounds(scene.shapes[0]);
+    // Local (0..2, 0..1) turned by 90 degrees and moved to (10, 20): x 9..10, y 20..22.
+    EXPECT_NEAR(b.min.x, 9.0, 1e-5);
+    EXPECT_NEAR(b.max.x, 10.0, 1e-5);
+    EXPECT_NEAR(b.min.y, 20.0, 1e-5);
+    EXPECT_NEAR(b.max.y, 22.0, 1e-5);
+    EXPECT_NEAR(b.min.z, 1.3, 1e-5);
+    EXPECT_NEAR(b.max.z, 3.3, 1e-5);
+}
+
+TEST_F(SceneTest, CompactLaterInstanceIsUse) {
+    VRML_LAYER layer;
+    OUTLINE_OBJECT obj;
+    obj.name = "OBJECTn3";
+    obj.defined = true;
+    obj.tx = 1.0;
+    obj.ty = 2.0;
+    obj.tz = 3.0;
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, true));
+    EXPECT_EQ(out.str(),
+              "Transform {\n"
+              "translation 1.00000 2.00000 3.00000\n"
+              "rotation 0 0 1 0.00000\n"
+              "children [\n"
+              "USE OBJECTn3\n"
+              "]\n"
+              "}\n");
+}
+
+TEST_F(SceneTest, CompactBottomInstanceIsHalfTurn) {
+    VRML_LAYER layer;
+    OUTLINE_OBJECT obj;
+    obj.name = "OBJECTn0";
+    obj.defined = true;
+    obj.bottomSide = true;
+    obj.tz = 1.0;
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, true));
+    EXPECT_NE(out.str().find("translation 0.00000 0.00000 -1.00000\n"
+                             "rotation 0.00000 1.00000 0 3.14159\n"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(SceneTest, PlacementUsesBoardPrecision) {
+    VRML_LAYER layer;
+    OUTLINE_OBJECT obj;
+    obj.name = "OBJECTn0";
+    obj.defined = true;
+    obj.tx = 0.125;
+    std::ostringstream out;
+    WriteTriangles(out, &obj, &layer, false, false, 1, 0, 8, true);
+    EXPECT_NE(out.str().find("translation 0.12500000 0.00000000 0.00000000\n"), std::string::npos);
+    // The rotation angle keeps five digits whatever the precision.
+    EXPECT_NE(out.str().find("rotation 0 0 1 0.00000\n"), std::string::npos);
+}
+
+TEST_F(SceneTest, ZeroHeightCompactShapeIsRedAndFiveTall) {
+    VRML_LAYER layer;
+    MakeRectangle(layer, 1.0, 1.0);
+    OUTLINE_TABLE table;
+    int counter = 2;
+    OUTLINE_OBJECT* obj = GetColor(table, counter, "flat");
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, obj, &layer, false, false, 0.8, 0.8, 5, true));
+    EXPECT_EQ(obj->colorIndex, 1);
+    EXPECT_NE(out.str().find("diffuseColor 1.000 0.000 0.000\n"
+                             "specularColor 1.000 0.000 0.000\n"
+                             "emissiveColor 1.000 0.000 0.000\n"),
+              std::string::npos);
+    vrml_check::Scene scene = Parse(out.str());
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    vrml_check::Bounds b = vrml_check::GetBounds(scene.shapes[0]);
+    EXPECT_NEAR(b.min.z, 0.8, 1e-9);
+    EXPECT_NEAR(b.max.z, 5.8, 1e-9);
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(scene.shapes[0]));
+}
+
+TEST_F(SceneTest, ZeroHeightUnplacedShapeHasEmptyLists) {
+    VRML_LAYER layer;
+    MakeRectangle(layer, 1.0, 1.0);
+    OUTLINE_OBJECT obj;
+    obj.name = "OBJECTn7";
+    obj.colorIndex = 2;
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 0.8, 0.8, 5, false));
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Errors writing 3D vertices to OBJECTn7\nWrite3DVertices(): top <= bottom");
+    EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos) << out.str();
+    vrml_check::Scene scene = Parse(out.str());
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[0]), 0u);
+}
+
+TEST_F(SceneTest, FailedTessellationLeavesBothListsEmpty) {
+    VRML_LAYER layer;  // nothing added: no result to write
+    OUTLINE_OBJECT obj;
+    std::ostringstream out;
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, false));
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "Errors writing 3D vertices to \nWrite3DVertices(): insufficient vertices");
+    EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos);
+    Parse(out.str());
+}
+
+TEST_F(SceneTest, FailedStreamIsReported) {
+    VRML_LAYER layer;
+    MakeRectangle(layer, 1.0, 1.0);
+    OUTLINE_OBJECT obj;
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    EXPECT_FALSE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, false));
+}
+
+}  // namespace
