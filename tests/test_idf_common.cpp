@@ -193,6 +193,44 @@ INSTANTIATE_TEST_SUITE_P(Directions, StartAngleTruncation,
                                            AngleCase{"Straight", {-1, 0}, 180}),
                          CaseName<AngleCase>);
 
+// Invariants of the end-point construction over sweeps on both sides of 180 and chords in
+// every direction: the centre is equidistant from both ends, and walking the sweep from the
+// start angle lands on the end point (so the centre lies on the correct side of the chord).
+class ArcInvariants : public ::testing::TestWithParam<double> {};
+
+TEST_P(ArcInvariants, CentreAndSweepAgreeWithEndPoints) {
+    const double sweep = GetParam();
+
+    for (int dir = 0; dir < 360; dir += 45) {
+        const double a = dir * M_PI / 180.0;
+        const IDF_COORD start(3.0, -2.0);
+        const IDF_COORD end(start.x + 7.0 * std::cos(a), start.y + 7.0 * std::sin(a));
+        IDF_EDGE e(start, end, sweep, false);
+
+        SCOPED_TRACE(dir);
+        EXPECT_EQ(sweep, e.sweep);
+        EXPECT_NEAR(e.radius, std::hypot(start.x - e.centre.x, start.y - e.centre.y), 1e-9);
+        EXPECT_NEAR(e.radius, std::hypot(end.x - e.centre.x, end.y - e.centre.y), 1e-9);
+        EXPECT_NEAR(3.5 / std::fabs(std::sin(sweep * M_PI / 360.0)), e.radius, 1e-9);
+
+        // the centre-first form from the same centre, start and sweep ends at the same point
+        IDF_EDGE back(e.centre, start, sweep, true);
+        EXPECT_NEAR(end.x, back.end.x, 1e-4);
+        EXPECT_NEAR(end.y, back.end.y, 1e-4);
+
+        EXPECT_LE(e.LeftmostX(), std::fmin(start.x, end.x) + 1e-9);
+        EXPECT_GE(e.LeftmostX(), e.centre.x - e.radius - 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, ArcInvariants,
+                         ::testing::Values(30.0, -30.0, 90.0, -90.0, 179.0, -179.0, 181.0, -181.0,
+                                           270.0, -270.0, 350.0, -350.0),
+                         [](const ::testing::TestParamInfo<double>& p) {
+                             std::string n = p.param < 0 ? "Cw" : "Ccw";
+                             return n + std::to_string(static_cast<int>(std::fabs(p.param)));
+                         });
+
 TEST(EdgeBasics, LineAndDefaultAreZeroed) {
     IDF_EDGE d;
     EXPECT_EQ(0.0, d.start.x);
