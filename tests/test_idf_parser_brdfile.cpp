@@ -1,0 +1,405 @@
+// Board file header, section order and dispatch, and what may follow the placement section.
+
+#include <gtest/gtest.h>
+
+#include "test_idf_parser_util.h"
+
+using namespace parser_test;
+using Access = IDF3_BOARD_TEST_ACCESS;
+
+namespace {
+
+const std::string kHeaderMethod = "IDF3_BOARD::readBrdHeader";
+const std::string kSectionMethod = "IDF3_BOARD::readBrdSection";
+
+struct HeaderErrorCase {
+    const char* name;
+    const char* text;
+    const char* message;  // from the method name on, without the "(): " that follows it
+};
+
+class BoardHeaderError : public testing::TestWithParam<HeaderErrorCase> {};
+
+TEST_P(BoardHeaderError, IsRefusedWithItsText) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error = ErrorOf([&] { Access::ReadBoardHeader(board, GetParam().text); });
+    EXPECT_EQ(FromMethod(error, kHeaderMethod), kHeaderMethod + "(): " + GetParam().message);
+}
+
+const HeaderErrorCase kHeaderErrors[] = {
+    {"Empty", "", "problems reading board header"},
+    {"CommentFirst", "# made by hand\n.HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification: first line must be .HEADER\n"},
+    {"HeaderWithTrailingText", ".HEADER now\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* first line must be .HEADER and have no "
+     "quotes or trailing text"},
+    {"QuotedHeader", "\".HEADER\"\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* first line must be .HEADER and have no "
+     "quotes or trailing text"},
+    {"EndsAfterRecord1", ".HEADER\n", "problems reading board header, RECORD 2"},
+    {"CommentAsRecord2", ".HEADER\n# no\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification: comment within .HEADER section"},
+    {"QuotedFileType", ".HEADER\n\"BOARD_FILE\" 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* File Type in HEADER section must not be "
+     "in quotes"},
+    {"PanelFile", ".HEADER\nPANEL_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "not a board file\n* PANEL_FILE is not supported (expecting BOARD_FILE)"},
+    {"LibraryFile", ".HEADER\nLIBRARY_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Expecting string: BOARD_FILE"},
+    {"NoVersion", ".HEADER\nBOARD_FILE\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification: HEADER section, RECORD 2: no FIELD 2"},
+    {"QuotedVersion", ".HEADER\nBOARD_FILE \"3.0\" x y 1\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification: IDF Version must not be in quotes"},
+    {"Version300", ".HEADER\nBOARD_FILE 3.00 x y 1\nb MM\n.END_HEADER\n",
+     "unsupported IDF version\n* Expecting version to be a variant of '3.0', '2.0' (value: "
+     "'3.00')\n"},
+    {"Version30A", ".HEADER\nBOARD_FILE 3.0A x y 1\nb MM\n.END_HEADER\n",
+     "unsupported IDF version\n* Expecting version to be a variant of '3.0', '2.0' (value: "
+     "'3.0A')\n"},
+    {"NoSourceSystem", ".HEADER\nBOARD_FILE 3.0\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 3: no "
+     "Source System string"},
+    {"NoDate", ".HEADER\nBOARD_FILE 3.0 x\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 4: no "
+     "Date string"},
+    {"NoFileVersion", ".HEADER\nBOARD_FILE 3.0 x y\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 5: no "
+     "Board File Version number"},
+    {"QuotedFileVersion", ".HEADER\nBOARD_FILE 3.0 x y \"1\"\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 5: "
+     "Board File Version must not be in quotes"},
+    {"EndsAfterRecord2", ".HEADER\nBOARD_FILE 3.0 x y 1\n",
+     "problems reading board header, RECORD 3"},
+    {"CommentAsRecord3", ".HEADER\nBOARD_FILE 3.0 x y 1\n#\nb MM\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification: comment within .HEADER section"},
+    {"OneFieldRecord3", ".HEADER\nBOARD_FILE 3.0 x y 1\n\"my board\"\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 3, FIELD 1: no "
+     "Board Name"},
+    {"QuotedUnit", ".HEADER\nBOARD_FILE 3.0 x y 1\nb \"MM\"\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 3, FIELD 2: UNIT "
+     "may not be in quotes"},
+    {"TnmInVersion3", ".HEADER\nBOARD_FILE 3.0 x y 1\nb TNM\n.END_HEADER\n",
+     "invalid IDF file\n* HEADER section, RECORD 3, FIELD 2: expecting MM or THOU (got 'TNM')\n"},
+    {"InchUnit", ".HEADER\nBOARD_FILE 2.0 x y 1\nb INCH\n.END_HEADER\n",
+     "invalid IDF file\n* HEADER section, RECORD 3, FIELD 2: expecting MM or THOU (got 'INCH')\n"},
+    {"EndsAfterRecord3", ".HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n",
+     "problems reading board header, RECORD 4"},
+    {"CommentAsRecord4", ".HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n# late\n.END_HEADER\n",
+     "invalid IDF file\n* Violation of specification: comment within .HEADER section\n"},
+    {"EndHeaderWithTrailingText", ".HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER x\n",
+     "invalid IDF file\n* Violation of specification: expected .END_HEADER\n* line: '.END_HEADER "
+     "x'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderError, testing::ValuesIn(kHeaderErrors),
+                         CaseName());
+
+struct HeaderCase {
+    const char* name;
+    const char* text;
+    IDF3::FILE_VERSION version;
+    IDF3::UNIT_KIND unit;
+    const char* boardName;
+    int fileVersion;
+};
+
+class BoardHeaderAccepted : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(BoardHeaderAccepted, StoresItsValues) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    IDF3::READ_STAGE state = IDF3::STAGE_START;
+    std::string warnings = WarningsOf([&] { state = Access::ReadBoardHeader(board, GetParam().text); });
+
+    EXPECT_EQ(state, IDF3::STAGE_HEADER);
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(board.GetIDFVersion(), GetParam().version);
+    EXPECT_EQ(board.GetUnit(), GetParam().unit);
+    EXPECT_EQ(board.GetBoardOutline()->GetUnit(), GetParam().unit);
+    EXPECT_EQ(board.GetBoardName(), GetParam().boardName);
+    EXPECT_EQ(board.GetBoardVersion(), GetParam().fileVersion);
+}
+
+const HeaderCase kHeadersAccepted[] = {
+    {"Version3Mm", ".HEADER\nBOARD_FILE 3.0 \"Tool X\" \"2024 01 01\" 7\n\"my board\" MM\n"
+                   ".END_HEADER\n",
+     IDF3::VERSION_3, IDF3::UNIT_MM, "my board", 7},
+    {"LowerCaseKeywords", ".header\nboard_file 3.0 t d 1\nb thou\n.end_header\n", IDF3::VERSION_3,
+     IDF3::UNIT_THOU, "b", 1},
+    {"Version3Dot", ".HEADER\nBOARD_FILE 3. t d 1\nb MM\n.END_HEADER\n", IDF3::VERSION_3,
+     IDF3::UNIT_MM, "b", 1},
+    {"Version3Bare", ".HEADER\nBOARD_FILE 3 t d 1\nb MM\n.END_HEADER\n", IDF3::VERSION_3,
+     IDF3::UNIT_MM, "b", 1},
+    {"Version2Bare", ".HEADER\nBOARD_FILE 2 t d 1\nb MM\n.END_HEADER\n", IDF3::VERSION_2,
+     IDF3::UNIT_MM, "b", 1},
+    {"TnmInVersion2", ".HEADER\nBOARD_FILE 2.0 t d 3\nb TNM\n.END_HEADER\n", IDF3::VERSION_2,
+     IDF3::UNIT_TNM, "b", 3},
+    {"BlankLinesAndExtraFields", "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12abc extra\n\n"
+                                 "b MM more\n\n.END_HEADER\n",
+     IDF3::VERSION_3, IDF3::UNIT_MM, "b", 12},
+    {"EmptyQuotedBoardName", ".HEADER\nBOARD_FILE 3.0 t d 1\n\"\" MM\n.END_HEADER\n",
+     IDF3::VERSION_3, IDF3::UNIT_MM, "", 1},
+    {"CrLfLineEnds", ".HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n",
+     IDF3::VERSION_3, IDF3::UNIT_MM, "b", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderAccepted, testing::ValuesIn(kHeadersAccepted),
+                         CaseName());
+
+TEST(BoardHeader, UnreadableFileVersionWarnsAndBecomesOne) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings = WarningsOf([&] {
+        Access::ReadBoardHeader(board, ".HEADER\nBOARD_FILE 3.0 t d x1\nb MM\n.END_HEADER\n");
+    });
+
+    EXPECT_EQ(FromMethod(warnings, kHeaderMethod),
+              kHeaderMethod +
+                  "(): invalid Board File Version in header\n* Setting default version of 1\n");
+    EXPECT_EQ(board.GetBoardVersion(), 1);
+}
+
+TEST(BoardHeader, SourceAndDateAreKept) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoardHeader(board, kHeaderV3Mm);
+    EXPECT_EQ(board.GetBoardSource(), "Tool 1.0");
+    EXPECT_EQ(board.GetBoardDate(), "2024/01/01.12:00:00");
+}
+
+TEST(BoardHeader, ErrorTextHasTheFullTagLayout) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error = ErrorOf([&] { Access::ReadBoardHeader(board, ".HEADER x\n"); });
+
+    // "* <source file>:<line>:<method>(): <message>"
+    ASSERT_EQ(error.rfind("* ", 0), 0u) << error;
+    std::string::size_type file_end = error.find(".cpp:");
+    ASSERT_NE(file_end, std::string::npos) << error;
+    std::string::size_type line_end = error.find(':', file_end + 5);
+    ASSERT_NE(line_end, std::string::npos);
+    std::string line_no = error.substr(file_end + 5, line_end - file_end - 5);
+    EXPECT_FALSE(line_no.empty());
+    EXPECT_EQ(line_no.find_first_not_of("0123456789"), std::string::npos) << line_no;
+    EXPECT_EQ(error.substr(line_end + 1, kHeaderMethod.size() + 4), kHeaderMethod + "(): ");
+}
+
+// Whole board files: the header, the sections and what may follow them.
+
+struct BoardFileCase {
+    const char* name;
+    std::string text;
+    const char* method;
+    const char* message;  // "" when the file is read without error
+};
+
+class BoardFile : public testing::TestWithParam<BoardFileCase> {};
+
+TEST_P(BoardFile, ReadsOrFailsWithItsText) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error;
+    WarningsOf([&] { error = ErrorOf([&] { Access::ReadBoard(board, GetParam().text); }); });
+
+    if (std::string(GetParam().message).empty()) {
+        EXPECT_EQ(error, "");
+    } else {
+        EXPECT_EQ(FromMethod(error, GetParam().method),
+                  std::string(GetParam().method) + "(): " + GetParam().message);
+    }
+}
+
+const std::string kHeader = kHeaderV3Mm;
+const std::string kOutline = kBoardOutline;
+const std::string kEmptyPlacement = ".PLACEMENT\n.END_PLACEMENT\n";
+
+const BoardFileCase kBoardFiles[] = {
+    {"OutlineOnly", kHeader + kOutline, "", ""},
+    {"OutlineWithoutFinalLineFeed",
+     kHeader + kOutline.substr(0, kOutline.size() - 1), "", ""},
+    {"OutlineAndPlacement", kHeader + kOutline + kEmptyPlacement, "", ""},
+    {"PlacementWithoutFinalLineFeed", kHeader + kOutline + ".PLACEMENT\n.END_PLACEMENT", "", ""},
+    {"CrLfLineEnds",
+     ".HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n.BOARD_OUTLINE UNOWNED\r\n"
+     "1.6\r\n0 0 0 0\r\n0 10 0 0\r\n0 10 10 0\r\n0 0 10 0\r\n0 0 0 0\r\n"
+     ".END_BOARD_OUTLINE\r\n.PLACEMENT\r\n.END_PLACEMENT\r\n",
+     "", ""},
+    {"EndsAfterHeader", kHeader, "IDF3_BOARD::readBoardFile", "\n* empty IDF file: 'board.emn'"},
+    {"OnlyCommentsAfterHeader", kHeader + "# nothing\n\n# else\n", "IDF3_BOARD::readBoardFile",
+     "\n* empty IDF file: 'board.emn'"},
+    {"UnknownSectionsOnly", kHeader + ".MYSTERY\n", "IDF3_BOARD::readBoardFile",
+     "\n* empty IDF file: 'board.emn'"},
+    {"RouteOutlineFirst", kHeader + ".ROUTE_OUTLINE ECAD\nTOP\n.END_ROUTE_OUTLINE\n",
+     kSectionMethod.c_str(),
+     "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, have "
+     ".ROUTE_OUTLINE"},
+    {"DrilledHolesFirst", kHeader + ".drilled_holes\n.END_DRILLED_HOLES\n", kSectionMethod.c_str(),
+     "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, have "
+     ".DRILLED_HOLES"},
+    {"PlacementFirst", kHeader + kEmptyPlacement, kSectionMethod.c_str(),
+     "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, have .PLACEMENT"},
+    {"SecondBoardOutline", kHeader + kOutline + kOutline, kSectionMethod.c_str(),
+     "invalid IDF file\n* Violation of specification: no HEADER section"},
+    {"PanelOutline", kHeader + ".PANEL_OUTLINE\n", kSectionMethod.c_str(),
+     "PANEL_OUTLINE not supported"},
+    {"QuotedSectionName", kHeader + "\".BOARD_OUTLINE\" UNOWNED\n", kSectionMethod.c_str(),
+     "invalid IDF file\n* Violation of specification: quoted string where SECTION HEADER "
+     "expected\n* line: '\".BOARD_OUTLINE\" UNOWNED'* position: 84"},
+    {"NotesInVersion2",
+     std::string(kHeaderV2Mm) + kOutline + ".NOTES\n.END_NOTES\n", kSectionMethod.c_str(),
+     "invalid IDFv2 file\n* Violation of specification: NOTES section not in specification"},
+    {"NonCommentAfterPlacement", kHeader + kOutline + kEmptyPlacement + "\n.NOTES\n",
+     "IDF3_BOARD::readBoardFile",
+     "invalid IDF file\n* Violation of specification: non-comment lines after PLACEMENT "
+     "section"},
+    {"SectionNameAsLastLine", kHeader + kOutline + ".PLACEMENT",
+     "IDF3_COMP_OUTLINE_DATA::readPlaceData",
+     "invalid IDF file\n* violation: could not read PLACEMENT section\n* file position: 186"},
+    {"DrillsInterruptedByEnd", kHeader + kOutline + ".DRILLED_HOLES\n1.0 5 5 PTH BOARD PIN ECAD\n",
+     "IDF_DRILL_DATA::read", "problems reading board drilled holes"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sections, BoardFile, testing::ValuesIn(kBoardFiles),
+                         CaseName());
+
+TEST(BoardSections, SecondBoardOutlineLeavesTheStateInvalid) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    EXPECT_NE(ErrorOf([&] { Access::ReadSections(board, kOutline, state); }), "");
+    EXPECT_EQ(state, IDF3::STAGE_INVALID);
+}
+
+TEST(BoardSections, OutlineIsReadWithItsComments) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + "# first\n#\n# second\n" + kOutline);
+
+    EXPECT_EQ(board.CountBoardLoops(), 1u);
+    EXPECT_DOUBLE_EQ(board.GetBoardThickness(), 1.6);
+    // The empty comment is dropped by the outline.
+    EXPECT_EQ(board.GetBoardOutline()->GetComments(),
+              (std::list<std::string>{"first", "second"}));
+}
+
+TEST(BoardSections, CommentsBeforeAnUnknownSectionGoToTheNextOne) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + kOutline + "# holes\n.BOGUS_SECTION 1 2\n# more\n" +
+                                 ".DRILLED_HOLES\n.END_DRILLED_HOLES\n");
+
+    EXPECT_EQ(board.GetDrillComments(), (std::list<std::string>{"holes", "more"}));
+}
+
+TEST(BoardSections, CommentsBeforeNotesAndPlacementAreKept) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + kOutline + "#n\n.NOTES\n.END_NOTES\n#p1\n#p2\n" +
+                                 kEmptyPlacement);
+
+    EXPECT_EQ(board.GetNoteComments(), (std::list<std::string>{"n"}));
+    EXPECT_EQ(board.GetPlacementComments(), (std::list<std::string>{"p1", "p2"}));
+}
+
+TEST(BoardSections, TrailingCommentsWithoutPlacementWarnOnce) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings =
+        WarningsOf([&] { Access::ReadBoard(board, kHeader + kOutline + "# a\n# b\n\n"); });
+
+    EXPECT_EQ(CountOf(warnings, "\n"), 1) << warnings;
+    EXPECT_EQ(FromMethod(warnings, kSectionMethod),
+              kSectionMethod + "(): [warning]: trailing comments in IDF file (comments will be "
+                               "lost)\n");
+}
+
+TEST(BoardSections, TrailingCommentWithoutFinalLineFeedStillWarns) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings =
+        WarningsOf([&] { Access::ReadBoard(board, kHeader + kOutline + "# last"); });
+
+    EXPECT_EQ(CountOf(warnings, "[warning]: trailing comments in IDF file"), 1) << warnings;
+}
+
+TEST(BoardSections, CommentsAfterPlacementWarnOncePerLine) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings = WarningsOf(
+        [&] { Access::ReadBoard(board, kHeader + kOutline + kEmptyPlacement + "# a\n\n# b"); });
+
+    EXPECT_EQ(CountOf(warnings, "IDF3_BOARD::readBoardFile(): [warning]: trailing comments after "
+                                "PLACEMENT\n"),
+              2)
+        << warnings;
+}
+
+TEST(BoardSections, NotesAreKeptInFileOrder) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + kOutline +
+                                 ".NOTES\n1 2 1.5 20 \"first note\"\n3 4 1.5 20 second\n"
+                                 ".END_NOTES\n");
+
+    ASSERT_EQ(board.GetNotes().size(), 2u);
+    EXPECT_EQ(board.GetNotes().front()->GetText(), "first note");
+    EXPECT_EQ(board.GetNotes().back()->GetText(), "second");
+    EXPECT_DOUBLE_EQ(board.GetNotes().back()->GetX(), 3.0);
+}
+
+TEST(BoardSections, BoardAndPanelHolesStayWithTheBoard) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + kOutline +
+                                 ".DRILLED_HOLES\n"
+                                 "1.0 5 5 PTH BOARD PIN ECAD\n"
+                                 "1.1 6 5 NPTH panel MTG UNOWNED\n"
+                                 "0.8 7 5 PTH U1 PIN ECAD\n"
+                                 "0.3 8 5 PTH NOREFDES VIA ECAD\n"
+                                 ".END_DRILLED_HOLES\n");
+
+    ASSERT_EQ(board.GetBoardHoles().size(), 2u);
+    EXPECT_DOUBLE_EQ(board.GetBoardHoles().front()->GetDiameter(), 1.0);
+    EXPECT_DOUBLE_EQ(board.GetBoardHoles().back()->GetDiameter(), 1.1);
+
+    const auto& components = board.GetComponents();
+    ASSERT_EQ(components.size(), 2u);
+    ASSERT_TRUE(components.count("U1"));
+    ASSERT_TRUE(components.count("NOREFDES"));
+
+    const IDF3_COMPONENT* u1 = components.at("U1").get();
+    ASSERT_EQ(u1->GetDrills().size(), 1u);
+    EXPECT_DOUBLE_EQ(u1->GetDrills().front()->GetX(), 7.0);
+    EXPECT_FALSE(u1->HasPosition());
+    EXPECT_EQ(u1->GetPlacement(), IDF3::PLACEMENT_INVALID);
+}
+
+TEST(BoardSections, HolesInThouAreConverted) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, std::string(kHeaderV3Thou) +
+                                 ".BOARD_OUTLINE MCAD\n62\n0 0 0 0\n0 1000 0 0\n0 1000 1000 0\n"
+                                 "0 0 0 0\n.END_BOARD_OUTLINE\n"
+                                 ".DRILLED_HOLES\n40 100 200 PTH BOARD PIN ECAD\n"
+                                 ".END_DRILLED_HOLES\n");
+
+    ASSERT_EQ(board.GetBoardHoles().size(), 1u);
+    EXPECT_NEAR(board.GetBoardHoles().front()->GetDiameter(), 1.016, 1e-12);
+    EXPECT_NEAR(board.GetBoardHoles().front()->GetY(), 5.08, 1e-12);
+    EXPECT_NEAR(board.GetBoardThickness(), 1.5748, 1e-12);
+}
+
+TEST(BoardSections, HoleWithEmptyDesignatorIsRefused) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error = ErrorOf([&] {
+        Access::ReadBoard(board, kHeader + kOutline +
+                                     ".DRILLED_HOLES\n1.0 5 5 PTH \"\" PIN ECAD\n"
+                                     ".END_DRILLED_HOLES\n");
+    });
+
+    EXPECT_EQ(FromMethod(error, "IDF3_BOARD::readBrdDrills"),
+              "IDF3_BOARD::readBrdDrills(): \n* BUG: could not add drill data; cannot continue "
+              "reading the file");
+    EXPECT_EQ(board.GetComponents().size(), 0u);
+}
+
+TEST(BoardSections, OutlineKindsStillToComeFailLoudly) {
+    for (const char* section : {".OTHER_OUTLINE", ".ROUTE_OUTLINE", ".PLACE_OUTLINE",
+                                ".ROUTE_KEEPOUT", ".VIA_KEEPOUT", ".PLACE_KEEPOUT",
+                                ".PLACE_REGION"}) {
+        IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+        std::string error = ErrorOf([&] {
+            Access::ReadBoard(board, kHeader + kOutline + section + " ECAD\n");
+        });
+        EXPECT_EQ(FromMethod(error, kSectionMethod),
+                  kSectionMethod + "(): unsupported IDF section\n* " + section +
+                      " sections are not yet supported");
+    }
+}
+
+}  // namespace
