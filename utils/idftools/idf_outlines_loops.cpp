@@ -270,7 +270,8 @@ void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline
             text << aRecord.angle;
             double back = 0.0;
 
-            if (IDF3::ParseNumber(text.str(), back) && !IsStraight(back)) break;
+            // The segment constructor makes a line of any sweep up to 0.01 inclusive.
+            if (IDF3::ParseNumber(text.str(), back) && std::fabs(back) > IDF3::MIN_ANGLE) break;
         }
 
         aBoardFile.precision(digits);
