@@ -587,7 +587,9 @@ bool ParseSceneFile(const std::string& aPath, Scene& aScene, std::string& aError
     return ParseScene(in, aScene, aError);
 }
 
-bool IsClosedAndOriented(const Shape& aShape, std::string* aWhy) {
+namespace {
+
+bool checkEdges(const Shape& aShape, bool aAllowPinches, std::string* aWhy) {
     auto why = [&](const std::string& s) {
         if (aWhy) *aWhy = s;
         return false;
@@ -606,13 +608,27 @@ bool IsClosedAndOriented(const Shape& aShape, std::string* aWhy) {
 
     for (const auto& [edge, count] : edges) {
         std::string e = std::to_string(edge.first) + "->" + std::to_string(edge.second);
-        if (count != 1) return why("edge " + e + " appears " + std::to_string(count) + " times");
+        if (count != 1 && !aAllowPinches)
+            return why("edge " + e + " appears " + std::to_string(count) + " times");
         auto rev = edges.find({edge.second, edge.first});
         if (rev == edges.end()) return why("edge " + e + " has no reverse");
+        if (rev->second != count)
+            return why("edge " + e + " appears " + std::to_string(count) +
+                       " times, its reverse " + std::to_string(rev->second));
     }
 
     if (aWhy) aWhy->clear();
     return true;
+}
+
+}  // namespace
+
+bool IsClosedAndOriented(const Shape& aShape, std::string* aWhy) {
+    return checkEdges(aShape, false, aWhy);
+}
+
+bool IsClosedAllowingPinches(const Shape& aShape, std::string* aWhy) {
+    return checkEdges(aShape, true, aWhy);
 }
 
 double Volume(const Shape& aShape) {

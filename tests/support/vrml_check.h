@@ -49,6 +49,11 @@ bool ParseSceneFile(const std::string& aPath, Scene& aScene, std::string& aError
 // no triangle repeats a vertex. aWhy receives the first violation found.
 bool IsClosedAndOriented(const Shape& aShape, std::string* aWhy = nullptr);
 
+// Weaker: every directed edge is met by as many reverse edges as it has
+// copies. Holds for a closed, oriented mesh whose region touches itself at a
+// point (the walls then share a vertical edge four ways).
+bool IsClosedAllowingPinches(const Shape& aShape, std::string* aWhy = nullptr);
+
 // Signed volume of the world-space mesh (divergence theorem); positive for a
 // closed mesh whose faces look outward, with ccw true.
 double Volume(const Shape& aShape);
