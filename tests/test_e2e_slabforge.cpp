@@ -1,0 +1,331 @@
+// The slabforge program as a user runs it: command line, exit status, messages, files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+#include "vrml_check.h"
+
+namespace {
+
+using idf_test::FileExists;
+using idf_test::ListDir;
+using idf_test::PROCESS_OPTIONS;
+using idf_test::PROCESS_RESULT;
+using idf_test::ReadFileText;
+using idf_test::RunProcess;
+using idf_test::TEMP_DIR;
+using idf_test::WriteFileText;
+
+const char* const RECT_BOARD = R"(.HEADER
+BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
+"rect board" MM
+.END_HEADER
+.BOARD_OUTLINE ECAD
+1.6
+0 0 0 0
+0 100 0 0
+0 100 50 0
+0 0 50 0
+0 0 0 0
+.END_BOARD_OUTLINE
+)";
+
+const char* const SMALL_LIBRARY = R"(.HEADER
+LIBRARY_FILE 3.0 "test" 2026/12/20.00:00:00 1
+.END_HEADER
+.ELECTRICAL
+"geom" "part" MM 2.0
+0 0 0 0
+0 2 0 0
+0 2 1 0
+0 0 1 0
+0 0 0 0
+.END_ELECTRICAL
+)";
+
+const char* const ONE_PLACEMENT = R"(.PLACEMENT
+"geom" "part" U1
+10 10 0 0 TOP PLACED
+.END_PLACEMENT
+)";
+
+class SlabforgeRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.Path().empty());
+        // Readable for the unprivileged runs as well.
+        chmod(dir.Path().c_str(), 0755);
+    }
+
+    PROCESS_RESULT Run(std::vector<std::string> aArgs, PROCESS_OPTIONS aOptions = {}) {
+        aArgs.insert(aArgs.begin(), SLABFORGE_BIN);
+        if (aOptions.workDir.empty()) aOptions.workDir = dir.Path();
+        return RunProcess(aArgs, aOptions);
+    }
+
+    void Write(const std::string& aName, const std::string& aText) {
+        ASSERT_TRUE(WriteFileText(dir.File(aName), aText)) << aName;
+    }
+
+    static bool Has(const std::string& aText, const std::string& aPart) {
+        return aText.find(aPart) != std::string::npos;
+    }
+
+    TEMP_DIR dir;
+};
+
+TEST_F(SlabforgeRun, HelpShowsUsageAndSucceeds) {
+    PROCESS_RESULT r = Run({"-h"});
+    EXPECT_EQ(r.status, 0);
+    const std::string all = r.out + r.err;
+    for (const char* help :
+         {"input file name", "scale factor",
+          "produce Tamsel-friendly VRML output; default is compact VRML",
+          "suppress substitution of default outlines", "suppress rendering of zero-height outlines",
+          "print object mapping to stdout for debugging", "display this message"})
+        EXPECT_TRUE(Has(all, help)) << help << "\n" << all;
+    EXPECT_TRUE(ListDir(dir.Path()).empty());
+}
+
+struct CMDLINE_CASE {
+    const char* label;
+    std::vector<std::string> args;
+    const char* expected;  // part of the output
+};
+
+class CommandLineError : public SlabforgeRun, public ::testing::WithParamInterface<CMDLINE_CASE> {};
+
+TEST_P(CommandLineError, FailsWithUsage) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run(GetParam().args);
+    EXPECT_EQ(r.status, 255);
+    const std::string all = r.out + r.err;
+    EXPECT_TRUE(Has(all, GetParam().expected)) << all;
+    EXPECT_TRUE(Has(all, "Usage:")) << all;
+    EXPECT_FALSE(Has(all, "Reading file")) << all;
+    EXPECT_FALSE(FileExists(dir.File("board.wrl")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineError,
+    ::testing::Values(CMDLINE_CASE{"NoArguments", {}, "'f'"},
+                      CMDLINE_CASE{"SlashIsNoOptionMarker", {"/f", "board.emn"}, "/f"},
+                      CMDLINE_CASE{"UnknownOption", {"-f", "board.emn", "-x"}, "x"},
+                      CMDLINE_CASE{"NoLongOptions", {"--help"}, "help"},
+                      CMDLINE_CASE{"ScaleNotANumber", {"-f", "board.emn", "-s", "big"}, "big"},
+                      CMDLINE_CASE{"MissingValue", {"-f"}, "f"}),
+    [](const ::testing::TestParamInfo<CMDLINE_CASE>& aInfo) { return aInfo.param.label; });
+
+struct SCALE_CASE {
+    const char* label;
+    const char* scale;
+    int status;
+    const char* message;  // when refused
+};
+
+class ScaleBounds : public SlabforgeRun, public ::testing::WithParamInterface<SCALE_CASE> {};
+
+TEST_P(ScaleBounds, CheckedBeforeReading) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "board.emn", "-s", GetParam().scale});
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    if (GetParam().status == 0) {
+        EXPECT_TRUE(FileExists(dir.File("board.wrl")));
+    } else {
+        EXPECT_TRUE(Has(r.err, GetParam().message)) << r.err;
+        EXPECT_FALSE(Has(r.err, "Reading file")) << r.err;
+        EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"board.emn"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaleBounds,
+    ::testing::Values(
+        SCALE_CASE{"LowestAccepted", "0.001", 0, ""}, SCALE_CASE{"HighestAccepted", "10", 0, ""},
+        SCALE_CASE{"JustBelow", "0.0009", 255,
+                   "scale factor out of range (0.0009); range is 0.001 to 10.0"},
+        SCALE_CASE{"JustAbove", "10.01", 255,
+                   "scale factor out of range (10.01); range is 0.001 to 10.0"},
+        SCALE_CASE{"Negative", "-1", 255, "scale factor out of range (-1); range is 0.001 to 10.0"},
+        SCALE_CASE{"NotANumberValue", "nan", 255, "scale factor out of range ("}),
+    [](const ::testing::TestParamInfo<SCALE_CASE>& aInfo) { return aInfo.param.label; });
+
+TEST_F(SlabforgeRun, MissingInputIsReported) {
+    PROCESS_RESULT r = Run({"-f", "missing.emn"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "Reading file: 'missing.emn'")) << r.err;
+    EXPECT_TRUE(Has(r.err, "Failed to read IDF data: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "* no such file: 'missing.emn'")) << r.err;
+    EXPECT_TRUE(ListDir(dir.Path()).empty());
+}
+
+TEST_F(SlabforgeRun, UnreadableInputIsReported) {
+    Write("board.emn", RECT_BOARD);
+    ASSERT_EQ(chmod(dir.File("board.emn").c_str(), 0), 0);
+    PROCESS_OPTIONS options;
+    options.unprivileged = true;
+    PROCESS_RESULT r = Run({"-f", "board.emn"}, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "Failed to read IDF data: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "* cannot read file: 'board.emn'")) << r.err;
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"board.emn"});
+}
+
+TEST_F(SlabforgeRun, BrokenBoardCreatesNoFile) {
+    Write("board.emn", ".HEADER\nPANEL_FILE 3.0 x y 1\n");
+    Write("board.wrl", "earlier scene\n");
+    PROCESS_RESULT r = Run({"-f", "board.emn"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "Failed to read IDF data: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "PANEL_FILE is not supported")) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl")), "earlier scene\n");
+}
+
+TEST_F(SlabforgeRun, SceneLandsBesideInput) {
+    ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+    Write("sub/board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "sub/board.emn"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Reading file: 'sub/board.emn'")) << r.err;
+    EXPECT_TRUE(Has(r.err, "Writing file: 'board.wrl'")) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("sub/board.wrl")));
+    EXPECT_FALSE(FileExists(dir.File("board.wrl")));
+}
+
+TEST_F(SlabforgeRun, NameWithoutExtensionFindsBoardFile) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "board"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("board.wrl")));
+}
+
+TEST_F(SlabforgeRun, ExistingSceneIsReplacedWhole) {
+    Write("board.emn", RECT_BOARD);
+    Write("board.wrl", std::string(100000, 'x'));
+    PROCESS_RESULT r = Run({"-f", "board.emn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string scene = ReadFileText(dir.File("board.wrl"));
+    EXPECT_EQ(scene.rfind("#VRML V2.0 utf8\n", 0), 0u);
+    EXPECT_FALSE(Has(scene, "xxx"));
+    EXPECT_EQ(scene.substr(scene.size() - 4), "]\n}\n");
+}
+
+TEST_F(SlabforgeRun, Utf8NameUnderCLocale) {
+    const std::string name = "pl\xC3\xA4tine";
+    Write(name + ".emn", RECT_BOARD);
+    PROCESS_OPTIONS options;
+    options.env = {"LC_ALL=C", "LANG=C"};
+    PROCESS_RESULT r = Run({"-f", name + ".emn"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Reading file: '" + name + ".emn'")) << r.err;
+    EXPECT_TRUE(Has(r.err, "Writing file: '" + name + ".wrl'")) << r.err;
+    EXPECT_TRUE(FileExists(dir.File(name + ".wrl")));
+}
+
+TEST_F(SlabforgeRun, Utf8NameMissingIsNamedInMessage) {
+    PROCESS_OPTIONS options;
+    options.env = {"LC_ALL=C", "LANG=C"};
+    PROCESS_RESULT r = Run({"-f", "\xC3\xBC.emn"}, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "* no such file: '\xC3\xBC.emn'")) << r.err;
+}
+
+TEST_F(SlabforgeRun, ReadOnlyDirectoryKeepsEarlierScene) {
+    ASSERT_EQ(mkdir(dir.File("ro").c_str(), 0755), 0);
+    Write("ro/board.emn", RECT_BOARD);
+    Write("ro/board.wrl", "earlier scene\n");
+    ASSERT_EQ(chmod(dir.File("ro").c_str(), 0555), 0);
+    PROCESS_OPTIONS options;
+    options.unprivileged = true;
+    PROCESS_RESULT r = Run({"-f", "ro/board.emn"}, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "Could not open file: 'board.wrl'")) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("ro/board.wrl")), "earlier scene\n");
+    EXPECT_EQ(ListDir(dir.File("ro")), (std::vector<std::string>{"board.emn", "board.wrl"}));
+}
+
+TEST_F(SlabforgeRun, FullDiskKeepsEarlierScene) {
+    // Enough holes that the scene is far larger than the file size limit.
+    std::string board = RECT_BOARD;
+    board += ".DRILLED_HOLES\n";
+    for (int i = 0; i < 40; ++i)
+        board += "1.0 " + std::to_string(5 + 2 * i) + " 25 PTH BOARD PIN ECAD\n";
+    board += ".END_DRILLED_HOLES\n";
+    Write("board.emn", board);
+    Write("board.wrl", "earlier scene\n");
+    PROCESS_OPTIONS options;
+    options.fileSizeLimit = 4096;
+    PROCESS_RESULT r = Run({"-f", "board.emn"}, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_TRUE(Has(r.err, "Could not write file: 'board.wrl'")) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl")), "earlier scene\n");
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"board.emn", "board.wrl"}));
+}
+
+TEST_F(SlabforgeRun, NewSceneGetsUsualPermissions) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "board.emn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("board.wrl").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST_F(SlabforgeRun, InputNamedLikeTheSceneIsNotReplaced) {
+    // board.wrl is taken as the library file of board.emn; writing the scene over it would
+    // destroy an input.
+    Write("board.emn", RECT_BOARD);
+    Write("board.wrl", SMALL_LIBRARY);
+    PROCESS_RESULT r = Run({"-f", "board.wrl"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "Output file would replace the input file: 'board.wrl'")) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl")), SMALL_LIBRARY);
+}
+
+// Which library file goes with which board file: a placement whose outline is not in the
+// library gets a placeholder, with a warning.
+struct LIBRARY_CASE {
+    const char* label;
+    const char* boardName;
+    const char* libraryName;
+    const char* given;
+    bool found;  // the placement found its outline in the library
+    const char* scene;
+};
+
+class LibraryLookup : public SlabforgeRun, public ::testing::WithParamInterface<LIBRARY_CASE> {};
+
+TEST_P(LibraryLookup, PairsBoardWithLibrary) {
+    const LIBRARY_CASE& c = GetParam();
+    Write(c.boardName, std::string(RECT_BOARD) + ONE_PLACEMENT);
+    if (*c.libraryName) Write(c.libraryName, SMALL_LIBRARY);
+    PROCESS_RESULT r = Run({"-f", c.given});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Has(r.err, "MISSING OUTLINE"), !c.found) << r.err;
+    EXPECT_EQ(Has(r.err, "no associated library file (*.emp)"), !c.found) << r.err;
+    EXPECT_TRUE(FileExists(dir.File(c.scene)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryLookup,
+    ::testing::Values(
+        LIBRARY_CASE{"LowerCase", "board.emn", "board.emp", "board.emn", true, "board.wrl"},
+        LIBRARY_CASE{"UpperCase", "board.EMN", "board.EMP", "board.EMN", true, "board.wrl"},
+        LIBRARY_CASE{"UpperCaseNotMixed", "board.EMN", "board.emp", "board.EMN", false,
+                     "board.wrl"},
+        LIBRARY_CASE{"NoLibrary", "board.emn", "", "board.emn", false, "board.wrl"},
+        LIBRARY_CASE{"MissingNameFindsUpperCase", "board.EMN", "board.EMP", "board.emn",
+                     true, "board.wrl"},
+        // Another extension: the board file is the emn of that name, the library the file given.
+        LIBRARY_CASE{"OtherExtension", "board.emn", "board.txt", "board.txt", true,
+                     "board.wrl"}),
+    [](const ::testing::TestParamInfo<LIBRARY_CASE>& aInfo) { return aInfo.param.label; });
+
+}  // namespace
