@@ -57,8 +57,11 @@ TEST_P(OwnershipRuleTest, DecidesByOwnerAndCadKind) {
     EXPECT_EQ(CheckOutlineOwner(10, "X::Y", &board, static_cast<IDF3::OWNER_KIND>(c.owner),
                                 c.kind, error),
               c.allowed);
-    if (c.allowed) EXPECT_EQ(error, "untouched");
-    else EXPECT_NE(error.find("* ownership violation; CAD type is "), std::string::npos);
+    if (c.allowed) {
+        EXPECT_EQ(error, "untouched");
+    } else {
+        EXPECT_NE(error.find("* ownership violation; CAD type is "), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
