@@ -104,9 +104,9 @@ struct OUTLINE_FILE {
     for (std::size_t i = 1; i < aRecords.size(); ++i) {
         IDF_COORD from(aRecords[i - 1].x, aRecords[i - 1].y);
         IDF_COORD to(aRecords[i].x, aRecords[i].y);
-        auto edge = aRecords[i].angle == 0.0 ? std::make_unique<IDF_EDGE>(from, to)
-                                             : std::make_unique<IDF_EDGE>(from, to,
-                                                                          aRecords[i].angle, false);
+        auto edge = aRecords[i].angle == 0.0
+                        ? std::make_unique<IDF_EDGE>(from, to)
+                        : std::make_unique<IDF_EDGE>(from, to, aRecords[i].angle, false);
 
         if (!loop.push(edge.get())) return ::testing::AssertionFailure() << "push " << i;
 
@@ -122,8 +122,8 @@ struct OUTLINE_FILE {
     std::string expected = loop.IsCounterClockwise() ? "0" : "1";
 
     if (aRecords.front().label != expected) {
-        return ::testing::AssertionFailure() << "label " << aRecords.front().label
-                                             << " for a loop that needs " << expected;
+        return ::testing::AssertionFailure()
+               << "label " << aRecords.front().label << " for a loop that needs " << expected;
     }
 
     return ::testing::AssertionSuccess();
@@ -190,8 +190,8 @@ const DRAWING_CASE kDrawingCases[] = {
     {"InchDrawingMm", "square_lines_r2000_in.dxf", "mm", 5, 0, "0", 0, 0, 25.4, 25.4, ""},
     {"InchDrawingInThou", "square_lines_r2000_in.dxf", "in", 5, 0, "0", 0, 0, 1000, 1000, ""},
     {"UnitlessDrawingMm", "square_lines_r2000_unitless.dxf", "MM", 5, 0, "0", 0, 0, 1, 1, ""},
-    {"UnitlessDrawingInThou", "square_lines_r2000_unitless.dxf", "IN", 5, 0, "0", 0, 0, 1000,
-     1000, ""},
+    {"UnitlessDrawingInThou", "square_lines_r2000_unitless.dxf", "IN", 5, 0, "0", 0, 0, 1000, 1000,
+     ""},
     {"CircleR2000Mm", "circle_r2000_mm.dxf", "mm", 2, 0, "0", 10, 20, 15, 20, ""},
     {"CircleR12InThou", "circle_r12.dxf", "in", 2, 0, "0", 10000, 20000, 15000, 20000, ""},
     {"ArcsAndLinesR2000", "rounded_rect_arcs_r2000.dxf", "mm", 9, 4, "0", 0, 0, 20, 10, ""},
@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(kDr
 
 TEST(TraceliftProgram, MirroredArcBendsUpward) {
     idf_test::TEMP_DIR dir;
-    idf_test::PROCESS_RESULT run = RunTracelift(dir, Answers(Fixture("mirrored_arc_r2000.dxf"), "mm"));
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, Answers(Fixture("mirrored_arc_r2000.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
     OUTLINE_FILE file;
@@ -266,8 +267,7 @@ const FAILURE_CASE kFailureCases[] = {
     {"MissingDrawing", Answers("no_such_drawing.dxf", "mm"),
      "* TRACELIFT: cannot read the drawing 'no_such_drawing.dxf'\n"},
     {"InputEndsAtTheUnits", Fixture("circle_r12.dxf") + "\n", "input ended"},
-    {"InputEndsInTheComments", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n# c\n",
-     "input ended"},
+    {"InputEndsInTheComments", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n# c\n", "input ended"},
     {"InputEndsAfterRefusedFileNames", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n\nOUT.IDF\n",
      "input ended"},
     {"OutputDirectoryMissing", Answers(Fixture("circle_r12.dxf"), "mm", "no/such/dir/out.idf"),

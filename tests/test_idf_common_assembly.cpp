@@ -62,8 +62,9 @@ void ExpectClosedChain(const IDF_OUTLINE& aOutline) {
         }
 
         if (edge->sweep != 0.0 && !edge->IsFullCircle()) {
-            double direction = std::atan2(edge->start.y - edge->centre.y,
-                                          edge->start.x - edge->centre.x) * 180.0 / PI;
+            double direction =
+                std::atan2(edge->start.y - edge->centre.y, edge->start.x - edge->centre.x) * 180.0 /
+                PI;
             EXPECT_NEAR(edge->startAngle, direction, 1e-3);
             EXPECT_TRUE(Near(ArcEnd(*edge), edge->end));
         }
@@ -110,10 +111,16 @@ TEST_P(AssembleOutlineTest, BuildsTheLoopOfTheLeftmostSegment) {
 const ASSEMBLY_CASE kAssemblyCases[] = {
     {"ScrambledSquareMixedDirections",
      {{10, 10, 0, 10, 0}, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {10, 0, 10, 10, 0}},
-     4, 0, {10, 10, 0, 10, 0}, true},
+     4,
+     0,
+     {10, 10, 0, 10, 0},
+     true},
     {"ScrambledSquareStartingClockwise",
      {{0, 0, 0, 10, 0}, {10, 0, 0, 0, 0}, {10, 10, 10, 0, 0}, {0, 10, 10, 10, 0}},
-     4, 0, {0, 0, 0, 10, 0}, false},
+     4,
+     0,
+     {0, 0, 0, 10, 0},
+     false},
     {"RoundedRectangleWithReversedArcs",
      {{2, 0, 18, 0, 0},
       {20, 2, 18, 0, -90},  // drawn against the loop
@@ -123,25 +130,47 @@ const ASSEMBLY_CASE kAssemblyCases[] = {
       {2, 10, 0, 8, 90},
       {0, 2, 0, 8, 0},
       {2, 0, 0, 2, -90}},
-     8, 0, {2, 10, 0, 8, 90}, true},
+     8,
+     0,
+     {2, 10, 0, 8, 90},
+     true},
     {"LeftmostCircleAlone",
      {{10, 0, 20, 0, 0}, {20, 0, 20, 10, 0}, {-5, 5, -1, 5, 360}, {20, 10, 10, 0, 0}},
-     1, 3, {-5, 5, -1, 5, 360}, true},
+     1,
+     3,
+     {-5, 5, -1, 5, 360},
+     true},
     {"CircleNeverUsedWhenASegmentReachesFurtherLeft",
      {{5, 5, 6, 5, 360}, {-10, 0, 10, 0, 0}, {10, 0, 10, 10, 0}, {10, 10, -10, 0, 0}},
-     3, 1, {-10, 0, 10, 0, 0}, true},
+     3,
+     1,
+     {-10, 0, 10, 0, 0},
+     true},
     {"OneLineGivesNothing", {{0, 0, 10, 0, 0}}, 0, 0, {0, 0, 0, 0, 0}, false},
     {"OneArcClosedByItsChord", {{10, 0, 0, 0, 180}}, 2, 0, {10, 0, 0, 0, 180}, true},
     {"OpenChainClosedByOneLine",
      {{10, 0, 10, 10, 0}, {0, 0, 10, 0, 0}, {0, 10, 10, 10, 0}},
-     4, 0, {0, 0, 10, 0, 0}, true},
+     4,
+     0,
+     {0, 0, 10, 0, 0},
+     true},
     {"OnlyTheLoopHoldingTheLeftmostSegment",
-     {{100, 0, 110, 0, 0}, {110, 0, 100, 10, 0}, {100, 10, 100, 0, 0},
-      {0, 0, 10, 0, 0}, {10, 0, 0, 10, 0}, {0, 10, 0, 0, 0}},
-     3, 3, {0, 0, 10, 0, 0}, true},
+     {{100, 0, 110, 0, 0},
+      {110, 0, 100, 10, 0},
+      {100, 10, 100, 0, 0},
+      {0, 0, 10, 0, 0},
+      {10, 0, 0, 10, 0},
+      {0, 10, 0, 0, 0}},
+     3,
+     3,
+     {0, 0, 10, 0, 0},
+     true},
     {"EqualLeftmostTakesTheEarliest",
      {{0, 10, 0, 0, 0}, {0, 0, 10, 0, 0}, {10, 0, 0, 10, 0}},
-     3, 0, {0, 10, 0, 0, 0}, true},
+     3,
+     0,
+     {0, 10, 0, 0, 0},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pools, AssembleOutlineTest, ::testing::ValuesIn(kAssemblyCases),
@@ -181,8 +210,8 @@ TEST(AssembleOutline, ForwardMatchWinsOverAnEarlierReverseMatch) {
 
 TEST(AssembleOutline, ReversedArcKeepsItsCircleAndRunsTheOtherWay) {
     // The right side is a half circle around (10, 5), drawn from top to bottom.
-    POOL pool = MakePool({{0, 0, 10, 0, 0}, {10, 10, 10, 0, -180}, {10, 10, 0, 10, 0},
-                          {0, 10, 0, 0, 0}});
+    POOL pool =
+        MakePool({{0, 0, 10, 0, 0}, {10, 10, 10, 0, -180}, {10, 10, 0, 10, 0}, {0, 10, 0, 0, 0}});
     IDF_OUTLINE outline;
 
     IDF3::AssembleOutline(pool, outline);

@@ -32,8 +32,8 @@ struct VERTEX {
 };
 
 void Polyline(TRACELIFT& aDrawing, const std::vector<VERTEX>& aVertices, bool aClosed) {
-    aDrawing.addPolyline(DL_PolylineData(static_cast<int>(aVertices.size()), 0, 0,
-                                         aClosed ? 1 : 0));
+    aDrawing.addPolyline(
+        DL_PolylineData(static_cast<int>(aVertices.size()), 0, 0, aClosed ? 1 : 0));
 
     for (const VERTEX& v : aVertices) aDrawing.addVertex(DL_VertexData(v.x, v.y, 0.0, v.bulge));
 
@@ -189,8 +189,8 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
 
 struct THOU_CASE {
     const char* name;
-    int insUnits;  // -1: no $INSUNITS
-    double size;   // side of a square at the origin, in drawing units
+    int insUnits;     // -1: no $INSUNITS
+    double size;      // side of a square at the origin, in drawing units
     const char* far;  // the corner opposite the origin as written in thou
 };
 
@@ -238,24 +238,17 @@ TEST_P(TraceliftInsUnitsTest, SetsTheScale) {
     EXPECT_EQ(drawing.HasDeclaredUnit(), GetParam().declared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TraceliftInsUnitsTest,
-                         ::testing::Values(INSUNITS_CASE{0, 1.0, false},
-                                           INSUNITS_CASE{1, 25.4, true},
-                                           INSUNITS_CASE{2, 304.8, true},
-                                           INSUNITS_CASE{3, 1.0, true},
-                                           INSUNITS_CASE{4, 1.0, true},
-                                           INSUNITS_CASE{5, 10.0, true},
-                                           INSUNITS_CASE{6, 1000.0, true},
-                                           INSUNITS_CASE{7, 1.0, true},
-                                           INSUNITS_CASE{8, 0.0000254, true},
-                                           INSUNITS_CASE{9, 0.0254, true},
-                                           INSUNITS_CASE{10, 914.4, true},
-                                           INSUNITS_CASE{11, 1e-7, true},
-                                           INSUNITS_CASE{12, 1e-6, true},
-                                           INSUNITS_CASE{13, 0.001, true},
-                                           INSUNITS_CASE{14, 100.0, true},
-                                           INSUNITS_CASE{99, 1.0, true}),
-                         [](const auto& aInfo) { return "Value" + std::to_string(aInfo.param.value); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TraceliftInsUnitsTest,
+    ::testing::Values(INSUNITS_CASE{0, 1.0, false}, INSUNITS_CASE{1, 25.4, true},
+                      INSUNITS_CASE{2, 304.8, true}, INSUNITS_CASE{3, 1.0, true},
+                      INSUNITS_CASE{4, 1.0, true}, INSUNITS_CASE{5, 10.0, true},
+                      INSUNITS_CASE{6, 1000.0, true}, INSUNITS_CASE{7, 1.0, true},
+                      INSUNITS_CASE{8, 0.0000254, true}, INSUNITS_CASE{9, 0.0254, true},
+                      INSUNITS_CASE{10, 914.4, true}, INSUNITS_CASE{11, 1e-7, true},
+                      INSUNITS_CASE{12, 1e-6, true}, INSUNITS_CASE{13, 0.001, true},
+                      INSUNITS_CASE{14, 100.0, true}, INSUNITS_CASE{99, 1.0, true}),
+    [](const auto& aInfo) { return "Value" + std::to_string(aInfo.param.value); });
 
 TEST(TraceliftUnits, OtherVariablesAndSpellingsAreIgnored) {
     TRACELIFT drawing;
@@ -311,10 +304,8 @@ TEST_P(TraceliftArcTest, RunsCounterClockwiseFromStartToEnd) {
 }
 
 const ARC_CASE kArcCases[] = {
-    {"Across360", 350, 10, 20},
-    {"LongWayRound", 10, 350, 340},
-    {"QuarterTurn", 0, 90, 90},
-    {"EndBelowStartByTurns", 90, -900, 90},
+    {"Across360", 350, 10, 20},      {"LongWayRound", 10, 350, 340},
+    {"QuarterTurn", 0, 90, 90},      {"EndBelowStartByTurns", 90, -900, 90},
     {"NegativeStart", -90, 90, 180},
 };
 
@@ -540,8 +531,9 @@ TEST(TraceliftLoad, ReadsAFixtureAndReportsWhatItLeftOut) {
 TEST(TraceliftLoad, GarbageDoesNotCrash) {
     idf_test::TEMP_DIR dir;
     std::string path = dir.File("garbage.dxf");
-    ASSERT_TRUE(idf_test::WriteFileText(path, "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nx\n"
-                                              " 20\n\n999999\nbad\n  0\nARC\n 40\n1e999\n"));
+    ASSERT_TRUE(idf_test::WriteFileText(path,
+                                        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nx\n"
+                                        " 20\n\n999999\nbad\n  0\nARC\n 40\n1e999\n"));
     TRACELIFT drawing;
     testing::internal::CaptureStderr();
     drawing.LoadDrawing(path);
@@ -630,7 +622,8 @@ INSTANTIATE_TEST_SUITE_P(
     Heights, TraceliftHeaderTest,
     ::testing::Values(HEADER_CASE{"Millimetres", false, 2.5, "\"Geo Name\" \"Part 1\" MM 2.500"},
                       HEADER_CASE{"SixteenthInch", true, 0.0625, "\"Geo Name\" \"Part 1\" THOU 62"},
-                      HEADER_CASE{"NearWholeThou", true, 1.001, "\"Geo Name\" \"Part 1\" THOU 1001"},
+                      HEADER_CASE{"NearWholeThou", true, 1.001,
+                                  "\"Geo Name\" \"Part 1\" THOU 1001"},
                       HEADER_CASE{"OneInch", true, 1.0, "\"Geo Name\" \"Part 1\" THOU 1000"}),
     [](const auto& aInfo) { return std::string(aInfo.param.name); });
 

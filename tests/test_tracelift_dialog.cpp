@@ -80,9 +80,9 @@ struct STEP_CASE {
     const char* height;
     const char* comments;  // up to and including the empty line
     const char* output;
-    const char* prompt;    // the prompt of the step under test
-    int prompts;           // how often it is written
-    const char* err;       // standard error
+    const char* prompt;  // the prompt of the step under test
+    int prompts;         // how often it is written
+    const char* err;     // standard error
 };
 
 constexpr const char* kDxfPrompt = "* DXF filename: ";
@@ -121,28 +121,28 @@ TEST_P(TraceliftDialogueStepTest, RepeatsUntilAccepted) {
 const STEP_CASE kStepCases[] = {
     {"DxfInTheMiddle", "a.dxf.old\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, OK_FILE,
      kDxfPrompt, 1, ""},
-    {"CapitalDxfRefused", "PART.DXF\npart.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
-     OK_COMMENTS, OK_FILE, kDxfPrompt, 2, ""},
+    {"CapitalDxfRefused", "PART.DXF\npart.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
+     OK_FILE, kDxfPrompt, 2, ""},
     {"ShortDxfAnswersRefused", "\nx\n.dx\n.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
      OK_COMMENTS, OK_FILE, kDxfPrompt, 4, ""},
-    {"UnitsMixedCaseAndSpacesRefused", OK_DXF, "Mm\niN\n mm\nmm \nmm\n", OK_GEO, OK_PART,
-     OK_HEIGHT, OK_COMMENTS, OK_FILE, kUnitsPrompt, 5, ""},
-    {"EmptyGeometryNameAskedAgain", OK_DXF, OK_UNITS, "\n\nGEO\n", OK_PART, OK_HEIGHT,
-     OK_COMMENTS, OK_FILE, kGeoPrompt, 3, ""},
+    {"UnitsMixedCaseAndSpacesRefused", OK_DXF, "Mm\niN\n mm\nmm \nmm\n", OK_GEO, OK_PART, OK_HEIGHT,
+     OK_COMMENTS, OK_FILE, kUnitsPrompt, 5, ""},
+    {"EmptyGeometryNameAskedAgain", OK_DXF, OK_UNITS, "\n\nGEO\n", OK_PART, OK_HEIGHT, OK_COMMENTS,
+     OK_FILE, kGeoPrompt, 3, ""},
     {"QuoteInGeometryName", OK_DXF, OK_UNITS, "a\"b\n\"\nGEO\n", OK_PART, OK_HEIGHT, OK_COMMENTS,
      OK_FILE, kGeoPrompt, 3,
      "[INFO] geometry name may not contain quotation marks\n"
      "[INFO] geometry name may not contain quotation marks\n"},
     {"QuoteInPartName", OK_DXF, OK_UNITS, OK_GEO, "\n\"PART\"\nPART\n", OK_HEIGHT, OK_COMMENTS,
      OK_FILE, kPartPrompt, 3, "[INFO] part name may not contain quotation marks\n"},
-    {"HeightAtTheLimitRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, "0.001\n0.0011\n",
-     OK_COMMENTS, OK_FILE, kHeightPrompt, 2, ""},
+    {"HeightAtTheLimitRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, "0.001\n0.0011\n", OK_COMMENTS,
+     OK_FILE, kHeightPrompt, 2, ""},
     {"HeightWithoutLeadingNumberRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
      "abc\n\n-1\n0\n1e999\nnan\n2abc\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 7, ""},
     {"CapitalIdfRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
      "OUT.IDF\nidf\nout.idf\n", kFilePrompt, 3, ""},
-    {"IdfInTheMiddle", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
-     "a.idf.txt\n", kFilePrompt, 1, ""},
+    {"IdfInTheMiddle", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, "a.idf.txt\n",
+     kFilePrompt, 1, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueStepTest, ::testing::ValuesIn(kStepCases),
@@ -191,8 +191,7 @@ TEST(TraceliftDialogue, CommentsGetAHashUnlessTheyHaveOne) {
     DIALOGUE d = Ask("a.dxf\nmm\nG\nP\n1\n# kept\nplain\n \n#\n\no.idf\n");
 
     ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.answers.comments,
-              (std::list<std::string>{"# kept", "# plain", "#  ", "#"}));
+    EXPECT_EQ(d.answers.comments, (std::list<std::string>{"# kept", "# plain", "#  ", "#"}));
 }
 
 class TraceliftDialogueEndTest : public ::testing::TestWithParam<const char*> {};
@@ -202,9 +201,9 @@ TEST_P(TraceliftDialogueEndTest, EndOfInputAtAnyStepFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueEndTest,
-                         ::testing::Values("", "x\n", "a.dxf\n", "a.dxf\nmm\n",
-                                           "a.dxf\nmm\n\"\n", "a.dxf\nmm\nG\n",
-                                           "a.dxf\nmm\nG\nP\n", "a.dxf\nmm\nG\nP\n0\n",
+                         ::testing::Values("", "x\n", "a.dxf\n", "a.dxf\nmm\n", "a.dxf\nmm\n\"\n",
+                                           "a.dxf\nmm\nG\n", "a.dxf\nmm\nG\nP\n",
+                                           "a.dxf\nmm\nG\nP\n0\n",
                                            "a.dxf\nmm\nG\nP\n1\n# no end of comments\n",
                                            "a.dxf\nmm\nG\nP\n1\n\n", "a.dxf\nmm\nG\nP\n1\n\nx\n"));
 
@@ -218,8 +217,7 @@ TEST(TraceliftRun, UsageOnlyWithoutArguments) {
 
         EXPECT_EQ(out.str().rfind(kUsage, 0) == 0, argc == 1) << "argc " << argc;
         EXPECT_EQ(out.str().find("tracelift: this program") == std::string::npos, argc != 1);
-        EXPECT_NE(err.str().find("input ended before all answers were given"),
-                  std::string::npos);
+        EXPECT_NE(err.str().find("input ended before all answers were given"), std::string::npos);
     }
 }
 

@@ -21,18 +21,30 @@ constexpr int POLYLINE_MESH = 16 | 64;
 
 double ScaleOfUnit(int aInsUnits) {
     switch (aInsUnits) {
-        case 1: return 25.4;
-        case 2: return 304.8;
-        case 5: return 10.0;
-        case 6: return 1000.0;
-        case 8: return 0.0000254;
-        case 9: return 0.0254;
-        case 10: return 914.4;
-        case 11: return 1e-7;
-        case 12: return 1e-6;
-        case 13: return 0.001;
-        case 14: return 100.0;
-        default: return 1.0;
+        case 1:
+            return 25.4;
+        case 2:
+            return 304.8;
+        case 5:
+            return 10.0;
+        case 6:
+            return 1000.0;
+        case 8:
+            return 0.0000254;
+        case 9:
+            return 0.0254;
+        case 10:
+            return 914.4;
+        case 11:
+            return 1e-7;
+        case 12:
+            return 1e-6;
+        case 13:
+            return 0.001;
+        case 14:
+            return 100.0;
+        default:
+            return 1.0;
     }
 }
 
@@ -40,7 +52,9 @@ bool AllFinite(std::initializer_list<double> aValues) {
     return std::all_of(aValues.begin(), aValues.end(), [](double v) { return std::isfinite(v); });
 }
 
-bool IsLine(double aSweep) { return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE; }
+bool IsLine(double aSweep) {
+    return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE;
+}
 
 std::string Fixed(double aValue, int aDecimals) {
     std::ostringstream os;
@@ -272,26 +286,53 @@ void TRACELIFT::endEntity() {
     lastBulge = 0.0;
 }
 
-void TRACELIFT::addBlock(const DL_BlockData& /*aData*/) { ++blockDepth; }
+void TRACELIFT::addBlock(const DL_BlockData& /*aData*/) {
+    ++blockDepth;
+}
 
 void TRACELIFT::endBlock() {
     if (blockDepth > 0) --blockDepth;
 }
 
-
-void TRACELIFT::addPoint(const DL_PointData&) { ignore("POINT"); }
-void TRACELIFT::addXLine(const DL_XLineData&) { ignore("XLINE"); }
-void TRACELIFT::addRay(const DL_RayData&) { ignore("RAY"); }
-void TRACELIFT::addEllipse(const DL_EllipseData&) { ignore("ELLIPSE"); }
-void TRACELIFT::addSpline(const DL_SplineData&) { ignore("SPLINE"); }
-void TRACELIFT::addInsert(const DL_InsertData&) { ignore("INSERT"); }
-void TRACELIFT::addTrace(const DL_TraceData&) { ignore("TRACE"); }
-void TRACELIFT::add3dFace(const DL_3dFaceData&) { ignore("3DFACE"); }
-void TRACELIFT::addSolid(const DL_SolidData&) { ignore("SOLID"); }
-void TRACELIFT::addMText(const DL_MTextData&) { ignore("MTEXT"); }
-void TRACELIFT::addText(const DL_TextData&) { ignore("TEXT"); }
-void TRACELIFT::addArcAlignedText(const DL_ArcAlignedTextData&) { ignore("ARCALIGNEDTEXT"); }
-void TRACELIFT::addAttribute(const DL_AttributeData&) { ignore("ATTRIB"); }
+void TRACELIFT::addPoint(const DL_PointData&) {
+    ignore("POINT");
+}
+void TRACELIFT::addXLine(const DL_XLineData&) {
+    ignore("XLINE");
+}
+void TRACELIFT::addRay(const DL_RayData&) {
+    ignore("RAY");
+}
+void TRACELIFT::addEllipse(const DL_EllipseData&) {
+    ignore("ELLIPSE");
+}
+void TRACELIFT::addSpline(const DL_SplineData&) {
+    ignore("SPLINE");
+}
+void TRACELIFT::addInsert(const DL_InsertData&) {
+    ignore("INSERT");
+}
+void TRACELIFT::addTrace(const DL_TraceData&) {
+    ignore("TRACE");
+}
+void TRACELIFT::add3dFace(const DL_3dFaceData&) {
+    ignore("3DFACE");
+}
+void TRACELIFT::addSolid(const DL_SolidData&) {
+    ignore("SOLID");
+}
+void TRACELIFT::addMText(const DL_MTextData&) {
+    ignore("MTEXT");
+}
+void TRACELIFT::addText(const DL_TextData&) {
+    ignore("TEXT");
+}
+void TRACELIFT::addArcAlignedText(const DL_ArcAlignedTextData&) {
+    ignore("ARCALIGNEDTEXT");
+}
+void TRACELIFT::addAttribute(const DL_AttributeData&) {
+    ignore("ATTRIB");
+}
 void TRACELIFT::addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) {
     ignore("DIMENSION");
 }
@@ -313,9 +354,15 @@ void TRACELIFT::addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PDa
 void TRACELIFT::addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) {
     ignore("DIMENSION");
 }
-void TRACELIFT::addLeader(const DL_LeaderData&) { ignore("LEADER"); }
-void TRACELIFT::addHatch(const DL_HatchData&) { ignore("HATCH"); }
-void TRACELIFT::addImage(const DL_ImageData&) { ignore("IMAGE"); }
+void TRACELIFT::addLeader(const DL_LeaderData&) {
+    ignore("LEADER");
+}
+void TRACELIFT::addHatch(const DL_HatchData&) {
+    ignore("HATCH");
+}
+void TRACELIFT::addImage(const DL_ImageData&) {
+    ignore("IMAGE");
+}
 
 double TRACELIFT::toThou(double aValue) const {
     // Declared drawings are in millimetres by now; an undeclared one is in the answered inches.
@@ -348,7 +395,8 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
         std::string text;
 
         if (aInch) {
-            text = tracelift::ThouText(toThou(aPoint.x)) + " " + tracelift::ThouText(toThou(aPoint.y));
+            text =
+                tracelift::ThouText(toThou(aPoint.x)) + " " + tracelift::ThouText(toThou(aPoint.y));
         } else {
             int decimals = record < 2 ? 3 : 5;
             text = Fixed(aPoint.x, decimals) + " " + Fixed(aPoint.y, decimals);

@@ -56,11 +56,9 @@ public:
     void addDimAlign(const DL_DimensionData& aData, const DL_DimAlignedData& aEdata) override;
     void addDimLinear(const DL_DimensionData& aData, const DL_DimLinearData& aEdata) override;
     void addDimRadial(const DL_DimensionData& aData, const DL_DimRadialData& aEdata) override;
-    void addDimDiametric(const DL_DimensionData& aData,
-                         const DL_DimDiametricData& aEdata) override;
+    void addDimDiametric(const DL_DimensionData& aData, const DL_DimDiametricData& aEdata) override;
     void addDimAngular(const DL_DimensionData& aData, const DL_DimAngular2LData& aEdata) override;
-    void addDimAngular3P(const DL_DimensionData& aData,
-                         const DL_DimAngular3PData& aEdata) override;
+    void addDimAngular3P(const DL_DimensionData& aData, const DL_DimAngular3PData& aEdata) override;
     void addDimOrdinate(const DL_DimensionData& aData, const DL_DimOrdinateData& aEdata) override;
     void addLeader(const DL_LeaderData& aData) override;
     void addHatch(const DL_HatchData& aData) override;

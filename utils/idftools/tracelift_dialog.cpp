@@ -17,8 +17,8 @@ bool NameHas(const std::string& aName, const char* aExtension) {
     return aName.size() >= 4 && aName.find(aExtension) != std::string::npos;
 }
 
-bool AskFileName(std::istream& aIn, std::ostream& aOut, const char* aPrompt,
-                 const char* aExtension, std::string& aName) {
+bool AskFileName(std::istream& aIn, std::ostream& aOut, const char* aPrompt, const char* aExtension,
+                 std::string& aName) {
     do {
         aOut << aPrompt << std::flush;
 
@@ -123,11 +123,12 @@ bool tracelift::AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& 
                            ANSWERS& aAnswers) {
     return AskFileName(aIn, aOut, "* DXF filename: ", ".dxf", aAnswers.drawingFile) &&
            AskUnits(aIn, aOut, aAnswers.inch) &&
-           AskName(aIn, aOut, aErr, "* Geometry name: ",
-                   "[INFO] geometry name may not contain quotation marks\n",
+           AskName(aIn, aOut, aErr,
+                   "* Geometry name: ", "[INFO] geometry name may not contain quotation marks\n",
                    aAnswers.geometryName) &&
-           AskName(aIn, aOut, aErr, "* Part name: ",
-                   "[INFO] part name may not contain quotation marks\n", aAnswers.partName) &&
+           AskName(aIn, aOut, aErr,
+                   "* Part name: ", "[INFO] part name may not contain quotation marks\n",
+                   aAnswers.partName) &&
            AskHeight(aIn, aOut, aAnswers.height) && AskComments(aIn, aOut, aAnswers.comments) &&
            AskFileName(aIn, aOut, "* File name (*.idf): ", ".idf", aAnswers.outputFile);
 }
