@@ -1,0 +1,517 @@
+// Scenes written by the slabforge program, read back independently: golden files, closed and
+// oriented meshes, volumes, placements.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "run_process.h"
+#include "vrml_check.h"
+
+namespace {
+
+using idf_test::PROCESS_RESULT;
+using idf_test::ReadFileText;
+using idf_test::RunProcess;
+using idf_test::TEMP_DIR;
+using idf_test::WriteFileText;
+using vrml_check::Bounds;
+using vrml_check::Scene;
+using vrml_check::Shape;
+
+const std::string GOLDEN_DIR = std::string(IDF_FIXTURES_DIR) + "/boards/golden/";
+
+// The area of the n-gon the converter makes of a circle of radius r.
+double PolygonArea(int aSides, double aRadius) {
+    return 0.5 * aSides * aRadius * aRadius * std::sin(2.0 * M_PI / aSides);
+}
+
+std::string Header(const std::string& aName = "\"test board\"", const std::string& aUnit = "MM",
+                   const std::string& aVersion = "3.0") {
+    return ".HEADER\nBOARD_FILE " + aVersion + " \"test\" 2026/12/20.00:00:00 1\n" + aName + " " +
+           aUnit + "\n.END_HEADER\n";
+}
+
+// A 100 x 50 board, 1.6 thick, wound counter-clockwise.
+const char* const RECT_OUTLINE = R"(.BOARD_OUTLINE ECAD
+1.6
+0 0 0 0
+0 100 0 0
+0 100 50 0
+0 0 50 0
+0 0 0 0
+.END_BOARD_OUTLINE
+)";
+
+std::string LibHeader(const std::string& aVersion = "3.0") {
+    return ".HEADER\nLIBRARY_FILE " + aVersion + " \"test\" 2026/12/20.00:00:00 1\n.END_HEADER\n";
+}
+
+class SceneRun : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
+
+    // Writes the board (and library), converts it and reads the scene back.
+    PROCESS_RESULT Convert(const std::string& aBoard, const std::string& aLibrary,
+                           std::vector<std::string> aArgs = {}) {
+        EXPECT_TRUE(WriteFileText(dir.File("board.emn"), aBoard));
+        if (!aLibrary.empty()) {
+            EXPECT_TRUE(WriteFileText(dir.File("board.emp"), aLibrary));
+        }
+        aArgs.insert(aArgs.begin(), {SLABFORGE_BIN, "-f", "board.emn"});
+        idf_test::PROCESS_OPTIONS options;
+        options.workDir = dir.Path();
+        PROCESS_RESULT r = RunProcess(aArgs, options);
+        text = ReadFileText(dir.File("board.wrl"));
+        scene = Scene();
+        std::string error;
+        parsed = vrml_check::ParseSceneText(text, scene, error);
+        EXPECT_TRUE(parsed) << error;
+        return r;
+    }
+
+    void ExpectAllClosed() const {
+        for (size_t i = 0; i < scene.shapes.size(); ++i) {
+            std::string why;
+            EXPECT_TRUE(vrml_check::IsClosedAndOriented(scene.shapes[i], &why))
+                << "shape " << i << ": " << why;
+            EXPECT_GT(vrml_check::Volume(scene.shapes[i]), 0.0) << "shape " << i;
+        }
+    }
+
+    size_t Count(const std::string& aPart) const {
+        size_t n = 0;
+        for (size_t at = text.find(aPart); at != std::string::npos; at = text.find(aPart, at + 1))
+            ++n;
+        return n;
+    }
+
+    TEMP_DIR dir;
+    std::string text;
+    Scene scene;
+    bool parsed = false;
+};
+
+void ExpectNearRel(double aActual, double aExpected, double aRel) {
+    EXPECT_NEAR(aActual, aExpected, std::fabs(aExpected) * aRel);
+}
+
+// Boards with their slab: golden text and the independent reading must both agree.
+struct SLAB_CASE {
+    const char* label;
+    std::string board;
+    std::vector<std::string> args;
+    double volume;
+    size_t points;
+    double halfThickness;
+};
+
+class SlabScene : public SceneRun, public ::testing::WithParamInterface<SLAB_CASE> {};
+
+TEST_P(SlabScene, MatchesGoldenAndGeometry) {
+    const SLAB_CASE& c = GetParam();
+    PROCESS_RESULT r = Convert(c.board, "", c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + c.label + ".wrl", text));
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    const Shape& slab = scene.shapes[0];
+    ExpectAllClosed();
+    EXPECT_EQ(vrml_check::VertexCount(slab), c.points);
+    ExpectNearRel(vrml_check::Volume(slab), c.volume, 1e-6);
+    Bounds b = vrml_check::GetBounds(slab);
+    EXPECT_NEAR(b.max.z, c.halfThickness, 1e-9);
+    EXPECT_NEAR(b.min.z, -c.halfThickness, 1e-9);
+}
+
+const std::string HOLE_1MM = ".DRILLED_HOLES\n1.0 10 10 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SlabScene,
+    ::testing::Values(
+        SLAB_CASE{"rect", Header() + RECT_OUTLINE, {}, 100 * 50 * 1.6, 8, 0.8},
+        // 32 sides: 4 + 32 vertices on each face.
+        SLAB_CASE{"rect_hole",
+                  Header() + RECT_OUTLINE + HOLE_1MM,
+                  {},
+                  (5000 - PolygonArea(32, 0.5)) * 1.6,
+                  72,
+                  0.8},
+        // A full-circle cut-out of radius 5: 62 sides, turned into a hole.
+        SLAB_CASE{"round_cutout",
+                  Header() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 100 0 0\n0 100 50 0\n"
+                             "0 0 50 0\n0 0 0 0\n1 50 25 0\n1 55 25 360\n.END_BOARD_OUTLINE\n",
+                  {},
+                  (5000 - PolygonArea(62, 5)) * 1.6,
+                  2 * (4 + 62),
+                  0.8},
+        SLAB_CASE{"clockwise_outline",
+                  Header() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 50 0\n0 100 50 0\n"
+                             "0 100 0 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                  {},
+                  100 * 50 * 1.6,
+                  8,
+                  0.8},
+        // Halved lengths and arc settings: the hole keeps its 32 sides.
+        SLAB_CASE{"scale_half",
+                  Header() + RECT_OUTLINE + HOLE_1MM,
+                  {"-s", "0.5"},
+                  (1250 - PolygonArea(32, 0.25)) * 0.8,
+                  72,
+                  0.4},
+        SLAB_CASE{"scale_ten",
+                  Header() + RECT_OUTLINE + HOLE_1MM,
+                  {"-s", "10"},
+                  (500000 - PolygonArea(32, 5)) * 16,
+                  72,
+                  8},
+        SLAB_CASE{"thou_units",
+                  Header("\"thou board\"", "THOU") +
+                      ".BOARD_OUTLINE ECAD\n62.0\n0 0 0 0\n0 1000 0 0\n0 1000 500 0\n"
+                      "0 0 500 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                  {},
+                  25.4 * 12.7 * 62 * 0.0254,
+                  8,
+                  31 * 0.0254}),
+    [](const ::testing::TestParamInfo<SLAB_CASE>& aInfo) { return aInfo.param.label; });
+
+TEST_F(SceneRun, SlabHasTwelveTriangles) {
+    ASSERT_EQ(Convert(Header() + RECT_OUTLINE, "").status, 0);
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[0]), 12u);
+}
+
+TEST_F(SceneRun, HoleWallsFaceIntoTheHole) {
+    ASSERT_EQ(Convert(Header() + RECT_OUTLINE + HOLE_1MM, "").status, 0);
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    // Top and bottom faces: 2 * (area), walls: outer 2 * 150 * 1.6, hole 32 sides.
+    double holeSide = 2 * 0.5 * std::sin(M_PI / 32);
+    double expected = 2 * (5000 - PolygonArea(32, 0.5)) + 300 * 1.6 + 32 * holeSide * 1.6;
+    ExpectNearRel(vrml_check::SurfaceArea(scene.shapes[0]), expected, 1e-6);
+    ExpectAllClosed();  // with positive volume: every wall looks out of the material
+}
+
+TEST_F(SceneRun, TitleFromBoardName) {
+    ASSERT_EQ(Convert(Header("\"my board/rev2:final\"") + RECT_OUTLINE, "").status, 0);
+    EXPECT_EQ(scene.title, "my_board_rev2_final");
+    EXPECT_NE(text.find("    title \"my_board_rev2_final\"\n"), std::string::npos);
+}
+
+TEST_F(SceneRun, QuoteInUnquotedNameIsEscaped) {
+    ASSERT_EQ(Convert(Header("my\"board") + RECT_OUTLINE, "").status, 0);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(scene.title, "my\"board");
+}
+
+TEST_F(SceneRun, BoardWithoutLoopsStillGivesCompleteScene) {
+    PROCESS_RESULT r =
+        Convert(Header() + ".BOARD_OUTLINE ECAD\n1.6\n.END_BOARD_OUTLINE\n", "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Cannot proceed; no board outline in IDF object"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(parsed);
+    EXPECT_TRUE(scene.shapes.empty());
+    EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "no_loops.wrl", text));
+}
+
+TEST_F(SceneRun, ComponentHolesAreCutToo) {
+    const std::string board = Header() + RECT_OUTLINE +
+                              ".DRILLED_HOLES\n1.0 10 10 PTH U1 PIN ECAD\n"
+                              "1.0 20 10 NPTH BOARD MTG ECAD\n.END_DRILLED_HOLES\n";
+    ASSERT_EQ(Convert(board, "").status, 0);
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    EXPECT_EQ(vrml_check::VertexCount(scene.shapes[0]), 2u * (4 + 32 + 32));
+    ExpectNearRel(vrml_check::Volume(scene.shapes[0]), (5000 - 2 * PolygonArea(32, 0.5)) * 1.6,
+                  1e-6);
+}
+
+
+// Library outlines for the component scenes, in millimetres.
+const std::string LIBRARY = LibHeader() + R"(.ELECTRICAL
+"geom" "part" MM 2.0
+0 0 0 0
+0 2 0 0
+0 2 1 0
+0 0 1 0
+0 0 0 0
+.END_ELECTRICAL
+.ELECTRICAL
+"arcy" "a1" MM 1.5
+0 0 0 0
+0 4 0 0
+0 4 2 180
+0 0 2 0
+0 0 0 0
+.END_ELECTRICAL
+.ELECTRICAL
+"cap" "c1" MM 3.0
+0 0 0 0
+0 1 0 360
+.END_ELECTRICAL
+.ELECTRICAL
+"flat" "f0" MM 0.0
+0 0 0 0
+0 1 0 0
+0 1 1 0
+0 0 1 0
+0 0 0 0
+.END_ELECTRICAL
+)";
+
+struct PLACEMENT {
+    std::string geom;
+    std::string part;
+    std::string refdes;
+    double x;
+    double y;
+    double z;
+    double rotation;
+    bool bottom;
+};
+
+std::string Placements(const std::vector<PLACEMENT>& aList) {
+    std::string text = ".PLACEMENT\n";
+    char line[256];
+    for (const PLACEMENT& p : aList) {
+        text += "\"" + p.geom + "\" \"" + p.part + "\" " + p.refdes + "\n";
+        std::snprintf(line, sizeof(line), "%.5f %.5f %.5f %.3f %s PLACED\n", p.x, p.y, p.z,
+                      p.rotation, p.bottom ? "BOTTOM" : "TOP");
+        text += line;
+    }
+    return text + ".END_PLACEMENT\n";
+}
+
+std::string ComponentBoard(const std::vector<PLACEMENT>& aList) {
+    return Header() + RECT_OUTLINE + Placements(aList);
+}
+
+bool SameColor(const vrml_check::Vec3& a, const vrml_check::Vec3& b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9;
+}
+
+bool HasPoint(const Shape& aShape, double aX, double aY, double aZ, double aTol = 1e-5) {
+    for (const vrml_check::Vec3& p : aShape.points)
+        if (std::fabs(p.x - aX) < aTol && std::fabs(p.y - aY) < aTol && std::fabs(p.z - aZ) < aTol)
+            return true;
+    return false;
+}
+
+TEST_F(SceneRun, TenPlacementsCompactShareOneDefinition) {
+    std::vector<PLACEMENT> list;
+    for (int i = 0; i < 10; ++i)
+        list.push_back({"geom", "part", "U" + std::to_string(i), 5.0 + 9 * i, 20, 0, 0, false});
+    ASSERT_EQ(Convert(ComponentBoard(list), LIBRARY).status, 0);
+    EXPECT_EQ(Count("DEF "), 1u);
+    EXPECT_EQ(Count("USE "), 9u);
+    ASSERT_EQ(scene.shapes.size(), 11u);
+    for (size_t i = 1; i < scene.shapes.size(); ++i) {
+        EXPECT_TRUE(SameColor(scene.shapes[i].diffuseColor, scene.shapes[1].diffuseColor));
+        EXPECT_TRUE(HasPoint(scene.shapes[i], 5.0 + 9 * (i - 1), 20, 0.8)) << i;
+    }
+    ExpectAllClosed();
+    EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "ten_compact.wrl", text));
+}
+
+TEST_F(SceneRun, TenPlacementsExpandedAreWrittenInFull) {
+    std::vector<PLACEMENT> list;
+    for (int i = 0; i < 10; ++i)
+        list.push_back({"geom", "part", "U" + std::to_string(i), 5.0 + 9 * i, 20, 0, 0, false});
+    ASSERT_EQ(Convert(ComponentBoard(list), LIBRARY, {"-k"}).status, 0);
+    EXPECT_EQ(Count("DEF "), 0u);
+    EXPECT_EQ(Count("USE "), 0u);
+    ASSERT_EQ(scene.shapes.size(), 11u);
+    for (size_t i = 1; i < scene.shapes.size(); ++i) {
+        EXPECT_FALSE(scene.shapes[i].fromUse);
+        EXPECT_TRUE(SameColor(scene.shapes[i].diffuseColor, scene.shapes[1].diffuseColor));
+    }
+    ExpectAllClosed();
+    EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "ten_expanded.wrl", text));
+}
+
+struct FORM_CASE {
+    const char* label;
+    std::vector<std::string> args;
+};
+
+class BottomPoint : public SceneRun, public ::testing::WithParamInterface<FORM_CASE> {};
+
+// (2, 1) of a bottom-side outline at (10, 10), turned 90: mirrored to (-2, 1), turned by -90
+// to (1, 2), moved to (11, 12), hanging from the bottom face.
+TEST_P(BottomPoint, LandsAtElevenTwelve) {
+    ASSERT_EQ(Convert(ComponentBoard({{"geom", "part", "U1", 10, 10, 0, 90, true}}), LIBRARY,
+                      GetParam().args)
+                  .status,
+              0);
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_TRUE(HasPoint(scene.shapes[1], 11, 12, -0.8));
+    EXPECT_TRUE(HasPoint(scene.shapes[1], 11, 12, -2.8));
+    EXPECT_TRUE(HasPoint(scene.shapes[1], 10, 10, -0.8));
+    ExpectAllClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BottomPoint,
+                         ::testing::Values(FORM_CASE{"Compact", {}}, FORM_CASE{"Expanded", {"-k"}}),
+                         [](const ::testing::TestParamInfo<FORM_CASE>& aInfo) {
+                             return aInfo.param.label;
+                         });
+
+TEST_F(SceneRun, CompactBottomTransformText) {
+    ASSERT_EQ(Convert(ComponentBoard({{"geom", "part", "U1", 10, 10, 0.5, 0, true}}), LIBRARY)
+                  .status,
+              0);
+    EXPECT_NE(text.find("translation 10.00000 10.00000 -0.50000\n"
+                        "rotation 0.00000 1.00000 0 3.14159\n"),
+              std::string::npos);
+}
+
+// The compact form (one definition, placed by transforms) and the expanded form (every
+// placement built in board coordinates) must put every component at the same place.
+TEST_F(SceneRun, CompactAndExpandedAgreeInWorldSpace) {
+    const std::vector<PLACEMENT> list = {
+        {"geom", "part", "U01", 10, 10, 0, 0, false},
+        {"geom", "part", "U02", 30, 10, 0.5, 37.5, false},
+        {"geom", "part", "U03", 50, 20, 0, 0, true},
+        {"geom", "part", "U04", 60, 30, 1.0, 123, true},
+        {"arcy", "a1", "U05", 20, 30, 0, 200, false},
+        {"arcy", "a1", "U06", 70, 10, 0.25, -45, true},
+        {"cap", "c1", "U07", 80, 40, 0, 0, false},
+        {"cap", "c1", "U08", 85, 20, 0.3, 30, true},
+        {"geom", "part", "U09", 40, 40, 0, 270, true},
+        // A second outline for the same designator: placed by offsets from the first.
+        {"arcy", "a1", "U09", 45, 42, 0.2, 280, true},
+        {"arcy", "a1", "U10", 5, 45, 0, 90.004, false},
+    };
+    const std::vector<bool> circle = {false, false, false, false, false, false,
+                                      true,  true,  false, false, false};
+
+    ASSERT_EQ(Convert(ComponentBoard(list), LIBRARY).status, 0);
+    Scene compact = scene;
+    ASSERT_EQ(Convert(ComponentBoard(list), LIBRARY, {"-k"}).status, 0);
+    Scene expanded = scene;
+
+    ASSERT_EQ(compact.shapes.size(), list.size() + 1);
+    ASSERT_EQ(expanded.shapes.size(), list.size() + 1);
+    const double tol = 2e-4;  // the compact rotation is written with five decimals
+    for (size_t i = 1; i < compact.shapes.size(); ++i) {
+        SCOPED_TRACE(list[i - 1].refdes + " " + list[i - 1].geom);
+        const Shape& a = compact.shapes[i];
+        const Shape& b = expanded.shapes[i];
+        std::string why;
+        EXPECT_TRUE(vrml_check::IsClosedAndOriented(a, &why)) << why;
+        EXPECT_TRUE(vrml_check::IsClosedAndOriented(b, &why)) << why;
+        ExpectNearRel(vrml_check::Volume(a), vrml_check::Volume(b), 1e-4);
+        EXPECT_GT(vrml_check::Volume(b), 0.0);
+        ASSERT_EQ(a.points.size(), b.points.size());
+        if (circle[i - 1]) {
+            // A circle starts on the x axis of its own frame: compare its shape instead.
+            Bounds ba = vrml_check::GetBounds(a);
+            Bounds bb = vrml_check::GetBounds(b);
+            EXPECT_NEAR((ba.min.x + ba.max.x) / 2, (bb.min.x + bb.max.x) / 2, 0.05);
+            EXPECT_NEAR((ba.min.y + ba.max.y) / 2, (bb.min.y + bb.max.y) / 2, 0.05);
+            EXPECT_NEAR(ba.min.z, bb.min.z, 1e-5);
+            EXPECT_NEAR(ba.max.z, bb.max.z, 1e-5);
+            continue;
+        }
+        for (const vrml_check::Vec3& p : a.points)
+            EXPECT_TRUE(HasPoint(b, p.x, p.y, p.z, tol)) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST_F(SceneRun, DefaultOutlineIsRedBetweenCyclingColours) {
+    // Both names empty: no library entry can match, the placeholder is the default outline.
+    const std::vector<PLACEMENT> list = {{"geom", "part", "A1", 10, 10, 0, 0, false},
+                                         {"", "", "B1", 30, 10, 0, 0, false},
+                                         {"arcy", "a1", "C1", 50, 10, 0, 0, false}};
+    ASSERT_EQ(Convert(ComponentBoard(list), LIBRARY, {"-m"}).status, 0);
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    EXPECT_TRUE(SameColor(scene.shapes[1].diffuseColor, {0.659, 0.0, 0.463}));
+    EXPECT_TRUE(SameColor(scene.shapes[2].diffuseColor, {1.0, 0.0, 0.0}));
+    EXPECT_TRUE(SameColor(scene.shapes[3].diffuseColor, {0.659, 0.294, 0.0}));
+    ExpectAllClosed();
+}
+
+TEST_F(SceneRun, ZeroHeightHiddenTakesNoNumber) {
+    const std::vector<PLACEMENT> list = {{"flat", "f0", "A1", 10, 10, 0, 0, false},
+                                         {"geom", "part", "B1", 30, 10, 0, 0, false}};
+    PROCESS_RESULT r = Convert(ComponentBoard(list), LIBRARY, {"-z", "-m"});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_NE(r.err.find("* OBJECTn0 = 'geom_part'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("flat_f0"), std::string::npos) << r.err;
+    EXPECT_TRUE(SameColor(scene.shapes[1].diffuseColor, {0.659, 0.0, 0.463}));
+}
+
+TEST_F(SceneRun, ZeroHeightShownRedAndFiveTall) {
+    ASSERT_EQ(Convert(ComponentBoard({{"flat", "f0", "A1", 10, 10, 0, 0, false}}), LIBRARY).status,
+              0);
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_TRUE(SameColor(scene.shapes[1].diffuseColor, {1.0, 0.0, 0.0}));
+    Bounds b = vrml_check::GetBounds(scene.shapes[1]);
+    EXPECT_NEAR(b.min.z, 0.8, 1e-9);
+    EXPECT_NEAR(b.max.z, 5.8, 1e-9);
+    ExpectAllClosed();
+}
+
+TEST_F(SceneRun, ZeroHeightExpandedHasEmptyLists) {
+    PROCESS_RESULT r =
+        Convert(ComponentBoard({{"flat", "f0", "A1", 10, 10, 0, 0, false}}), LIBRARY, {"-k"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Errors writing 3D vertices to OBJECTn0\nWrite3DVertices(): top <= bottom"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[1]), 0u);
+}
+
+class ZOffset : public SceneRun, public ::testing::WithParamInterface<FORM_CASE> {};
+
+TEST_P(ZOffset, StandsOneAboveTheTopFace) {
+    ASSERT_EQ(Convert(ComponentBoard({{"geom", "part", "U1", 10, 10, 1.0, 0, false}}), LIBRARY,
+                      GetParam().args)
+                  .status,
+              0);
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    Bounds world = vrml_check::GetBounds(scene.shapes[1]);
+    EXPECT_NEAR(world.min.z, 1.8, 1e-9);
+    EXPECT_NEAR(world.max.z, 3.8, 1e-9);
+    double localMin = 1e9;
+    double localMax = -1e9;
+    for (const vrml_check::Vec3& p : scene.shapes[1].localPoints) {
+        localMin = std::min(localMin, p.z);
+        localMax = std::max(localMax, p.z);
+    }
+    if (GetParam().args.empty()) {
+        EXPECT_NEAR(localMin, 0.8, 1e-9);
+        EXPECT_NEAR(localMax, 2.8, 1e-9);
+        EXPECT_NE(text.find("translation 10.00000 10.00000 1.00000\n"), std::string::npos);
+    } else {
+        EXPECT_NEAR(localMin, 1.8, 1e-9);
+        EXPECT_NEAR(localMax, 3.8, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ZOffset,
+                         ::testing::Values(FORM_CASE{"Compact", {}}, FORM_CASE{"Expanded", {"-k"}}),
+                         [](const ::testing::TestParamInfo<FORM_CASE>& aInfo) {
+                             return aInfo.param.label;
+                         });
+
+TEST_F(SceneRun, EmptyLibraryOutlineSkipsOnlyItself) {
+    const std::string library = LIBRARY + ".ELECTRICAL\n\"empty\" \"e0\" MM 1.0\n.END_ELECTRICAL\n";
+    const std::vector<PLACEMENT> list = {{"empty", "e0", "A1", 10, 10, 0, 0, false},
+                                         {"geom", "part", "B1", 30, 10, 0, 0, false}};
+    PROCESS_RESULT r = Convert(ComponentBoard(list), library);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Cannot convert outline 'empty_e0' of component 'A1'; it is not written"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_TRUE(HasPoint(scene.shapes[1], 30, 10, 0.8));
+}
+
+}  // namespace
