@@ -1,0 +1,247 @@
+// Library file: header, component outline sections, duplicates.
+
+#include <gtest/gtest.h>
+
+#include "test_idf_parser_util.h"
+
+using namespace parser_test;
+using Access = IDF3_BOARD_TEST_ACCESS;
+
+namespace {
+
+const std::string kLibHeaderMethod = "IDF3_BOARD::readLibHeader";
+const std::string kLibSectionMethod = "IDF3_BOARD::readLibSection";
+const std::string kHeader = kLibHeader;
+
+std::string Electrical(const std::string& aNames, const std::string& aHeight,
+                       const std::string& aLoop) {
+    return ".ELECTRICAL\n" + aNames + " MM " + aHeight + "\n" + aLoop + ".END_ELECTRICAL\n";
+}
+
+const std::string kSquare = "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+const std::string kSquareMoved = "0 0 0 0\n0 1.002 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+const std::string kSquareNudged = "0 0 0 0\n0 1.001 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+
+struct LibErrorCase {
+    const char* name;
+    std::string text;
+    const std::string* method;
+    std::string message;  // from "(): " on
+};
+
+class LibraryError : public testing::TestWithParam<LibErrorCase> {};
+
+TEST_P(LibraryError, IsRefusedWithItsText) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error;
+    WarningsOf([&] { error = ErrorOf([&] { Access::ReadLibrary(board, GetParam().text); }); });
+    EXPECT_EQ(FromMethod(error, *GetParam().method), *GetParam().method + "(): " + GetParam().message);
+}
+
+const LibErrorCase kLibErrors[] = {
+    {"Empty", "", &kLibHeaderMethod,
+     "invalid IDF library file\n* premature end of file (no HEADER)"},
+    {"CommentFirst", "# lib\n" + kHeader, &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification: first line must be .HEADER"},
+    {"HeaderWithTrailingText", ".HEADER x\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER\n",
+     &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification:\n* first line must be .HEADER and "
+     "have no quotes or trailing text"},
+    {"EndsAfterRecord1", ".HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* premature end of HEADER"},
+    {"CommentAsRecord2", ".HEADER\n#\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification: comment within .HEADER section"},
+    {"QuotedFileType", ".HEADER\n\"LIBRARY_FILE\" 3.0 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification:\n* file Type in HEADER section must "
+     "not be in quotes"},
+    {"BoardFileType", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library\n* Expecting string: LIBRARY_FILE (got 'BOARD_FILE')\n"},
+    {"NoVersion", ".HEADER\nLIBRARY_FILE\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification: HEADER section, RECORD 2: no FIELD "
+     "2"},
+    {"QuotedVersion", ".HEADER\nLIBRARY_FILE \"3.0\" t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification: IDF Version must not be in quotes"},
+    {"Version300", ".HEADER\nLIBRARY_FILE 3.00 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+     "unsupported IDF version\n* Expecting version to be a variant of '3.0', '2.0' (value: "
+     "'3.00')\n"},
+    {"NoSourceSystem", ".HEADER\nLIBRARY_FILE 3.0\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
+     "3: no Source System string"},
+    {"NoDate", ".HEADER\nLIBRARY_FILE 3.0 t\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
+     "4: no Date string"},
+    {"NoFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
+     "5: no Library File Version number"},
+    {"QuotedFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d \"2\"\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
+     "5: Library File Version must not be in quotes"},
+    {"EndsAfterRecord2", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n", &kLibHeaderMethod,
+     "problems reading library header, RECORD 3"},
+    {"CommentAsRecord3", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n# c\n.END_HEADER\n", &kLibHeaderMethod,
+     "invalid IDF library file\n* Violation of specification: comment within .HEADER section"},
+    {"WrongRecord3", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER now\n", &kLibHeaderMethod,
+     "invalid IDF header\n* Violation of specification: expected .END_HEADER (got '.END_HEADER "
+     "now')\n"},
+    {"QuotedSectionName", kHeader + "\".ELECTRICAL\"\n", &kLibSectionMethod,
+     "invalid IDF library\n* Violation of specification: quoted string where .ELECTRICAL or "
+     ".MECHANICAL expected\n* line: '\".ELECTRICAL\"'\n* pos: 61"},
+    {"OtherSectionName", kHeader + "# before\n.BOARD_OUTLINE\n", &kLibSectionMethod,
+     "invalid IDF library\n* Expecting .ELECTRICAL or .MECHANICAL, got '.BOARD_OUTLINE'\n* line: "
+     "'.BOARD_OUTLINE'\n* pos: 70"},
+    {"ConflictingDuplicate",
+     kHeader + Electrical("G1 P1", "2", kSquare) + Electrical("G1 P1", "2", kSquareMoved),
+     &kLibSectionMethod,
+     "invalid IDF library\nduplicate Component Outline: 'G1_P1'\n* Violation of specification: "
+     "multiple outlines have the same GEOM and PART name\n* line: '.ELECTRICAL'\n* pos: 140"},
+    {"MechanicalAndElectricalSameNames",
+     kHeader + Electrical("G1 P1", "2", kSquare) + ".MECHANICAL\nG1 P1 MM 2\n" + kSquare +
+         ".END_MECHANICAL\n",
+     &kLibSectionMethod,
+     "invalid IDF library\nduplicate Component Outline: 'G1_P1'\n* Violation of specification: "
+     "multiple outlines have the same GEOM and PART name\n* line: '.MECHANICAL'\n* pos: 140"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, LibraryError, testing::ValuesIn(kLibErrors), CaseName());
+
+TEST(LibraryHeader, ValuesAreStored) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, ".header\nlibrary_file 2. \"Lib Tool\" \"1 Jan\" 4\n.end_header\n");
+
+    EXPECT_EQ(board.GetIDFVersion(), IDF3::VERSION_2);
+    EXPECT_EQ(board.GetLibSource(), "Lib Tool");
+    EXPECT_EQ(board.GetLibDate(), "1 Jan");
+    EXPECT_EQ(board.GetLibVersion(), 4);
+}
+
+TEST(LibraryHeader, UnreadableFileVersionWarnsAndBecomesOne) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings = WarningsOf(
+        [&] { Access::ReadLibrary(board, ".HEADER\nLIBRARY_FILE 3.0 t d v2\n.END_HEADER\n"); });
+
+    EXPECT_EQ(FromMethod(warnings, kLibHeaderMethod),
+              kLibHeaderMethod +
+                  "(): invalid Library File Version in header\n* Setting default version of 1\n");
+    EXPECT_EQ(board.GetLibVersion(), 1);
+}
+
+TEST(LibraryFile, OnlyCommentsAndBlankLinesGiveNoOutlinesAndNoMessage) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings =
+        WarningsOf([&] { Access::ReadLibrary(board, kHeader + "\n# one\n\n   \n# two"); });
+
+    EXPECT_EQ(warnings, "");
+    EXPECT_TRUE(board.GetCompOutlines().empty());
+}
+
+TEST(LibraryFile, OutlinesAreStoredUnderTheirUidWithTheirComments) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, kHeader + "# resistor\n" + Electrical("\"G1\" \"P1\"", "2", kSquare) +
+                                   "# housing\n.mechanical\n\"\" \"BOX\" MM 10\n" + kSquare +
+                                   ".end_mechanical\n");
+
+    ASSERT_EQ(board.GetCompOutlines().size(), 2u);
+    const IDF3_COMP_OUTLINE* g1 = board.FindCompOutline("G1_P1");
+    ASSERT_NE(g1, nullptr);
+    EXPECT_EQ(g1->GetCompType(), IDF3::COMP_ELECTRICAL);
+    EXPECT_DOUBLE_EQ(g1->GetThickness(), 2.0);
+    EXPECT_EQ(g1->GetComments(), (std::list<std::string>{"resistor"}));
+    EXPECT_EQ(g1->GetParent(), &board);
+
+    const IDF3_COMP_OUTLINE* box = board.FindCompOutline("_BOX");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCompType(), IDF3::COMP_MECHANICAL);
+    EXPECT_EQ(box->GetComments(), (std::list<std::string>{"housing"}));
+}
+
+struct DuplicateCase {
+    const char* name;
+    std::string second;
+};
+
+class LibraryDuplicateKept : public testing::TestWithParam<DuplicateCase> {};
+
+// A second section under a known UID that passes the equivalence test is dropped silently;
+// the first one stays.
+TEST_P(LibraryDuplicateKept, FirstOutlineStays) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings = WarningsOf([&] {
+        Access::ReadLibrary(board, kHeader + Electrical("G1 P1", "2", kSquare) + GetParam().second);
+    });
+
+    EXPECT_EQ(warnings, "");
+    ASSERT_EQ(board.GetCompOutlines().size(), 1u);
+    EXPECT_DOUBLE_EQ(board.FindCompOutline("G1_P1")->GetThickness(), 2.0);
+}
+
+const DuplicateCase kDuplicatesKept[] = {
+    {"Identical", Electrical("G1 P1", "2", kSquare)},
+    {"OnlyHeightDiffers", Electrical("G1 P1", "5", kSquare)},
+    {"PointWithinTolerance", Electrical("G1 P1", "2", kSquareNudged)},
+    {"QuotedNamesSameText", Electrical("\"G1\" \"P1\"", "2", kSquare)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, LibraryDuplicateKept, testing::ValuesIn(kDuplicatesKept),
+                         CaseName());
+
+TEST(LibraryFile, LibraryVersionIsOverriddenByTheBoardHeader) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, ".HEADER\nLIBRARY_FILE 2.0 t d 1\n.END_HEADER\n");
+    ASSERT_EQ(board.GetIDFVersion(), IDF3::VERSION_2);
+
+    Access::ReadBoardHeader(board, kHeaderV3Mm);
+    EXPECT_EQ(board.GetIDFVersion(), IDF3::VERSION_3);
+}
+
+TEST(LibraryFile, SectionsAreReadWithTheLibraryVersion) {
+    // Properties belong to version 3; in a version 2 library the PROP line ends the loop and
+    // is then refused as the end line.
+    const std::string section = ".ELECTRICAL\nG1 P1 MM 2\n" + kSquare + "PROP A 1\n.END_ELECTRICAL\n";
+
+    IDF3_BOARD v3(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(v3, kHeader + section);
+    ASSERT_NE(v3.FindCompOutline("G1_P1"), nullptr);
+    EXPECT_EQ(v3.FindCompOutline("G1_P1")->GetProperties().at("A"), "1");
+
+    IDF3_BOARD v2(IDF3::CAD_ELECTRICAL);
+    std::string error = ErrorOf([&] {
+        Access::ReadLibrary(v2, ".HEADER\nLIBRARY_FILE 2.0 t d 1\n.END_HEADER\n" + section);
+    });
+    EXPECT_NE(error.find("* violation: no .END_ELECTRICAL found\n"), std::string::npos) << error;
+}
+
+TEST(LibrarySection, RefusesAMissingBoard) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error =
+        ErrorOf([&] { Access::ReadLibSection(board, Electrical("G1 P1", "2", kSquare), nullptr); });
+
+    EXPECT_EQ(FromMethod(error, kLibSectionMethod),
+              kLibSectionMethod + "(): \n* BUG: invoked with nullptr reference aBoard");
+}
+
+TEST(LibrarySection, StoresTheOutlineInTheGivenBoard) {
+    IDF3_BOARD reader(IDF3::CAD_ELECTRICAL);
+    IDF3_BOARD target(IDF3::CAD_MECHANICAL);
+    Access::ReadLibSection(reader, Electrical("G1 P1", "2", kSquare), &target);
+
+    EXPECT_TRUE(reader.GetCompOutlines().empty());
+    ASSERT_NE(target.FindCompOutline("G1_P1"), nullptr);
+    EXPECT_EQ(target.FindCompOutline("G1_P1")->GetParent(), &target);
+}
+
+TEST(LibrarySection, ErrorInsideASectionKeepsEarlierOutlines) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error;
+    WarningsOf([&] {
+        error = ErrorOf([&] {
+            Access::ReadLibrary(board, kHeader + Electrical("G1 P1", "2", kSquare) +
+                                           ".ELECTRICAL\nG2 P2 MM 2\n");
+        });
+    });
+
+    EXPECT_NE(error.find("premature end"), std::string::npos) << error;
+    // Filed before the failure; ReadFile clears the model afterwards.
+    EXPECT_EQ(board.GetCompOutlines().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+// Placement records: designators, offsets of repeated designators, units, outlines.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "test_idf_parser_util.h"
+
+using namespace parser_test;
+using Access = IDF3_BOARD_TEST_ACCESS;
+
+namespace {
+
+const std::string kMethod = "IDF3_COMP_OUTLINE_DATA::readPlaceData";
+const std::string kEnd = ".END_PLACEMENT\n";
+
+// A board model that knows outline G1_P1 and reads placements as a version 3 (or 2) file.
+class Placement : public testing::Test {
+protected:
+    explicit Placement(IDF3::CAD_KIND aCad = IDF3::CAD_ELECTRICAL) : board(aCad) {
+        Access::ReadLibrary(board, std::string(kLibHeader) + kElectricalG1);
+    }
+
+    int Read(const std::string& aText, bool aNoSubstitute = false) {
+        state = IDF3::STAGE_OUTLINE;
+        return Access::ReadPlacements(board, aText, state, aNoSubstitute);
+    }
+
+    std::string ErrorReading(const std::string& aText) {
+        std::string error;
+        WarningsOf([&] { error = ErrorOf([&] { Read(aText); }); });
+        return FromMethod(error, kMethod);
+    }
+
+    const IDF3_COMPONENT* Component(const std::string& aRefDes) const {
+        auto it = board.GetComponents().find(aRefDes);
+        return it == board.GetComponents().end() ? nullptr : it->second.get();
+    }
+
+    IDF3_BOARD board;
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+};
+
+TEST_F(Placement, EndLineAloneGivesNoComponents) {
+    EXPECT_EQ(Read(kEnd), 0);
+    EXPECT_EQ(state, IDF3::STAGE_PLACEMENT);
+    EXPECT_TRUE(board.GetComponents().empty());
+}
+
+TEST_F(Placement, EndLineInLowerCaseEndsTheSection) {
+    EXPECT_EQ(Read(".end_placement extra\n"), 0);
+    EXPECT_EQ(state, IDF3::STAGE_PLACEMENT);
+}
+
+TEST_F(Placement, QuotedEndKeywordIsAGeometryName) {
+    // The quoted name is an ordinary geometry name; the record then lacks its part name.
+    EXPECT_EQ(ErrorReading("\".END_PLACEMENT\"\n"),
+              kMethod + "(): invalid IDF file\n* violation: no PART NAME in PLACEMENT RECORD2\n"
+                        "* line: '\".END_PLACEMENT\"'\n* file position: 0");
+}
+
+TEST_F(Placement, FirstPlacementDefinesTheComponent) {
+    EXPECT_EQ(Read("G1 P1 R1\n10 20 0.5 45 TOP PLACED\n" + kEnd), 1);
+
+    const IDF3_COMPONENT* r1 = Component("R1");
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(r1->GetRefDes(), "R1");
+    EXPECT_EQ(r1->GetPlacement(), IDF3::PLACEMENT_PLACED);
+
+    double x, y, angle;
+    IDF3::LAYER_KIND side;
+    ASSERT_TRUE(r1->GetPosition(x, y, angle, side));
+    EXPECT_DOUBLE_EQ(x, 10.0);
+    EXPECT_DOUBLE_EQ(y, 20.0);
+    EXPECT_DOUBLE_EQ(angle, 45.0);
+    EXPECT_EQ(side, IDF3::LAYER_TOP);
+
+    ASSERT_EQ(r1->GetPlacedOutlines().size(), 1u);
+    const IDF3_COMP_OUTLINE_DATA* data = r1->GetPlacedOutlines().front().get();
+    double xo, yo, zo, ao;
+    data->GetOffsets(xo, yo, zo, ao);
+    EXPECT_EQ(xo, 0.0);
+    EXPECT_EQ(yo, 0.0);
+    EXPECT_DOUBLE_EQ(zo, 0.5);
+    EXPECT_EQ(ao, 0.0);
+    EXPECT_EQ(data->GetCompOutline(), board.FindCompOutline("G1_P1"));
+    EXPECT_EQ(data->GetParent(), r1);
+    EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 1);
+}
+
+TEST_F(Placement, RepeatedDesignatorAddsOutlinesWithOffsets) {
+    EXPECT_EQ(Read("G1 P1 R1\n10 20 0 30 BOTTOM PLACED\n"
+                   "G1 P1 R1\n12 19 1.5 120 BOTTOM PLACED\n" +
+                   kEnd),
+              2);
+
+    ASSERT_EQ(board.GetComponents().size(), 1u);
+    const IDF3_COMPONENT* r1 = Component("R1");
+    ASSERT_EQ(r1->GetPlacedOutlines().size(), 2u);
+
+    double xo, yo, zo, ao;
+    r1->GetPlacedOutlines().back()->GetOffsets(xo, yo, zo, ao);
+    EXPECT_DOUBLE_EQ(xo, 2.0);
+    EXPECT_DOUBLE_EQ(yo, -1.0);
+    // Heights are never relative: each outline keeps its own.
+    EXPECT_DOUBLE_EQ(zo, 1.5);
+    EXPECT_DOUBLE_EQ(ao, 90.0);
+    EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 2);
+}
+
+TEST_F(Placement, NoRefDesPlacementsBecomeComponentsOfTheirOwn) {
+    EXPECT_EQ(Read("G1 P1 NOREFDES\n0 0 0 0 TOP PLACED\nG1 P1 norefdes\n5 0 0 0 TOP PLACED\n" +
+                   kEnd),
+              2);
+
+    EXPECT_NE(Component("NOREFDESn0"), nullptr);
+    EXPECT_NE(Component("NOREFDESn1"), nullptr);
+    EXPECT_EQ(Access::NoRefDesCounter(board), 2);
+    EXPECT_EQ(Access::LastNoRefDes(board), "NOREFDESn1");
+}
+
+TEST_F(Placement, GeneratedDesignatorSkipsANameTheFileUses) {
+    EXPECT_EQ(Read("G1 P1 NOREFDESn0\n0 0 0 0 TOP PLACED\nG1 P1 NOREFDES\n5 0 0 0 BOTTOM PLACED\n" +
+                   kEnd),
+              2);
+
+    ASSERT_EQ(board.GetComponents().size(), 2u);
+    EXPECT_EQ(Component("NOREFDESn0")->GetSide(), IDF3::LAYER_TOP);
+    ASSERT_NE(Component("NOREFDESn1"), nullptr);
+    EXPECT_EQ(Component("NOREFDESn1")->GetSide(), IDF3::LAYER_BOTTOM);
+}
+
+TEST_F(Placement, MissingOutlineIsSubstitutedWithAWarning) {
+    std::string warnings = WarningsOf([&] {
+        Read("G9 P9 U1\n0 0 0 0 TOP PLACED\nG9 P9 U2\n0 0 0 0 TOP PLACED\n" + kEnd);
+    });
+
+    const std::string report = kMethod +
+                               "(): MISSING OUTLINE\n* GeomName( G9 ), PartName( P9 )\n"
+                               "* Substituting default outline.\n";
+    // The second placement finds the placeholder under the UID: one report per outline.
+    EXPECT_EQ(CountOf(warnings, report), 1) << warnings;
+
+    // Both placements share one placeholder, stored under the outline's UID.
+    IDF3_COMP_OUTLINE* placeholder = board.FindCompOutline("G9_P9");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->GetRefCount(), 2);
+    EXPECT_EQ(Component("U1")->GetPlacedOutlines().front()->GetCompOutline(), placeholder);
+    EXPECT_EQ(Component("U2")->GetPlacedOutlines().front()->GetCompOutline(), placeholder);
+    EXPECT_DOUBLE_EQ(placeholder->GetThickness(), 5.0);
+}
+
+TEST_F(Placement, MissingOutlineWithoutSubstitutionLeavesNoOutline) {
+    std::string warnings =
+        WarningsOf([&] { EXPECT_EQ(Read("G9 P9 U1\n0 0 0 0 TOP PLACED\n" + kEnd, true), 1); });
+
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(board.FindCompOutline("G9_P9"), nullptr);
+    ASSERT_EQ(Component("U1")->GetPlacedOutlines().size(), 1u);
+    EXPECT_EQ(Component("U1")->GetPlacedOutlines().front()->GetCompOutline(), nullptr);
+}
+
+TEST_F(Placement, EmptyNamesGetTheNoGeomNoPartPlaceholder) {
+    WarningsOf([&] { Read("\"\" \"\" U1\n0 0 0 0 TOP PLACED\n" + kEnd); });
+
+    IDF3_COMP_OUTLINE* placeholder = board.FindCompOutline("NOGEOM_NOPART");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->GetGeomName(), "NOGEOM");
+    EXPECT_EQ(placeholder->GetPartName(), "NOPART");
+}
+
+TEST_F(Placement, HolesBeforeThePlacementKeepTheirComponent) {
+    Access::ReadBoard(board, std::string(kHeaderV3Mm) + kBoardOutline +
+                                 ".DRILLED_HOLES\n0.8 5 5 PTH U7 PIN ECAD\n"
+                                 "0.8 7 5 PTH U7 PIN ECAD\n.END_DRILLED_HOLES\n"
+                                 ".PLACEMENT\nG1 P1 U7\n6 5 0 0 TOP ECAD\n.END_PLACEMENT\n");
+
+    const IDF3_COMPONENT* u7 = Component("U7");
+    ASSERT_NE(u7, nullptr);
+    EXPECT_EQ(u7->GetDrills().size(), 2u);
+    EXPECT_EQ(u7->GetPlacedOutlines().size(), 1u);
+    EXPECT_EQ(u7->GetPlacement(), IDF3::PLACEMENT_ECAD);
+
+    double x, y, angle;
+    IDF3::LAYER_KIND side;
+    ASSERT_TRUE(u7->GetPosition(x, y, angle, side));
+    EXPECT_DOUBLE_EQ(x, 6.0);
+    EXPECT_DOUBLE_EQ(y, 5.0);
+}
+
+TEST_F(Placement, CommentsBetweenPlacementsAreRefused) {
+    EXPECT_EQ(ErrorReading("G1 P1 R1\n0 0 0 0 TOP PLACED\n# next\nG1 P1 R2\n"),
+              kMethod + "(): invalid IDF file\n* violation: comment within PLACEMENT section\n"
+                        "* line: 'next'\n* file position: 28");
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string text;
+    std::string message;  // after "(): "
+};
+
+class PlacementError : public Placement, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(PlacementError, IsRefusedWithItsText) {
+    EXPECT_EQ(ErrorReading(GetParam().text), kMethod + "(): " + GetParam().message);
+}
+
+std::string Echo(const std::string& aLine, int aPos) {
+    return "* line: '" + aLine + "'\n* file position: " + std::to_string(aPos);
+}
+
+const std::string kInvalid = "invalid IDF file\n";
+const std::string kRec2 = "G1 P1 R1\n";  // 9 bytes: record 3 starts at 9
+
+const ErrorCase kErrors[] = {
+    {"EndOfFileBeforeEndLine", "", kInvalid + "* violation: could not read PLACEMENT section\n"
+                                              "* file position: 0"},
+    {"CommentAsRecord2", "# c\n", kInvalid + "* violation: comment within PLACEMENT section\n" +
+                                      Echo("c", 0)},
+    {"NoPartName", "G1\n", kInvalid + "* violation: no PART NAME in PLACEMENT RECORD2\n" +
+                               Echo("G1", 0)},
+    {"NoRefDes", "G1 P1\n", kInvalid + "* violation: no REFDES in PLACEMENT RECORD2\n" +
+                                Echo("G1 P1", 0)},
+    {"BoardRefDes", "G1 P1 board\n", "UNSUPPORTED FEATURE\n* RefDes is 'BOARD', indicating this "
+                                     "is a PANEL FILE (not supported)\n" +
+                                         Echo("G1 P1 board", 0)},
+    {"PanelRefDes", "G1 P1 PANEL\n", kInvalid + "* violation: RefDes in PLACEMENT RECORD2 is "
+                                                "'PANEL'\n" +
+                                         Echo("G1 P1 PANEL", 0)},
+    {"EmptyRefDes", "G1 P1 \"\"\n", kInvalid + "* violation: empty RefDes string in PLACEMENT "
+                                               "RECORD2\n" +
+                                        Echo("G1 P1 \"\"", 0)},
+    {"EndOfFileAfterRecord2", kRec2, kInvalid + "* problems reading PLACEMENT SECTION, RECORD "
+                                                "3\n* file position: 9"},
+    {"Record3WithoutLineFeed", kRec2 + "0 0 0 0 TOP PLACED",
+     kInvalid + "* problems reading PLACEMENT SECTION, RECORD 3\n* file position: 9"},
+    {"CommentAsRecord3", kRec2 + "#0 0 0 0 TOP PLACED\n",
+     kInvalid + "* violation: comment within PLACEMENT section\n" + Echo("0 0 0 0 TOP PLACED", 9)},
+    {"QuotedX", kRec2 + "\"1\" 0 0 0 TOP PLACED\n",
+     kInvalid + "* violation: X value must not be in quotes (PLACEMENT RECORD 3)\n" +
+         Echo("\"1\" 0 0 0 TOP PLACED", 9)},
+    {"XNotNumeric", kRec2 + "x1 0 0 0 TOP PLACED\n",
+     kInvalid + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("x1 0 0 0 TOP PLACED", 9)},
+    {"NoY", kRec2 + "1\n", kInvalid + "* violation: no Y value (PLACEMENT RECORD 3)\n" +
+                                Echo("1", 9)},
+    {"YNotNumeric", kRec2 + "1 y 0 0 TOP PLACED\n",
+     kInvalid + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1 y 0 0 TOP PLACED", 9)},
+    {"NoZInVersion3", kRec2 + "1 2\n", "invalid IDFv3 file\n* violation: no Z value (PLACEMENT "
+                                       "RECORD 3)\n" +
+                                           Echo("1 2", 9)},
+    {"ZNotNumeric", kRec2 + "1 2 z 0 TOP PLACED\n",
+     "invalid IDFv3 file\n* violation: Z value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1 2 z 0 TOP PLACED", 9)},
+    {"NoRotation", kRec2 + "1 2 0\n",
+     kInvalid + "* violation: no rotation value (PLACEMENT RECORD 3)\n" + Echo("1 2 0", 9)},
+    {"RotationNotNumeric", kRec2 + "1 2 0 r TOP PLACED\n",
+     kInvalid + "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1 2 0 r TOP PLACED", 9)},
+    {"NoSide", kRec2 + "1 2 0 0\n",
+     kInvalid + "* violation: no SIDE value (PLACEMENT RECORD 3)\n" + Echo("1 2 0 0", 9)},
+    {"BothSides", kRec2 + "1 2 0 0 BOTH PLACED\n",
+     kInvalid + "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('BOTH'); must be one of "
+                "TOP/BOTTOM\n" +
+         Echo("1 2 0 0 BOTH PLACED", 9)},
+    {"NoStatus", kRec2 + "1 2 0 0 TOP\n",
+     kInvalid + "* violation: no PLACEMENT value in PLACEMENT RECORD 3\n" + Echo("1 2 0 0 TOP", 9)},
+    {"FixedInVersion3", kRec2 + "1 2 0 0 TOP FIXED\n",
+     kInvalid + "* violation: invalid PLACEMENT value ('FIXED') in PLACEMENT RECORD 3\n" +
+         Echo("1 2 0 0 TOP FIXED", 9)},
+    {"SideChanges", kRec2 + "1 2 0 0 TOP PLACED\n" + kRec2 + "1 2 0 0 BOTTOM PLACED\n",
+     kInvalid + "* violation: inconsistent PLACEMENT data; * SIDE value has changed from TOP to "
+                "BOTTOM\n" +
+         Echo("1 2 0 0 BOTTOM PLACED", 37)},
+    {"StatusChanges", kRec2 + "1 2 0 0 TOP PLACED\n" + kRec2 + "1 2 0 0 TOP UNPLACED\n",
+     kInvalid + "* violation: inconsistent PLACEMENT data; * PLACEMENT value has changed from "
+                "PLACED to UNPLACED\n" +
+         Echo("1 2 0 0 TOP UNPLACED", 37)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, PlacementError, testing::ValuesIn(kErrors), CaseName());
+
+TEST_F(Placement, NumbersFollowedByLettersReadAsNumbers) {
+    EXPECT_EQ(Read("G1 P1 R1\n1mm 2 0 90deg top placed\n" + kEnd), 1);
+    double x, y, angle;
+    IDF3::LAYER_KIND side;
+    ASSERT_TRUE(Component("R1")->GetPosition(x, y, angle, side));
+    EXPECT_DOUBLE_EQ(x, 1.0);
+    EXPECT_DOUBLE_EQ(angle, 90.0);
+}
+
+TEST_F(Placement, FailedPlacementLeavesNothingOfItself) {
+    WarningsOf([&] { ErrorOf([&] { Read("G1 P1 R1\n1 2 0 0 TOP BOGUS\n"); }); });
+    EXPECT_TRUE(board.GetComponents().empty());
+    EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 0);
+}
+
+TEST(PlacementNoBoard, IsRefused) {
+    IDF3_COMP_OUTLINE_DATA scratch;
+    std::istringstream in("G1 P1 R1\n0 0 0 0 TOP PLACED\n");
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    std::string error = ErrorOf(
+        [&] { scratch.readPlaceData(in, &state, nullptr, IDF3::VERSION_3, false); });
+
+    EXPECT_EQ(FromMethod(error, kMethod),
+              kMethod + "(): \n* BUG: invoked with no reference to the parent IDF_BOARD");
+}
+
+struct UnitCase {
+    const char* name;
+    const char* header;
+    const char* record3;
+    double x;  // millimetres
+    double z;
+};
+
+class PlacementUnits : public testing::TestWithParam<UnitCase> {};
+
+TEST_P(PlacementUnits, PositionsAreMillimetres) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoardHeader(board, GetParam().header);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    WarningsOf([&] {
+        Access::ReadPlacements(board,
+                               std::string("G P R1\n") + GetParam().record3 + "\n.END_PLACEMENT\n",
+                               state, true);
+    });
+
+    const IDF3_COMPONENT* r1 = board.GetComponents().at("R1").get();
+    double x, y, angle, xo, yo, zo, ao;
+    IDF3::LAYER_KIND side;
+    ASSERT_TRUE(r1->GetPosition(x, y, angle, side));
+    r1->GetPlacedOutlines().front()->GetOffsets(xo, yo, zo, ao);
+    EXPECT_NEAR(x, GetParam().x, 1e-12);
+    EXPECT_NEAR(zo, GetParam().z, 1e-12);
+    // Angles are never converted.
+    EXPECT_DOUBLE_EQ(angle, 30.0);
+}
+
+const UnitCase kUnits[] = {
+    {"Millimetres", kHeaderV3Mm, "1000 0 100 30 TOP PLACED", 1000.0, 100.0},
+    {"Thou", kHeaderV3Thou, "1000 0 100 30 TOP PLACED", 25.4, 2.54},
+    {"TenNanometres", kHeaderV2Tnm, "80000 0 30 TOP PLACED", 0.8, 0.0},
+    {"Version2HasNoZ", kHeaderV2Mm, "5 0 30 BOTTOM UNPLACED", 5.0, 0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, PlacementUnits, testing::ValuesIn(kUnits), CaseName());
+
+struct StatusCase {
+    const char* name;
+    IDF3::CAD_KIND cad;
+    const char* header;
+    const char* status;
+    IDF3::PLACEMENT_KIND expected;  // PLACEMENT_INVALID: refused
+};
+
+class PlacementStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(PlacementStatus, IsMappedByVersionAndCadKind) {
+    IDF3_BOARD board(GetParam().cad);
+    Access::ReadBoardHeader(board, GetParam().header);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    const std::string record3 =
+        board.GetIDFVersion() == IDF3::VERSION_3 ? "0 0 0 0 TOP " : "0 0 0 TOP ";
+    const std::string text = "G P R1\n" + record3 + GetParam().status + "\n.END_PLACEMENT\n";
+    std::string error = ErrorOf([&] { Access::ReadPlacements(board, text, state, true); });
+
+    if (GetParam().expected == IDF3::PLACEMENT_INVALID) {
+        EXPECT_NE(error.find(std::string("* violation: invalid PLACEMENT value ('") +
+                             GetParam().status + "') in PLACEMENT RECORD 3\n"),
+                  std::string::npos)
+            << error;
+        EXPECT_TRUE(board.GetComponents().empty());
+    } else {
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(board.GetComponents().at("R1")->GetPlacement(), GetParam().expected);
+    }
+}
+
+const StatusCase kStatuses[] = {
+    {"FixedElectricalV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "FIXED", IDF3::PLACEMENT_MCAD},
+    {"FixedMechanicalV2", IDF3::CAD_MECHANICAL, kHeaderV2Mm, "fixed", IDF3::PLACEMENT_ECAD},
+    {"McadRefusedInV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "MCAD", IDF3::PLACEMENT_INVALID},
+    {"EcadRefusedInV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "ECAD", IDF3::PLACEMENT_INVALID},
+    {"McadV3", IDF3::CAD_ELECTRICAL, kHeaderV3Mm, "MCAD", IDF3::PLACEMENT_MCAD},
+    {"EcadV3", IDF3::CAD_MECHANICAL, kHeaderV3Mm, "ecad", IDF3::PLACEMENT_ECAD},
+    {"UnplacedV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "UNPLACED", IDF3::PLACEMENT_UNPLACED},
+    {"PlacedV3", IDF3::CAD_ELECTRICAL, kHeaderV3Mm, "Placed", IDF3::PLACEMENT_PLACED},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, PlacementStatus, testing::ValuesIn(kStatuses), CaseName());
+
+}  // namespace
