@@ -144,14 +144,15 @@ TEST_P(ScaleBounds, CheckedBeforeReading) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScaleBounds,
-    ::testing::Values(
-        SCALE_CASE{"LowestAccepted", "0.001", 0, ""}, SCALE_CASE{"HighestAccepted", "10", 0, ""},
-        SCALE_CASE{"JustBelow", "0.0009", 255,
-                   "scale factor out of range (0.0009); range is 0.001 to 10.0"},
-        SCALE_CASE{"JustAbove", "10.01", 255,
-                   "scale factor out of range (10.01); range is 0.001 to 10.0"},
-        SCALE_CASE{"Negative", "-1", 255, "scale factor out of range (-1); range is 0.001 to 10.0"},
-        SCALE_CASE{"NotANumberValue", "nan", 255, "scale factor out of range ("}),
+    ::testing::Values(SCALE_CASE{"LowestAccepted", "0.001", 0, ""},
+                      SCALE_CASE{"HighestAccepted", "10", 0, ""},
+                      SCALE_CASE{"JustBelow", "0.0009", 255,
+                                 "scale factor out of range (0.0009); range is 0.001 to 10.0"},
+                      SCALE_CASE{"JustAbove", "10.01", 255,
+                                 "scale factor out of range (10.01); range is 0.001 to 10.0"},
+                      SCALE_CASE{"Negative", "-1", 255,
+                                 "scale factor out of range (-1); range is 0.001 to 10.0"},
+                      SCALE_CASE{"NotANumberValue", "nan", 255, "scale factor out of range ("}),
     [](const ::testing::TestParamInfo<SCALE_CASE>& aInfo) { return aInfo.param.label; });
 
 TEST_F(SlabforgeRun, MissingInputIsReported) {
@@ -321,11 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
         LIBRARY_CASE{"UpperCaseNotMixed", "board.EMN", "board.emp", "board.EMN", false,
                      "board.wrl"},
         LIBRARY_CASE{"NoLibrary", "board.emn", "", "board.emn", false, "board.wrl"},
-        LIBRARY_CASE{"MissingNameFindsUpperCase", "board.EMN", "board.EMP", "board.emn",
-                     true, "board.wrl"},
+        LIBRARY_CASE{"MissingNameFindsUpperCase", "board.EMN", "board.EMP", "board.emn", true,
+                     "board.wrl"},
         // Another extension: the board file is the emn of that name, the library the file given.
-        LIBRARY_CASE{"OtherExtension", "board.emn", "board.txt", "board.txt", true,
-                     "board.wrl"}),
+        LIBRARY_CASE{"OtherExtension", "board.emn", "board.txt", "board.txt", true, "board.wrl"}),
     [](const ::testing::TestParamInfo<LIBRARY_CASE>& aInfo) { return aInfo.param.label; });
 
 }  // namespace

@@ -209,8 +209,7 @@ TEST_F(SceneRun, QuoteInUnquotedNameIsEscaped) {
 }
 
 TEST_F(SceneRun, BoardWithoutLoopsStillGivesCompleteScene) {
-    PROCESS_RESULT r =
-        Convert(Header() + ".BOARD_OUTLINE ECAD\n1.6\n.END_BOARD_OUTLINE\n", "");
+    PROCESS_RESULT r = Convert(Header() + ".BOARD_OUTLINE ECAD\n1.6\n.END_BOARD_OUTLINE\n", "");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("Cannot proceed; no board outline in IDF object"), std::string::npos)
         << r.err;
@@ -229,7 +228,6 @@ TEST_F(SceneRun, ComponentHolesAreCutToo) {
     ExpectNearRel(vrml_check::Volume(scene.shapes[0]), (5000 - 2 * PolygonArea(32, 0.5)) * 1.6,
                   1e-6);
 }
-
 
 // Library outlines for the component scenes, in millimetres.
 const std::string LIBRARY = LibHeader() + R"(.ELECTRICAL
@@ -291,7 +289,8 @@ std::string ComponentBoard(const std::vector<PLACEMENT>& aList) {
 }
 
 bool SameColor(const vrml_check::Vec3& a, const vrml_check::Vec3& b) {
-    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9;
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 &&
+           std::fabs(a.z - b.z) < 1e-9;
 }
 
 bool HasPoint(const Shape& aShape, double aX, double aY, double aZ, double aTol = 1e-5) {
@@ -361,9 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, BottomPoint,
                          });
 
 TEST_F(SceneRun, CompactBottomTransformText) {
-    ASSERT_EQ(Convert(ComponentBoard({{"geom", "part", "U1", 10, 10, 0.5, 0, true}}), LIBRARY)
-                  .status,
-              0);
+    ASSERT_EQ(
+        Convert(ComponentBoard({{"geom", "part", "U1", 10, 10, 0.5, 0, true}}), LIBRARY).status, 0);
     EXPECT_NE(text.find("translation 10.00000 10.00000 -0.50000\n"
                         "rotation 0.00000 1.00000 0 3.14159\n"),
               std::string::npos);
@@ -461,8 +459,9 @@ TEST_F(SceneRun, ZeroHeightExpandedHasEmptyLists) {
     PROCESS_RESULT r =
         Convert(ComponentBoard({{"flat", "f0", "A1", 10, 10, 0, 0, false}}), LIBRARY, {"-k"});
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("Errors writing 3D vertices to OBJECTn0\nWrite3DVertices(): top <= bottom"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Errors writing 3D vertices to OBJECTn0\nWrite3DVertices(): top <= bottom"),
+        std::string::npos)
         << r.err;
     ASSERT_EQ(scene.shapes.size(), 2u);
     EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[1]), 0u);

@@ -37,8 +37,8 @@ std::unique_ptr<IDF_OUTLINE> Polygon(const std::vector<POINT>& aPoints) {
 
 std::unique_ptr<IDF_OUTLINE> Circle(double aCx, double aCy, double aR) {
     auto loop = std::make_unique<IDF_OUTLINE>();
-    Push(*loop, std::make_unique<IDF_EDGE>(IDF_COORD(aCx, aCy), IDF_COORD(aCx + aR, aCy), 360.0,
-                                           false));
+    Push(*loop,
+         std::make_unique<IDF_EDGE>(IDF_COORD(aCx, aCy), IDF_COORD(aCx + aR, aCy), 360.0, false));
     return loop;
 }
 
@@ -91,15 +91,14 @@ TEST_P(PlacementTest, CornerLandsWhereExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, PlacementTest,
-    ::testing::Values(
-        PLACE_CASE{"Identity", false, 1.0, 0, 0, 0, {2, 1}, {2, 1}},
-        PLACE_CASE{"TopMovedAndTurned", false, 1.0, 10, 10, 90, {2, 1}, {9, 12}},
-        // Mirrored to (-2, 1), turned by -90 to (1, 2), moved to (11, 12).
-        PLACE_CASE{"BottomMirrorTurnMove", true, 1.0, 10, 10, 90, {2, 1}, {11, 12}},
-        PLACE_CASE{"BottomNoTurn", true, 1.0, 5, 0, 0, {2, 1}, {3, 1}},
-        PLACE_CASE{"ScaledBeforeMove", false, 0.5, 10, 4, 0, {2, 1}, {6, 2.5}},
-        PLACE_CASE{"TinyAngleIsNoRotation", false, 1.0, 0, 0, 0.009, {2, 1}, {2, 1}},
-        PLACE_CASE{"NegativeAngle", false, 1.0, 0, 0, -90, {2, 1}, {1, -2}}),
+    ::testing::Values(PLACE_CASE{"Identity", false, 1.0, 0, 0, 0, {2, 1}, {2, 1}},
+                      PLACE_CASE{"TopMovedAndTurned", false, 1.0, 10, 10, 90, {2, 1}, {9, 12}},
+                      // Mirrored to (-2, 1), turned by -90 to (1, 2), moved to (11, 12).
+                      PLACE_CASE{"BottomMirrorTurnMove", true, 1.0, 10, 10, 90, {2, 1}, {11, 12}},
+                      PLACE_CASE{"BottomNoTurn", true, 1.0, 5, 0, 0, {2, 1}, {3, 1}},
+                      PLACE_CASE{"ScaledBeforeMove", false, 0.5, 10, 4, 0, {2, 1}, {6, 2.5}},
+                      PLACE_CASE{"TinyAngleIsNoRotation", false, 1.0, 0, 0, 0.009, {2, 1}, {2, 1}},
+                      PLACE_CASE{"NegativeAngle", false, 1.0, 0, 0, -90, {2, 1}, {1, -2}}),
     [](const ::testing::TestParamInfo<PLACE_CASE>& aInfo) { return aInfo.param.label; });
 
 TEST_F(BoardBuilderTest, BottomArcIsMirrorOfTopArc) {

@@ -53,11 +53,14 @@ struct TITLE_CASE {
 
 class SceneTitleTest : public ::testing::TestWithParam<TITLE_CASE> {};
 
-TEST_P(SceneTitleTest, Title) { EXPECT_EQ(SceneTitle(GetParam().boardName), GetParam().title); }
+TEST_P(SceneTitleTest, Title) {
+    EXPECT_EQ(SceneTitle(GetParam().boardName), GetParam().title);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SceneTitleTest,
-    ::testing::Values(TITLE_CASE{"SpacesSlashesColons", "my board/rev2:final", "my_board_rev2_final"},
+    ::testing::Values(TITLE_CASE{"SpacesSlashesColons", "my board/rev2:final",
+                                 "my_board_rev2_final"},
                       TITLE_CASE{"Empty", "", "BoardWithNoName"},
                       TITLE_CASE{"QuoteAndBackslashEscaped", "a\"b\\c", "a\\\"b\\\\c"},
                       TITLE_CASE{"Utf8Untouched", "pl\xC3\xA4tine", "pl\xC3\xA4tine"},
@@ -97,9 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"NOGEOM_NOPART", "a"},
                    {1, 2},
                    {"OBJECTn0", "OBJECTn1"}},
-        COLOR_CASE{"DefaultSecond", {"a", "NOGEOM_NOPART", "b"}, {2, 1, 3},
+        COLOR_CASE{"DefaultSecond",
+                   {"a", "NOGEOM_NOPART", "b"},
+                   {2, 1, 3},
                    {"OBJECTn0", "OBJECTn1", "OBJECTn2"}},
-        COLOR_CASE{"RepeatedKeyIsSameObject", {"a", "b", "a"}, {2, 3, 2},
+        COLOR_CASE{"RepeatedKeyIsSameObject",
+                   {"a", "b", "a"},
+                   {2, 3, 2},
                    {"OBJECTn0", "OBJECTn1", "OBJECTn0"}},
         COLOR_CASE{"KeysCompareExactly", {"a", "A"}, {2, 3}, {"OBJECTn0", "OBJECTn1"}}),
     [](const ::testing::TestParamInfo<COLOR_CASE>& aInfo) { return aInfo.param.label; });
@@ -278,8 +285,10 @@ TEST_F(SceneTest, ZeroHeightUnplacedShapeHasEmptyLists) {
     std::ostringstream out;
     ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 0.8, 0.8, 5, false));
     ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "Errors writing 3D vertices to OBJECTn7\nWrite3DVertices(): top <= bottom");
-    EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos) << out.str();
+    EXPECT_EQ(log.messages[0],
+              "Errors writing 3D vertices to OBJECTn7\nWrite3DVertices(): top <= bottom");
+    EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos)
+        << out.str();
     vrml_check::Scene scene = Parse(out.str());
     ASSERT_EQ(scene.shapes.size(), 1u);
     EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[0]), 0u);
@@ -291,7 +300,8 @@ TEST_F(SceneTest, FailedTessellationLeavesBothListsEmpty) {
     std::ostringstream out;
     ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, false));
     ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "Errors writing 3D vertices to \nWrite3DVertices(): insufficient vertices");
+    EXPECT_EQ(log.messages[0],
+              "Errors writing 3D vertices to \nWrite3DVertices(): insufficient vertices");
     EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos);
     Parse(out.str());
 }

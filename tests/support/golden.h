@@ -36,8 +36,8 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& aGoldenPath,
     std::size_t line = 1;
     for (std::size_t i = 0; i < at; ++i)
         if (expected[i] == '\n') ++line;
-    return ::testing::AssertionFailure() << aGoldenPath << " differs from line " << line
-                                         << " on (byte " << at << ")";
+    return ::testing::AssertionFailure()
+           << aGoldenPath << " differs from line " << line << " on (byte " << at << ")";
 }
 
 }  // namespace idf_test

@@ -29,8 +29,9 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& aExtr
     for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
     for (const std::string& add : aExtra) {
         std::string key = add.substr(0, add.find('=') + 1);
-        env.erase(std::remove_if(env.begin(), env.end(),
-                                 [&](const std::string& v) { return v.compare(0, key.size(), key) == 0; }),
+        env.erase(std::remove_if(
+                      env.begin(), env.end(),
+                      [&](const std::string& v) { return v.compare(0, key.size(), key) == 0; }),
                   env.end());
         env.push_back(add);
     }

@@ -15,9 +15,10 @@ struct PROCESS_RESULT {
 };
 
 struct PROCESS_OPTIONS {
-    std::string workDir;              // empty: the current directory
-    std::vector<std::string> env;     // "NAME=value" entries added to (or replacing in) the environment
-    long long fileSizeLimit = -1;     // bytes; >= 0 sets RLIMIT_FSIZE and ignores SIGXFSZ
+    std::string workDir;  // empty: the current directory
+    std::vector<std::string>
+        env;  // "NAME=value" entries added to (or replacing in) the environment
+    long long fileSizeLimit = -1;  // bytes; >= 0 sets RLIMIT_FSIZE and ignores SIGXFSZ
     // Run as user and group "nobody" (65534) when started as root, so that file permissions
     // apply as they do for an ordinary user. The work directory must be reachable for it.
     bool unprivileged = false;

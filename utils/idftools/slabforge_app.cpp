@@ -97,8 +97,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
                   bool aNoOutlineSubstitution) {
     // Written so that a NaN scale fails the check too.
     if (!(aScale >= 0.001 && aScale <= 10.0)) {
-        wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0",
-                     DecimalText(aScale));
+        wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0", DecimalText(aScale));
         return -1;
     }
 

@@ -32,8 +32,8 @@ bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int 
     }
 
     if (aIndex == 0)
-        return aLayer.AppendCircle(aSegment.centre.x, aSegment.centre.y, aSegment.radius,
-                                   aContour, false);
+        return aLayer.AppendCircle(aSegment.centre.x, aSegment.centre.y, aSegment.radius, aContour,
+                                   false);
 
     wxLogMessage("Adding a circle to an existing vertex list");
     return false;
@@ -139,13 +139,13 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut) {
 
     // Every hole goes through the board, plated or not; AddCircle makes them clockwise.
     for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles())
-        layer.AddCircle(drill->GetX() * s, drill->GetY() * s, drill->GetDiameter() * s * 0.5,
-                        true, false);
+        layer.AddCircle(drill->GetX() * s, drill->GetY() * s, drill->GetDiameter() * s * 0.5, true,
+                        false);
 
     for (const auto& entry : aBoard.GetComponents()) {
         for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            layer.AddCircle(drill->GetX() * s, drill->GetY() * s,
-                            drill->GetDiameter() * s * 0.5, true, false);
+            layer.AddCircle(drill->GetX() * s, drill->GetY() * s, drill->GetDiameter() * s * 0.5,
+                            true, false);
     }
 
     layer.Tesselate(nullptr, false);

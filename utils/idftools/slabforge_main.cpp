@@ -2,4 +2,6 @@
 
 wxIMPLEMENT_APP_NO_MAIN(SLABFORGE);
 
-int main(int argc, char** argv) { return SlabforgeMain(argc, argv); }
+int main(int argc, char** argv) {
+    return SlabforgeMain(argc, argv);
+}

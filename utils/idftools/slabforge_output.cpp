@@ -32,7 +32,9 @@ wxString MakeOutputPath(const wxString& aInputFile) {
 // failed write() as a failed stream, which std::ofstream would only do at close time.
 class SAFE_OUTPUT_FILE::FD_BUF : public std::streambuf {
 public:
-    explicit FD_BUF(int aFd) : fd(aFd), buffer(1 << 16) { setp(buffer.data(), buffer.data() + buffer.size()); }
+    explicit FD_BUF(int aFd) : fd(aFd), buffer(1 << 16) {
+        setp(buffer.data(), buffer.data() + buffer.size());
+    }
 
 protected:
     int_type overflow(int_type aChar) override {
@@ -72,18 +74,22 @@ private:
 
 SAFE_OUTPUT_FILE::SAFE_OUTPUT_FILE(const std::string& aTargetPath) : targetPath(aTargetPath) {}
 
-SAFE_OUTPUT_FILE::~SAFE_OUTPUT_FILE() { Discard(); }
+SAFE_OUTPUT_FILE::~SAFE_OUTPUT_FILE() {
+    Discard();
+}
 
 bool SAFE_OUTPUT_FILE::Open() {
     Discard();
 
     std::string dir = ".";
     std::string::size_type slash = targetPath.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? std::string("/") : targetPath.substr(0, slash);
+    if (slash != std::string::npos)
+        dir = slash == 0 ? std::string("/") : targetPath.substr(0, slash);
 
     // A name beside the target first; a short one when the target's name leaves no room.
-    const std::string candidates[] = {targetPath + ".tmpXXXXXX",
-                                      (dir == "/" ? std::string() : dir) + "/.slabforge.wrl.tmpXXXXXX"};
+    const std::string candidates[] = {
+        targetPath + ".tmpXXXXXX",
+        (dir == "/" ? std::string() : dir) + "/.slabforge.wrl.tmpXXXXXX"};
     for (const std::string& pattern : candidates) {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -111,7 +117,9 @@ bool SAFE_OUTPUT_FILE::Open() {
     return true;
 }
 
-std::ostream& SAFE_OUTPUT_FILE::Stream() { return *stream; }
+std::ostream& SAFE_OUTPUT_FILE::Stream() {
+    return *stream;
+}
 
 bool SAFE_OUTPUT_FILE::Commit() {
     if (fd < 0 || !stream) return false;

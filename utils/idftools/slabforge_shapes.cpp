@@ -48,7 +48,9 @@ struct SHAPE_STEP {
     }
 };
 
-wxString Utf8(const std::string& aText) { return wxString::FromUTF8(aText.c_str()); }
+wxString Utf8(const std::string& aText) {
+    return wxString::FromUTF8(aText.c_str());
+}
 
 }  // namespace
 
@@ -164,7 +166,8 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut) {
             continue;
         }
 
-        OUTLINE_OBJECT* obj = GetColor(step.table, step.colorCounter, other->GetOutlineIdentifier());
+        OUTLINE_OBJECT* obj =
+            GetColor(step.table, step.colorCounter, other->GetOutlineIdentifier());
 
         // The loops are in board coordinates already: no mirroring, no placement.
         if (!PopulateVRML(step.layer, other->GetLoops(), false, s, 0.0, 0.0, 0.0)) {
