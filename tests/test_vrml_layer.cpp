@@ -113,8 +113,7 @@ TEST_P(SideCount, VertexCountMatchesRules) {
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayer, SideCount,
     ::testing::Values(SideCase{"circle_r1", 1.0, 0.0, 32}, SideCase{"circle_r10", 10.0, 0.0, 126},
-                      SideCase{"circle_r0_05", 0.05, 0.0, 6},
-                      SideCase{"circle_r0", 0.0, 0.0, 6},
+                      SideCase{"circle_r0_05", 0.05, 0.0, 6}, SideCase{"circle_r0", 0.0, 0.0, 6},
                       SideCase{"arc_r1_ccw90", 1.0, 90.0, 15},
                       SideCase{"arc_r1_cw90", 1.0, -90.0, 15},
                       SideCase{"arc_r10_ccw90", 10.0, 90.0, 63},
@@ -254,8 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"add_vertex_negative_contour",
                   [](VRML_LAYER& l) { return l.AddVertex(-1, 0, 0); },
                   "AddVertex(): aContour is not within a valid range"},
-        ErrorCase{"add_vertex_contour_past_end",
-                  [](VRML_LAYER& l) { return l.AddVertex(1, 0, 0); },
+        ErrorCase{"add_vertex_contour_past_end", [](VRML_LAYER& l) { return l.AddVertex(1, 0, 0); },
                   "AddVertex(): aContour is not within a valid range"},
         ErrorCase{"add_vertex_nan", [](VRML_LAYER& l) { return l.AddVertex(0, kNan, 0); },
                   "AddVertex(): invalid coordinates (not finite)"},
@@ -398,13 +396,15 @@ TEST_P(Tessellation, LoopsAndTrianglesCoverTheRegion) {
     EXPECT_EQ(layer.GetTriangles().size(), firstTriangles);
 }
 
-double circleArea(int n, double r) { return 0.5 * n * r * r * std::sin(2 * kPi / n); }
+double circleArea(int n, double r) {
+    return 0.5 * n * r * r * std::sin(2 * kPi / n);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayer, Tessellation,
     ::testing::Values(
-        TessCase{"square", [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1)); }, 4, {true}, 2,
-                 1.0},
+        TessCase{
+            "square", [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1)); }, 4, {true}, 2, 1.0},
         TessCase{"square_with_square_hole",
                  [](VRML_LAYER& l) {
                      addPolygon(l, square(0, 0, 4));
@@ -584,11 +584,13 @@ INSTANTIATE_TEST_SUITE_P(
     VrmlLayer, TessellationErrors,
     ::testing::Values(
         TessErrorCase{"empty", [](VRML_LAYER&) {}, false, "Tesselate(): not enough vertices"},
-        TessErrorCase{"two_vertices", [](VRML_LAYER& l) { addPolygon(l, {{0, 0}, {1, 1}}); },
+        TessErrorCase{"two_vertices",
+                      [](VRML_LAYER& l) {
+                          addPolygon(l, {{0, 0}, {1, 1}});
+                      },
                       false, "Tesselate(): not enough vertices"},
-        TessErrorCase{"only_a_hole",
-                      [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1, true)); }, false,
-                      "tesselate(): no solid contours"},
+        TessErrorCase{"only_a_hole", [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1, true)); },
+                      false, "tesselate(): no solid contours"},
         TessErrorCase{"holes_only_without_hole",
                       [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1)); }, true,
                       "tesselate(): no hole contours"},

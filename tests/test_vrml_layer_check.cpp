@@ -39,8 +39,9 @@ coordIndex [
 })";
 
 std::string cubeShape() {
-    return std::string("Shape {\nappearance Appearance {\nmaterial Material {\n"
-                       "diffuseColor 0.000 0.820 0.247\nshininess 0.100\n}\n}\n") +
+    return std::string(
+               "Shape {\nappearance Appearance {\nmaterial Material {\n"
+               "diffuseColor 0.000 0.820 0.247\nshininess 0.100\n}\n}\n") +
            kCubeGeometry + "\n}\n";
 }
 
@@ -56,8 +57,8 @@ vrml_check::Scene parse(const std::string& aText) {
 }
 
 TEST(VrmlCheck, CubeIsClosedOrientedWithUnitVolume) {
-    vrml_check::Scene s =
-        parse(scene("Transform {\nchildren [\nGroup {\nchildren [\n" + cubeShape() + "]\n}\n]\n}\n"));
+    vrml_check::Scene s = parse(
+        scene("Transform {\nchildren [\nGroup {\nchildren [\n" + cubeShape() + "]\n}\n]\n}\n"));
     ASSERT_EQ(s.shapes.size(), 1u);
     const vrml_check::Shape& cube = s.shapes[0];
     EXPECT_EQ(s.title, "board");
@@ -96,8 +97,8 @@ class Transforms : public ::testing::TestWithParam<XformCase> {};
 
 TEST_P(Transforms, PlaceTheShapeInWorldSpace) {
     const XformCase& c = GetParam();
-    vrml_check::Scene s =
-        parse(scene(std::string("Transform {\n") + c.fields + "\nchildren [\n" + cubeShape() + "]\n}\n"));
+    vrml_check::Scene s = parse(
+        scene(std::string("Transform {\n") + c.fields + "\nchildren [\n" + cubeShape() + "]\n}\n"));
     ASSERT_EQ(s.shapes.size(), 1u);
     vrml_check::Bounds b = vrml_check::GetBounds(s.shapes[0]);
     constexpr double tol = 1e-5;
@@ -116,25 +117,28 @@ INSTANTIATE_TEST_SUITE_P(
     VrmlCheck, Transforms,
     ::testing::Values(
         XformCase{"translation", "translation 10. -2 0.5", {10, -2, 0.5}, {11, -1, 1.5}, 1.0},
-        XformCase{"rotation_about_z", "rotation 0 0 1 1.5707963267948966", {-1, 0, 0}, {0, 1, 1},
-                  1.0},
+        XformCase{
+            "rotation_about_z", "rotation 0 0 1 1.5707963267948966", {-1, 0, 0}, {0, 1, 1}, 1.0},
         // A half turn about y (a bottom-side part) turns it upside down.
-        XformCase{"half_turn_about_y", "rotation 0.00000 1.00000 0 3.14159", {-1, 0, -1},
-                  {0, 1, 0}, 1.0},
-        XformCase{"unnormalised_axis", "rotation 0 0 5 3.141592653589793", {-1, -1, 0},
-                  {0, 0, 1}, 1.0},
+        XformCase{
+            "half_turn_about_y", "rotation 0.00000 1.00000 0 3.14159", {-1, 0, -1}, {0, 1, 0}, 1.0},
+        XformCase{
+            "unnormalised_axis", "rotation 0 0 5 3.141592653589793", {-1, -1, 0}, {0, 0, 1}, 1.0},
         XformCase{"translation_after_rotation",
-                  "translation 5 0 0\nrotation 0 0 1 1.5707963267948966", {4, 0, 0}, {5, 1, 1},
+                  "translation 5 0 0\nrotation 0 0 1 1.5707963267948966",
+                  {4, 0, 0},
+                  {5, 1, 1},
                   1.0},
         XformCase{"mirror_turns_volume_negative", "scale -1 1 1", {-1, 0, 0}, {0, 1, 1}, -1.0},
         XformCase{"scale_about_center", "scale 2 2 2 center 1 1 1", {-1, -1, -1}, {1, 1, 1}, 8.0}),
     CaseName());
 
 TEST(VrmlCheck, NestedTransformsCompose) {
-    vrml_check::Scene s = parse(scene("Transform {\ntranslation 0 0 10\nchildren [\n"
-                                      "Transform {\nrotation 1 0 0 3.141592653589793\n"
-                                      "children [\n" +
-                                      cubeShape() + "]\n}\n]\n}\n"));
+    vrml_check::Scene s =
+        parse(scene("Transform {\ntranslation 0 0 10\nchildren [\n"
+                    "Transform {\nrotation 1 0 0 3.141592653589793\n"
+                    "children [\n" +
+                    cubeShape() + "]\n}\n]\n}\n"));
     vrml_check::Bounds b = vrml_check::GetBounds(s.shapes.at(0));
     EXPECT_NEAR(b.min.z, 9.0, 1e-12);
     EXPECT_NEAR(b.max.z, 10.0, 1e-12);
@@ -144,16 +148,17 @@ TEST(VrmlCheck, NestedTransformsCompose) {
 TEST(VrmlCheck, DefAndUseAreResolved) {
     // The layout of compact component output: the first instance defines the
     // shape, later ones refer to it.
-    vrml_check::Scene s = parse(scene("Transform {\nchildren [\n"
-                                      "Transform {\ntranslation 1.00000 2.00000 0.80000\n"
-                                      "rotation 0 0 1 0.00000\nchildren [\n"
-                                      "DEF OBJECTn0 Transform {\nchildren [\nGroup {\nchildren [\n" +
-                                      cubeShape() +
-                                      "]\n}\n]\n}\n]\n}\n"
-                                      "Transform {\ntranslation 20.00000 0.00000 -0.80000\n"
-                                      "rotation 0.00000 1.00000 0 3.14159\nchildren [\n"
-                                      "USE OBJECTn0\n]\n}\n"
-                                      "]\n}\n"));
+    vrml_check::Scene s =
+        parse(scene("Transform {\nchildren [\n"
+                    "Transform {\ntranslation 1.00000 2.00000 0.80000\n"
+                    "rotation 0 0 1 0.00000\nchildren [\n"
+                    "DEF OBJECTn0 Transform {\nchildren [\nGroup {\nchildren [\n" +
+                    cubeShape() +
+                    "]\n}\n]\n}\n]\n}\n"
+                    "Transform {\ntranslation 20.00000 0.00000 -0.80000\n"
+                    "rotation 0.00000 1.00000 0 3.14159\nchildren [\n"
+                    "USE OBJECTn0\n]\n}\n"
+                    "]\n}\n"));
     ASSERT_EQ(s.shapes.size(), 2u);
     EXPECT_EQ(s.shapes[0].name, "OBJECTn0");
     EXPECT_FALSE(s.shapes[0].fromUse);
@@ -224,12 +229,11 @@ TEST_P(BrokenMeshes, AreNotClosedAndOriented) {
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlCheck, BrokenMeshes,
-    ::testing::Values(
-        MeshCase{"open", "0 2 1 -1 0 1 3 -1 1 2 3 -1", "edge 0->2 has no reverse"},
-        MeshCase{"one_face_flipped", "0 1 2 -1 0 1 3 -1 1 2 3 -1 0 3 2 -1",
-                 "edge 0->1 appears 2 times"},
-        MeshCase{"repeated_vertex", "0 0 1 -1", "triangle repeats a vertex: 0 0 1"},
-        MeshCase{"no_faces", "", "no triangles"}),
+    ::testing::Values(MeshCase{"open", "0 2 1 -1 0 1 3 -1 1 2 3 -1", "edge 0->2 has no reverse"},
+                      MeshCase{"one_face_flipped", "0 1 2 -1 0 1 3 -1 1 2 3 -1 0 3 2 -1",
+                               "edge 0->1 appears 2 times"},
+                      MeshCase{"repeated_vertex", "0 0 1 -1", "triangle repeats a vertex: 0 0 1"},
+                      MeshCase{"no_faces", "", "no triangles"}),
     CaseName());
 
 TEST(VrmlCheck, PinchedMeshNeedsTheWeakerCheck) {

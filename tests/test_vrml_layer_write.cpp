@@ -90,7 +90,8 @@ TEST_P(Golden, ListsMatchByteForByte) {
 
 void pentagon(VRML_LAYER& aLayer) {
     std::vector<Pt> pts;
-    for (int k = 0; k < 5; ++k) pts.push_back({std::cos(2 * kPi * k / 5), std::sin(2 * kPi * k / 5)});
+    for (int k = 0; k < 5; ++k)
+        pts.push_back({std::cos(2 * kPi * k / 5), std::sin(2 * kPi * k / 5)});
     addPolygon(aLayer, pts);
 }
 
@@ -197,7 +198,8 @@ TEST_P(NumberFormat, HeightIsWrittenAsExpected) {
     addPolygon(layer, square(0.125, 1.23456, 1));
     ASSERT_TRUE(layer.Tesselate(nullptr, false));
     std::ostringstream out;
-    ASSERT_TRUE(layer.Write3DVertices(c.value, c.value - 1.0 - std::fabs(c.value), out, c.precision));
+    ASSERT_TRUE(
+        layer.Write3DVertices(c.value, c.value - 1.0 - std::fabs(c.value), out, c.precision));
     std::string first = out.str().substr(0, out.str().find(','));
     EXPECT_EQ(first.substr(first.rfind(' ') + 1), c.text) << first;
 }
@@ -294,16 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteErrorCase{"top_below_bottom", true,
                        [](VRML_LAYER& l, std::ostream& o) { return l.Write3DVertices(0, 1, o, 5); },
                        "Write3DVertices(): top <= bottom"},
-        WriteErrorCase{"top_nan", true,
-                       [](VRML_LAYER& l, std::ostream& o) {
-                           return l.Write3DVertices(std::nan(""), 0, o, 5);
-                       },
-                       "Write3DVertices(): top <= bottom"},
-        WriteErrorCase{"top_infinite", true,
-                       [](VRML_LAYER& l, std::ostream& o) {
-                           return l.Write3DVertices(HUGE_VAL, 0, o, 5);
-                       },
-                       "Write3DVertices(): the heights are not finite"},
+        WriteErrorCase{
+            "top_nan", true,
+            [](VRML_LAYER& l, std::ostream& o) { return l.Write3DVertices(std::nan(""), 0, o, 5); },
+            "Write3DVertices(): top <= bottom"},
+        WriteErrorCase{
+            "top_infinite", true,
+            [](VRML_LAYER& l, std::ostream& o) { return l.Write3DVertices(HUGE_VAL, 0, o, 5); },
+            "Write3DVertices(): the heights are not finite"},
         WriteErrorCase{"planar_indices_of_boundary_only", true,
                        [](VRML_LAYER& l, std::ostream& o) { return l.WriteIndices(false, o); },
                        "WriteIndices(): no triplets (triangular facets) to write"}),
@@ -360,47 +360,51 @@ TEST_P(PrismReadBack, ClosedOrientedWithAreaTimesThickness) {
     EXPECT_DOUBLE_EQ(b.max.z, 0.8);
 }
 
-double polygonArea(int n, double r) { return 0.5 * n * r * r * std::sin(2 * kPi / n); }
+double polygonArea(int n, double r) {
+    return 0.5 * n * r * r * std::sin(2 * kPi / n);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayerWrite, PrismReadBack,
-    ::testing::Values(
-        SolidCase{"board_rectangle",
-                  [](VRML_LAYER& l) { addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}}); },
-                  5000.0},
-        SolidCase{"board_with_drill",
-                  [](VRML_LAYER& l) {
-                      addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
-                      l.AddCircle(10, 10, 0.5, true, false);
-                  },
-                  5000.0 - polygonArea(32, 0.5)},
-        SolidCase{"round_board", [](VRML_LAYER& l) { l.AddCircle(0, 0, 10, false, false); },
-                  polygonArea(126, 10)},
-        SolidCase{"overlapping_squares",
-                  [](VRML_LAYER& l) {
-                      addPolygon(l, square(0, 0, 2));
-                      addPolygon(l, square(1, 1, 2));
-                  },
-                  7.0},
-        SolidCase{"hole_touching_outline",
-                  [](VRML_LAYER& l) {
-                      addPolygon(l, square(0, 0, 4));
-                      addPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
-                  },
-                  11.0, true},
-        SolidCase{"touching_holes",
-                  [](VRML_LAYER& l) {
-                      addPolygon(l, square(0, 0, 10));
-                      addPolygon(l, square(2, 2, 2, true));
-                      addPolygon(l, square(4, 4, 2, true));
-                  },
-                  92.0, true},
-        SolidCase{"hole_crossing_outline",
-                  [](VRML_LAYER& l) {
-                      addPolygon(l, square(0, 0, 4));
-                      addPolygon(l, square(-1, 1, 2, true));
-                  },
-                  14.0}),
+    ::testing::Values(SolidCase{"board_rectangle",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+                                },
+                                5000.0},
+                      SolidCase{"board_with_drill",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+                                    l.AddCircle(10, 10, 0.5, true, false);
+                                },
+                                5000.0 - polygonArea(32, 0.5)},
+                      SolidCase{"round_board",
+                                [](VRML_LAYER& l) { l.AddCircle(0, 0, 10, false, false); },
+                                polygonArea(126, 10)},
+                      SolidCase{"overlapping_squares",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, square(0, 0, 2));
+                                    addPolygon(l, square(1, 1, 2));
+                                },
+                                7.0},
+                      SolidCase{"hole_touching_outline",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, square(0, 0, 4));
+                                    addPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
+                                },
+                                11.0, true},
+                      SolidCase{"touching_holes",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, square(0, 0, 10));
+                                    addPolygon(l, square(2, 2, 2, true));
+                                    addPolygon(l, square(4, 4, 2, true));
+                                },
+                                92.0, true},
+                      SolidCase{"hole_crossing_outline",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, square(0, 0, 4));
+                                    addPolygon(l, square(-1, 1, 2, true));
+                                },
+                                14.0}),
     CaseName());
 
 vrml_check::Shape readBackPrism(VRML_LAYER& aLayer) {

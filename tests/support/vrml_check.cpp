@@ -34,23 +34,25 @@ bool isIdentChar(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7f) return false;
     switch (c) {
-    case '"':
-    case '\'':
-    case '#':
-    case ',':
-    case '.':
-    case '[':
-    case '\\':
-    case ']':
-    case '{':
-    case '}':
-        return false;
-    default:
-        return true;
+        case '"':
+        case '\'':
+        case '#':
+        case ',':
+        case '.':
+        case '[':
+        case '\\':
+        case ']':
+        case '{':
+        case '}':
+            return false;
+        default:
+            return true;
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 class Lexer {
 public:
@@ -77,26 +79,26 @@ private:
         char c = text[pos];
 
         switch (c) {
-        case '{':
-            ++pos;
-            t.kind = Tok::LBrace;
-            return t;
-        case '}':
-            ++pos;
-            t.kind = Tok::RBrace;
-            return t;
-        case '[':
-            ++pos;
-            t.kind = Tok::LBracket;
-            return t;
-        case ']':
-            ++pos;
-            t.kind = Tok::RBracket;
-            return t;
-        case '"':
-            return readString(t);
-        default:
-            break;
+            case '{':
+                ++pos;
+                t.kind = Tok::LBrace;
+                return t;
+            case '}':
+                ++pos;
+                t.kind = Tok::RBrace;
+                return t;
+            case '[':
+                ++pos;
+                t.kind = Tok::LBracket;
+                return t;
+            case ']':
+                ++pos;
+                t.kind = Tok::RBracket;
+                return t;
+            case '"':
+                return readString(t);
+            default:
+                break;
         }
 
         if (isDigit(c) || c == '+' || c == '-' || c == '.') return readNumber(t);
@@ -288,20 +290,20 @@ private:
     void parseScalar(Value& v) {
         const Token& t = peek();
         switch (t.kind) {
-        case Tok::Number:
-            v.numbers.push_back(take().number);
-            break;
-        case Tok::String:
-            v.strings.push_back(take().text);
-            break;
-        case Tok::Ident:
-            if (atNode())
-                v.nodes.push_back(parseNode());
-            else
-                v.words.push_back(take().text);
-            break;
-        default:
-            fail(t.line, "unexpected token in a field value");
+            case Tok::Number:
+                v.numbers.push_back(take().number);
+                break;
+            case Tok::String:
+                v.strings.push_back(take().text);
+                break;
+            case Tok::Ident:
+                if (atNode())
+                    v.nodes.push_back(parseNode());
+                else
+                    v.words.push_back(take().text);
+                break;
+            default:
+                fail(t.line, "unexpected token in a field value");
         }
     }
 
@@ -400,8 +402,8 @@ std::vector<double> numbers(const Node& n, const char* name, size_t count,
     const Value* v = field(n, name);
     if (!v) return fallback;
     if (v->numbers.size() != count || !v->nodes.empty() || !v->words.empty())
-        fail(v->line, std::string("field '") + name + "' needs " + std::to_string(count) +
-                          " numbers");
+        fail(v->line,
+             std::string("field '") + name + "' needs " + std::to_string(count) + " numbers");
     return v->numbers;
 }
 
@@ -613,8 +615,8 @@ bool checkEdges(const Shape& aShape, bool aAllowPinches, std::string* aWhy) {
         auto rev = edges.find({edge.second, edge.first});
         if (rev == edges.end()) return why("edge " + e + " has no reverse");
         if (rev->second != count)
-            return why("edge " + e + " appears " + std::to_string(count) +
-                       " times, its reverse " + std::to_string(rev->second));
+            return why("edge " + e + " appears " + std::to_string(count) + " times, its reverse " +
+                       std::to_string(rev->second));
     }
 
     if (aWhy) aWhy->clear();

@@ -66,8 +66,12 @@ struct Bounds {
 // World-space bounding box of the shape's points (zero box when empty).
 Bounds GetBounds(const Shape& aShape);
 
-inline std::size_t VertexCount(const Shape& aShape) { return aShape.points.size(); }
-inline std::size_t TriangleCount(const Shape& aShape) { return aShape.triangles.size(); }
+inline std::size_t VertexCount(const Shape& aShape) {
+    return aShape.points.size();
+}
+inline std::size_t TriangleCount(const Shape& aShape) {
+    return aShape.triangles.size();
+}
 
 // A copy whose points with identical world coordinates are merged into one.
 Shape WeldByPosition(const Shape& aShape);

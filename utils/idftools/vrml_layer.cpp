@@ -151,7 +151,8 @@ bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aC
         double a = k * step;
         double dy = aRadius * std::sin(a);
 
-        if (!AddVertex(aContour, aXpos + aRadius * std::cos(a), aHoleFlag ? aYpos - dy : aYpos + dy))
+        if (!AddVertex(aContour, aXpos + aRadius * std::cos(a),
+                       aHoleFlag ? aYpos - dy : aYpos + dy))
             ok = false;
     }
 

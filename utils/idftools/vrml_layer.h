@@ -70,8 +70,8 @@ public:
     void tessVertex(LAYER_VERTEX* aVertex);
     void tessEnd();
     void tessError(unsigned int aErrorID);
-    void tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[4],
-                     const float aWeights[4], LAYER_VERTEX** aOutData);
+    void tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[4], const float aWeights[4],
+                     LAYER_VERTEX** aOutData);
     void RecordTessError(unsigned int aErrorID);
 
     // Read-only views of the collected contours and of the results.

@@ -15,7 +15,9 @@ void GLAPIENTRY vlVertex(void* aVertex, void* aLayer) {
     static_cast<VRML_LAYER*>(aLayer)->tessVertex(static_cast<LAYER_VERTEX*>(aVertex));
 }
 
-void GLAPIENTRY vlEnd(void* aLayer) { static_cast<VRML_LAYER*>(aLayer)->tessEnd(); }
+void GLAPIENTRY vlEnd(void* aLayer) {
+    static_cast<VRML_LAYER*>(aLayer)->tessEnd();
+}
 
 void GLAPIENTRY vlError(GLenum aErrorID, void* aLayer) {
     static_cast<VRML_LAYER*>(aLayer)->tessError(aErrorID);
@@ -277,8 +279,7 @@ LAYER_VERTEX* VRML_LAYER::getVertexByIndex(int aPointIndex, VRML_LAYER* holes) {
 
     if (aPointIndex >= 0 && aPointIndex < nv) return vertices[aPointIndex].get();
 
-    if (aPointIndex >= nv + nh &&
-        aPointIndex - nv - nh < static_cast<int>(extraVertices.size()))
+    if (aPointIndex >= nv + nh && aPointIndex - nv - nh < static_cast<int>(extraVertices.size()))
         return extraVertices[aPointIndex - nv - nh].get();
 
     if (aPointIndex >= nv && aPointIndex < nv + nh && holes) {
@@ -471,20 +472,20 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
 
 void VRML_LAYER::endPrimitive() {
     switch (primKind) {
-    case GL_LINE_LOOP:
-        processLineLoop();
-        break;
-    case GL_TRIANGLES:
-        processTriangles();
-        break;
-    case GL_TRIANGLE_STRIP:
-        processStrip();
-        break;
-    case GL_TRIANGLE_FAN:
-        processFan();
-        break;
-    default:
-        break;
+        case GL_LINE_LOOP:
+            processLineLoop();
+            break;
+        case GL_TRIANGLES:
+            processTriangles();
+            break;
+        case GL_TRIANGLE_STRIP:
+            processStrip();
+            break;
+        case GL_TRIANGLE_FAN:
+            processFan();
+            break;
+        default:
+            break;
     }
 
     primVertices.clear();
@@ -535,8 +536,7 @@ void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2
         return dx * dx + dy * dy;
     };
 
-    if (dist2(p0, p1) < kMinDist2 || dist2(p0, p2) < kMinDist2 || dist2(p1, p2) < kMinDist2)
-        return;
+    if (dist2(p0, p1) < kMinDist2 || dist2(p0, p2) < kMinDist2 || dist2(p1, p2) < kMinDist2) return;
 
     triangleList.emplace_back(p0->outIndex, p1->outIndex, p2->outIndex);
 }

@@ -13,8 +13,8 @@ namespace {
 std::string formatNumber(double aValue, int aPrecision) {
     // Whole part of the largest double (309 digits), sign, point and digits.
     std::string buf(320 + static_cast<size_t>(aPrecision), '\0');
-    auto res = std::to_chars(&buf[0], &buf[0] + buf.size(), aValue, std::chars_format::fixed,
-                             aPrecision);
+    auto res =
+        std::to_chars(&buf[0], &buf[0] + buf.size(), aValue, std::chars_format::fixed, aPrecision);
 
     if (res.ec != std::errc()) return "0.";
 
