@@ -1,0 +1,173 @@
+#include <iostream>
+#include <locale>
+
+#include "idf_error.h"
+#include "idf_outlines.h"
+
+namespace {
+
+bool IsPlacementSide(IDF3::LAYER_KIND aSide) {
+    return aSide == IDF3::LAYER_TOP || aSide == IDF3::LAYER_BOTTOM || aSide == IDF3::LAYER_BOTH;
+}
+
+}  // namespace
+
+PLACE_OUTLINE::PLACE_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) {
+    parent = aParent;
+    outlineType = IDF3::OUTLINE_PLACE;
+    single = true;
+    // No height given.
+    thickness = -1.0;
+}
+
+PLACE_KO_OUTLINE::PLACE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : PLACE_OUTLINE(aParent) {
+    outlineType = IDF3::OUTLINE_PLACE_KEEPOUT;
+}
+
+bool PLACE_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
+    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::SetSide", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    if (IsPlacementSide(aSide)) {
+        side = aSide;
+        return true;
+    }
+
+    side = IDF3::LAYER_INVALID;
+    errormsg = IDF3::Compose(IDF_STORED_TAG("PLACE_OUTLINE::SetSide"), "* BUG: invalid layer (",
+                             static_cast<int>(aSide), "): must be one of TOP/BOTTOM/BOTH\n",
+                             "* outline type: ", IDF3::OutlineKindText(outlineType));
+    return false;
+}
+
+IDF3::LAYER_KIND PLACE_OUTLINE::GetSide() const { return side; }
+
+bool PLACE_OUTLINE::SetMaxHeight(double aHeight) {
+    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::SetMaxHeight", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    if (aHeight >= 0.0) {
+        thickness = aHeight;
+        return true;
+    }
+
+    thickness = 0.0;
+    errormsg = IDF3::Compose(IDF_STORED_TAG("PLACE_OUTLINE::SetMaxHeight"),
+                             "* BUG: invalid height (", aHeight, "): must be >= 0.0", "\n",
+                             "* outline type: ", IDF3::OutlineKindText(outlineType));
+    return false;
+}
+
+double PLACE_OUTLINE::GetMaxHeight() const { return thickness; }
+
+bool PLACE_OUTLINE::Clear() {
+    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    clear();
+    thickness = 0.0;
+    side = IDF3::LAYER_INVALID;
+    return true;
+}
+
+void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeader,
+                             IDF3::FILE_VERSION aIdfVersion) {
+    static const char* const METHOD = "PLACE_OUTLINE::readData";
+    const bool keepout = outlineType == IDF3::OUTLINE_PLACE_KEEPOUT;
+    SECTION_FRAME frame(*this, aBoardFile, METHOD);
+
+    const std::string name =
+        frame.SectionName(aHeader, "\n* BUG: invalid invocation: blank header line\n",
+                          "* violation: section name must not be in quotes\n");
+
+    if (!IDF3::MatchToken(keepout ? ".PLACE_KEEPOUT" : ".PLACE_OUTLINE", name))
+        frame.Fail(keepout ? "\n* BUG: not a .PLACE_KEEPOUT" : "\n* BUG: not a .PLACE_OUTLINE");
+
+    frame.ReadOwner(aHeader, aIdfVersion);
+
+    if (aIdfVersion == IDF3::VERSION_3 || keepout) {
+        const std::string record2 =
+            frame.NextRecord("* violation: comment within the section\n");
+        std::string field;
+        bool quoted = false;
+        int index = 0;
+
+        if (!IDF3::GetIDFString(record2, field, quoted, index))
+            frame.Violation("* violation: no board side information\n", &record2);
+
+        IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+
+        if (!IDF3::ParseIDFLayer(field, layer) || !IsPlacementSide(layer))
+            frame.Violation("* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n",
+                            &record2);
+
+        side = layer;
+
+        if (IDF3::GetIDFString(record2, field, quoted, index)) {
+            double height = 0.0;
+
+            if (!IDF3::ParseNumber(field, height))
+                frame.Violation("* violation: invalid height\n", &record2);
+
+            if (height < 0.0) frame.Violation("* violation: thickness < 0\n", &record2);
+
+            thickness = toMillimetres(height, aIdfVersion, METHOD);
+        } else if (keepout) {
+            frame.Violation("* violation: missing thickness\n", &record2);
+        } else {
+            thickness = -1.0;
+        }
+    } else {
+        side = IDF3::LAYER_TOP;
+        thickness = 0.0;
+    }
+
+    readOutlines(aBoardFile, aIdfVersion);
+
+    const std::string closing = frame.NextRecord("* violation: comment within section\n");
+    std::string field;
+    bool quoted = false;
+    int index = 0;
+
+    if (!IDF3::GetIDFString(closing, field, quoted, index)
+        || !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
+        frame.Fail(keepout ? "invalid .PLACE_KEEPOUT section: no .END_PLACE_KEEPOUT found"
+                           : "invalid .PLACE_OUTLINE section: no .END_PLACE_OUTLINE found");
+}
+
+void PLACE_OUTLINE::writeData(std::ostream& aBoardFile) {
+    static const char* const METHOD = "PLACE_OUTLINE::writeData";
+
+    if (outlines.empty()) return;
+
+    const bool keepout = outlineType == IDF3::OUTLINE_PLACE_KEEPOUT;
+
+    // A keep-out needs its height; a negative one would not read back.
+    if (keepout && thickness < 0.0)
+        IDF_THROW(METHOD, "\n* invalid PLACE_KEEPOUT height (", thickness, "): must be >= 0.0");
+
+    aBoardFile.imbue(std::locale::classic());
+    writeCommentLines(aBoardFile);
+    aBoardFile << (keepout ? ".PLACE_KEEPOUT " : ".PLACE_OUTLINE ");
+    writeOwner(aBoardFile);
+
+    if (!IsPlacementSide(side))
+        IDF_THROW(METHOD, "\n* invalid PLACE_OUTLINE/KEEPOUT side (", static_cast<int>(side),
+                  "); must be one of TOP/BOTTOM/BOTH");
+
+    IDF3::WriteLayersText(aBoardFile, side);
+
+    if (!keepout && thickness < 0.0) {
+        aBoardFile << "\n";
+    } else {
+        aBoardFile << " ";
+        writeLength(aBoardFile, thickness);
+        aBoardFile << "\n";
+    }
+
+    writeLoops(aBoardFile);
+    aBoardFile << (keepout ? ".END_PLACE_KEEPOUT\n\n" : ".END_PLACE_OUTLINE\n\n");
+}

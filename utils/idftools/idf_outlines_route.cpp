@@ -1,0 +1,108 @@
+#include <iostream>
+#include <locale>
+
+#include "idf_error.h"
+#include "idf_outlines.h"
+
+ROUTE_OUTLINE::ROUTE_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : layers(IDF3::LAYER_INVALID) {
+    parent = aParent;
+    outlineType = IDF3::OUTLINE_ROUTE;
+    single = true;
+}
+
+ROUTE_KO_OUTLINE::ROUTE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : ROUTE_OUTLINE(aParent) {
+    outlineType = IDF3::OUTLINE_ROUTE_KEEPOUT;
+}
+
+bool ROUTE_OUTLINE::SetLayers(IDF3::LAYER_KIND aLayer) {
+    if (!CheckOutlineOwner(__LINE__, "ROUTE_OUTLINE::SetLayers", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    layers = aLayer;
+    return true;
+}
+
+IDF3::LAYER_KIND ROUTE_OUTLINE::GetLayers() const { return layers; }
+
+bool ROUTE_OUTLINE::Clear() {
+    if (!CheckOutlineOwner(__LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
+        return false;
+
+    clear();
+    layers = IDF3::LAYER_INVALID;
+    return true;
+}
+
+void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeader,
+                             IDF3::FILE_VERSION aIdfVersion) {
+    static const char* const METHOD = "ROUTE_OUTLINE::readData";
+    const bool keepout = outlineType == IDF3::OUTLINE_ROUTE_KEEPOUT;
+    SECTION_FRAME frame(*this, aBoardFile, METHOD);
+
+    const std::string name =
+        frame.SectionName(aHeader, "\n* BUG: invalid invocation; blank header line",
+                          "* violation: section names must not be in quotes\n");
+
+    if (!IDF3::MatchToken(keepout ? ".ROUTE_KEEPOUT" : ".ROUTE_OUTLINE", name))
+        frame.Fail(keepout ? "\n* BUG: not a ROUTE KEEPOUT outline" : "\n* BUG: not a ROUTE outline");
+
+    frame.ReadOwner(aHeader, aIdfVersion);
+
+    if (aIdfVersion == IDF3::VERSION_3 || keepout) {
+        const std::string record2 = frame.NextRecord("* violation: comment within a section\n");
+        std::string field;
+        bool quoted = false;
+        int index = 0;
+
+        if (!IDF3::GetIDFString(record2, field, quoted, index))
+            frame.Violation("* violation: no layers specification\n", &record2);
+
+        if (quoted)
+            frame.Violation("* violation: layers specification must not be in quotes\n",
+                            &record2);
+
+        IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+
+        if (!IDF3::ParseIDFLayer(field, layer))
+            frame.Violation("* violation: invalid layers specification\n", &record2);
+
+        if (aIdfVersion == IDF3::VERSION_2
+            && (layer == IDF3::LAYER_INNER || layer == IDF3::LAYER_ALL))
+            frame.Violation(IDF3::Compose("* violation: IDFv2 allows only TOP/BOTTOM/BOTH; "
+                                          "layer was '",
+                                          field, "'\n"),
+                            &record2);
+
+        layers = layer;
+    } else {
+        layers = IDF3::LAYER_ALL;
+    }
+
+    readOutlines(aBoardFile, aIdfVersion);
+
+    const std::string closing = frame.NextRecord("* violation: comment within section\n");
+
+    if (!IDF3::MatchToken(keepout ? ".END_ROUTE_KEEPOUT" : ".END_ROUTE_OUTLINE", closing))
+        frame.Violation(keepout ? "* violation: no .END_ROUTE_KEEPOUT found\n"
+                                : "* violation: no .END_ROUTE_OUTLINE found\n",
+                        nullptr);
+}
+
+void ROUTE_OUTLINE::writeData(std::ostream& aBoardFile) {
+    if (outlines.empty()) return;
+
+    if (layers == IDF3::LAYER_INVALID)
+        IDF_THROW("ROUTE_OUTLINE::writeData", "layer not specified");
+
+    const bool keepout = outlineType == IDF3::OUTLINE_ROUTE_KEEPOUT;
+    aBoardFile.imbue(std::locale::classic());
+    writeCommentLines(aBoardFile);
+    aBoardFile << (keepout ? ".ROUTE_KEEPOUT " : ".ROUTE_OUTLINE ");
+    writeOwner(aBoardFile);
+    IDF3::WriteLayersText(aBoardFile, layers);
+    aBoardFile << "\n";
+    writeLoops(aBoardFile);
+    aBoardFile << (keepout ? ".END_ROUTE_KEEPOUT\n\n" : ".END_ROUTE_OUTLINE\n\n");
+}
