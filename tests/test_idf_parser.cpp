@@ -1,0 +1,363 @@
+// The board model's entry: file lookup, reading both files, Clear and the settings.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "test_idf_parser_util.h"
+
+using namespace parser_test;
+
+namespace {
+
+const std::string kReadFile = "IDF3_BOARD::ReadFile";
+
+const std::string kBoard = std::string(kHeaderV3Mm) + kBoardOutline +
+                           ".DRILLED_HOLES\n1.0 50 25 NPTH BOARD MTG UNOWNED\n"
+                           "0.8 10 10 PTH U1 PIN ECAD\n.END_DRILLED_HOLES\n"
+                           ".PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\n"
+                           "G1 P1 U2\n20 10 0 90 BOTTOM PLACED\n.END_PLACEMENT\n";
+const std::string kLibrary = std::string(kLibHeader) + kElectricalG1;
+
+// Reads aName and returns what went to std::cerr; the result lands in aOk.
+std::string ReadCapturing(IDF3_BOARD& aBoard, const std::string& aName, bool& aOk,
+                          bool aNoSubstitute = false) {
+    return WarningsOf([&] { aOk = aBoard.ReadFile(aName, aNoSubstitute); });
+}
+
+void ExpectEmpty(const IDF3_BOARD& aBoard) {
+    EXPECT_TRUE(aBoard.GetComponents().empty());
+    EXPECT_TRUE(aBoard.GetCompOutlines().empty());
+    EXPECT_TRUE(aBoard.GetBoardHoles().empty());
+    EXPECT_TRUE(aBoard.GetNotes().empty());
+    EXPECT_TRUE(aBoard.GetOtherOutlines().empty());
+    EXPECT_TRUE(aBoard.GetDrillComments().empty());
+    EXPECT_EQ(aBoard.CountBoardLoops(), 0u);
+    EXPECT_EQ(aBoard.GetBoardName(), "");
+    EXPECT_EQ(aBoard.GetUnit(), IDF3::UNIT_MM);
+    EXPECT_EQ(aBoard.GetUserScale(), 1.0);
+    EXPECT_EQ(aBoard.GetBoardVersion(), 0);
+    EXPECT_EQ(aBoard.GetLibVersion(), 0);
+}
+
+TEST(ReadFile, ReadsTheLibraryFirstThenTheBoard) {
+    TempDir dir;
+    const std::string name = dir.File("board.emn", kBoard);
+    dir.File("board.emp", kLibrary);
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    std::string warnings = ReadCapturing(board, name, ok);
+
+    ASSERT_TRUE(ok) << board.GetError();
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(board.GetError(), "");
+    EXPECT_EQ(board.GetBoardName(), "demo board");
+    EXPECT_EQ(board.CountBoardLoops(), 1u);
+    EXPECT_EQ(board.GetBoardHoles().size(), 1u);
+    ASSERT_EQ(board.GetComponents().size(), 2u);
+    EXPECT_EQ(board.GetComponents().at("U1")->GetDrills().size(), 1u);
+    EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 2);
+    EXPECT_EQ(board.GetCompOutlines().size(), 1u);
+}
+
+TEST(ReadFile, WithoutLibraryWarnsAndSubstitutes) {
+    TempDir dir;
+    const std::string name = dir.File("board.emn", kBoard);
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    std::string warnings = ReadCapturing(board, name, ok);
+
+    ASSERT_TRUE(ok) << board.GetError();
+    EXPECT_NE(warnings.find(kReadFile + "(): no associated library file (*.emp)\n"),
+              std::string::npos)
+        << warnings;
+    EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), 1) << warnings;
+    ASSERT_NE(board.FindCompOutline("G1_P1"), nullptr);
+    EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 2);
+}
+
+TEST(ReadFile, WithoutLibraryAndWithoutSubstitutionPlacementsHaveNoOutline) {
+    TempDir dir;
+    const std::string name = dir.File("board.emn", kBoard);
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    std::string warnings = ReadCapturing(board, name, ok, true);
+
+    ASSERT_TRUE(ok) << board.GetError();
+    EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), 0) << warnings;
+    EXPECT_TRUE(board.GetCompOutlines().empty());
+    EXPECT_EQ(board.GetComponents().at("U2")->GetPlacedOutlines().front()->GetCompOutline(),
+              nullptr);
+}
+
+// Which files a name leads to: the board file read and whether its library was found.
+struct LookupCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+    std::string given;
+    bool libraryRead;
+    bool infoText;
+};
+
+class ReadFileLookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(ReadFileLookup, FindsBoardAndLibrary) {
+    TempDir dir;
+    for (const auto& file : GetParam().files) dir.File(file.first, file.second);
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    const std::string given = dir.Name(GetParam().given);
+    std::string warnings = ReadCapturing(board, given, ok);
+
+    ASSERT_TRUE(ok) << board.GetError();
+    EXPECT_EQ(board.GetBoardName(), "demo board");
+    EXPECT_EQ(CountOf(warnings, "no associated library file (*.emp)\n"),
+              GetParam().libraryRead ? 0 : 1)
+        << warnings;
+    EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), GetParam().libraryRead ? 0 : 1) << warnings;
+
+    if (GetParam().infoText) {
+        const std::string info = ": IDF3_BOARD::ReadFile: ";
+        ASSERT_NE(board.GetError().find(info), std::string::npos) << board.GetError();
+        const std::string end = "\n* [INFO] invalid file name: '" + given + "'";
+        ASSERT_GE(board.GetError().size(), end.size());
+        EXPECT_EQ(board.GetError().substr(board.GetError().size() - end.size()), end);
+        // "<source file>: IDF3_BOARD::ReadFile: <line>\n"
+        std::string line = board.GetError().substr(board.GetError().find(info) + info.size());
+        line = line.substr(0, line.find('\n'));
+        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
+    } else {
+        EXPECT_EQ(board.GetError(), "");
+    }
+}
+
+const LookupCase kLookups[] = {
+    {"LowerCase", {{"b.emn", kBoard}, {"b.emp", kLibrary}}, "b.emn", true, false},
+    {"UpperCase", {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b.EMN", true, false},
+    {"UpperCaseBoardLowerCaseLibraryNotPaired",
+     {{"b.EMN", kBoard}, {"b.emp", kLibrary}}, "b.EMN", false, false},
+    {"NoExtensionFindsLowerCase", {{"b.emn", kBoard}, {"b.emp", kLibrary}}, "b", true, true},
+    {"NoExtensionFindsUpperCase", {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b", true, true},
+    {"MissingLowerCaseNameFindsUpperCase",
+     {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b.emn", true, false},
+    {"OtherExtensionReadsItAsTheLibrary",
+     {{"b.emn", kBoard}, {"b.lib", kLibrary}}, "b.lib", true, true},
+    {"NonAsciiName", {{"pl\xC3\xA1ta.emn", kBoard}, {"pl\xC3\xA1ta.emp", kLibrary}},
+     "pl\xC3\xA1ta.emn", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, ReadFileLookup, testing::ValuesIn(kLookups), CaseName());
+
+TEST(ReadFile, WideNameIsTakenAsUnicode) {
+    TempDir dir;
+    dir.File("pl\xC3\xA1ta \xE2\x82\xAC.emn", kBoard);
+    dir.File("pl\xC3\xA1ta \xE2\x82\xAC.emp", kLibrary);
+
+    std::wstring wide;
+    for (char c : dir.path) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    wide += L"/pl\u00E1ta \u20AC.emn";
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    std::string warnings = WarningsOf([&] { ok = board.ReadFile(wide); });
+    EXPECT_TRUE(ok) << board.GetError();
+    EXPECT_EQ(warnings, "");
+}
+
+TEST(ReadFile, WideNameThatIsNoUnicodeIsRefused) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::wstring wide = L"bad";
+    wide += static_cast<wchar_t>(0xD800);
+    wide += L".emn";
+    EXPECT_FALSE(board.ReadFile(wide));
+    EXPECT_EQ(FromMethod(board.GetError(), kReadFile),
+              kReadFile + "(): \n* invalid file name: 'bad\xEF\xBF\xBD.emn'");
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string given;  // "" stays empty, otherwise inside the directory
+    std::string method;
+    std::string message;  // "@" stands for the given name
+};
+
+class ReadFileFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ReadFileFailure, ClearsTheModelAndKeepsTheText) {
+    TempDir dir;
+    for (const auto& file : GetParam().files) dir.File(file.first, file.second);
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    const std::string given = GetParam().given.empty() ? "" : dir.Name(GetParam().given);
+    bool ok = true;
+    ReadCapturing(board, given, ok);
+
+    EXPECT_FALSE(ok);
+    std::string expected = GetParam().method + "(): " + GetParam().message;
+    if (expected.find('@') != std::string::npos)
+        expected.replace(expected.find('@'), 1, given);
+    EXPECT_EQ(FromMethod(board.GetError(), GetParam().method), expected);
+    EXPECT_EQ(board.GetError().rfind("* ", 0), 0u) << "the complete IDF_ERROR text, tag included";
+    ExpectEmpty(board);
+}
+
+const std::string kBrokenPlacement =
+    std::string(kHeaderV3Mm) + kBoardOutline + ".DRILLED_HOLES\n0.8 10 10 PTH U1 PIN ECAD\n" +
+    ".END_DRILLED_HOLES\n.PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\nG1 P1 U1\n1 1 0 0 BOTTOM "
+    "PLACED\n.END_PLACEMENT\n";
+
+const FailureCase kFailures[] = {
+    {"EmptyName", {}, "", kReadFile, "\n* invalid file name: ''"},
+    {"NoSuchFile", {}, "nothing.emn", kReadFile, "\n* no such file: '@'"},
+    {"NoSuchFileWithoutExtension", {}, "nothing", kReadFile, "\n* no such file: '@'"},
+    {"DirectoryName", {}, "sub/", kReadFile, "\n* invalid file name: '@'"},
+    {"OtherExtensionWithoutBoardFile", {{"b.txt", kLibrary}}, "b.txt", kReadFile,
+     "\n* no such file: '@'"},
+    {"BrokenLibraryStopsBeforeTheBoard",
+     {{"b.emn", "not read at all"}, {"b.emp", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n"}},
+     "b.emn", "IDF3_BOARD::readLibHeader",
+     "invalid IDF library\n* Expecting string: LIBRARY_FILE (got 'BOARD_FILE')\n"},
+    {"BrokenBoardAfterGoodLibrary", {{"b.emn", kBrokenPlacement}, {"b.emp", kLibrary}}, "b.emn",
+     "IDF3_COMP_OUTLINE_DATA::readPlaceData",
+     "invalid IDF file\n* violation: inconsistent PLACEMENT data; * SIDE value has changed from "
+     "TOP to BOTTOM\n* line: '1 1 0 0 BOTTOM PLACED'\n* file position: 286"},
+    {"EmptyBoardFile", {{"b.emn", ""}}, "b.emn", "IDF3_BOARD::readBrdHeader",
+     "problems reading board header"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, ReadFileFailure, testing::ValuesIn(kFailures), CaseName());
+
+TEST(ReadFile, UnreadableFilesAreReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+
+    for (const char* locked : {"b.emn", "b.emp"}) {
+        TempDir dir;
+        const std::string name = dir.File("b.emn", kBoard);
+        const std::string lib = dir.File("b.emp", kLibrary);
+        ::chmod(dir.Name(locked).c_str(), 0);
+
+        IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+        bool ok = true;
+        ReadCapturing(board, name, ok);
+        EXPECT_FALSE(ok);
+        const std::string expected = std::string(locked) == "b.emn"
+                                         ? "\n* cannot read file: '" + name + "'"
+                                         : "\n* cannot read library file: '" + lib + "'";
+        EXPECT_EQ(FromMethod(board.GetError(), kReadFile), kReadFile + "(): " + expected);
+    }
+}
+
+TEST(ReadFile, FailureKeepsTheBoardThicknessAndSettings) {
+    TempDir dir;
+    const std::string good = dir.File("good.emn", std::string(kHeaderV3Mm) +
+                                                      ".BOARD_OUTLINE ECAD\n2.4\n0 0 0 0\n0 9 0 0\n"
+                                                      "0 9 9 0\n0 0 0 0\n.END_BOARD_OUTLINE\n");
+    // Fails in its header, before its own board outline could change the thickness.
+    const std::string bad = dir.File("bad.emn", ".HEADER\nBOARD_FILE 3.0 t d 1\n");
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    ReadCapturing(board, good, ok);
+    ASSERT_TRUE(ok) << board.GetError();
+    ASSERT_TRUE(board.SetUserScale(2.0));
+    ASSERT_TRUE(board.SetUserPrecision(3));
+
+    ReadCapturing(board, bad, ok);
+    EXPECT_FALSE(ok);
+    ExpectEmpty(board);
+    EXPECT_DOUBLE_EQ(board.GetBoardThickness(), 2.4);
+    EXPECT_EQ(board.GetUserPrecision(), 3);
+    EXPECT_EQ(board.GetCadType(), IDF3::CAD_ELECTRICAL);
+}
+
+TEST(ReadFile, ASecondReadAddsToTheModel) {
+    TempDir dir;
+    const std::string first = dir.File("a.emn", kBoard);
+    const std::string second =
+        dir.File("b.emn", std::string(kHeaderV3Mm) + kBoardOutline +
+                              ".PLACEMENT\nG1 P1 U9\n1 1 0 0 TOP PLACED\n.END_PLACEMENT\n");
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    ReadCapturing(board, first, ok);
+    ASSERT_TRUE(ok) << board.GetError();
+    ReadCapturing(board, second, ok);
+    ASSERT_TRUE(ok) << board.GetError();
+    EXPECT_EQ(board.GetComponents().size(), 3u);
+    EXPECT_EQ(board.CountBoardLoops(), 1u);
+}
+
+TEST(BoardModel, StartsWithItsDefaults) {
+    IDF3_BOARD board(IDF3::CAD_MECHANICAL);
+    EXPECT_EQ(board.GetCadType(), IDF3::CAD_MECHANICAL);
+    EXPECT_EQ(board.GetIDFVersion(), IDF3::VERSION_3);
+    EXPECT_EQ(board.GetUnit(), IDF3::UNIT_MM);
+    EXPECT_EQ(board.GetUserPrecision(), 5);
+    EXPECT_EQ(board.GetUserScale(), 1.0);
+    EXPECT_DOUBLE_EQ(board.GetBoardThickness(), 1.6);
+    EXPECT_EQ(board.GetBoardOutline()->GetParent(), &board);
+    EXPECT_EQ(board.GetError(), "");
+}
+
+TEST(BoardModel, ClearEmptiesEverything) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    IDF3_BOARD_TEST_ACCESS::ReadLibrary(board, kLibrary);
+    IDF3_BOARD_TEST_ACCESS::ReadBoard(board, kBoard);
+    ASSERT_FALSE(board.GetComponents().empty());
+
+    board.Clear();
+    ExpectEmpty(board);
+    EXPECT_DOUBLE_EQ(board.GetBoardThickness(), 1.6);
+    EXPECT_EQ(IDF3_BOARD_TEST_ACCESS::NoRefDesCounter(board), 0);
+}
+
+struct SettingCase {
+    const char* name;
+    std::function<bool(IDF3_BOARD&)> set;
+    bool accepted;
+    std::string error;  // from the method on
+};
+
+class BoardSetting : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(BoardSetting, IsStoredOrRefused) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    EXPECT_EQ(GetParam().set(board), GetParam().accepted);
+
+    if (GetParam().accepted) {
+        EXPECT_EQ(board.GetError(), "");
+    } else {
+        EXPECT_NE(board.GetError().find(GetParam().error), std::string::npos) << board.GetError();
+        EXPECT_NE(board.GetError().rfind("* ", 0), 0u) << "stored texts carry no leading star";
+        EXPECT_EQ(board.GetUserScale(), 1.0);
+        EXPECT_EQ(board.GetUserPrecision(), 5);
+    }
+}
+
+const SettingCase kSettings[] = {
+    {"ScaleZero", [](IDF3_BOARD& b) { return b.SetUserScale(0.0); }, false,
+     ":IDF3_BOARD::SetUserScale():\n* BUG: user scale factor must not be 0"},
+    {"ScaleNegative", [](IDF3_BOARD& b) { return b.SetUserScale(-2.0) && b.GetUserScale() == -2.0; },
+     true, ""},
+    {"PrecisionZero", [](IDF3_BOARD& b) { return b.SetUserPrecision(0); }, false,
+     ":IDF3_BOARD::SetUserPrecision():\n* precision value (0) must be 1..8"},
+    {"PrecisionNine", [](IDF3_BOARD& b) { return b.SetUserPrecision(9); }, false,
+     ":IDF3_BOARD::SetUserPrecision():\n* precision value (9) must be 1..8"},
+    {"PrecisionOne", [](IDF3_BOARD& b) { return b.SetUserPrecision(1) && b.GetUserPrecision() == 1; },
+     true, ""},
+    {"PrecisionEight",
+     [](IDF3_BOARD& b) { return b.SetUserPrecision(8) && b.GetUserPrecision() == 8; }, true, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, BoardSetting, testing::ValuesIn(kSettings), CaseName());
+
+}  // namespace
