@@ -71,8 +71,11 @@ protected:
         text = ReadFileText(dir.File("board.wrl"));
         scene = Scene();
         std::string error;
-        parsed = vrml_check::ParseSceneText(text, scene, error);
-        EXPECT_TRUE(parsed) << error;
+        // A failed run leaves no scene to read.
+        parsed = !text.empty() && vrml_check::ParseSceneText(text, scene, error);
+        if (!text.empty()) {
+            EXPECT_TRUE(parsed) << error;
+        }
         return r;
     }
 
@@ -512,5 +515,113 @@ TEST_F(SceneRun, EmptyLibraryOutlineSkipsOnlyItself) {
     ASSERT_EQ(scene.shapes.size(), 2u);
     EXPECT_TRUE(HasPoint(scene.shapes[1], 30, 10, 0.8));
 }
+
+// Exports of real ECAD tools carry quirks; each of these converts with a closed mesh per
+// shape, or, where the file is really broken, fails with the reader's diagnostic.
+struct EXPORT_CASE {
+    const char* label;
+    std::string board;
+    std::string library;
+    size_t shapes;        // on success
+    const char* failure;  // part of the diagnostic, from the method name on; "" for success
+    double volume = 0.0;  // of the last shape, within 1 % (polygons are a little smaller); 0: any
+};
+
+class RealExports : public SceneRun, public ::testing::WithParamInterface<EXPORT_CASE> {};
+
+TEST_P(RealExports, ConvertOrFailClearly) {
+    const EXPORT_CASE& c = GetParam();
+    PROCESS_RESULT r = Convert(c.board, c.library);
+    if (*c.failure) {
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("Failed to read IDF data: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+        EXPECT_TRUE(text.empty());
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Errors writing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Cannot"), std::string::npos) << r.err;
+    ASSERT_EQ(scene.shapes.size(), c.shapes);
+    ExpectAllClosed();
+    if (c.volume > 0.0) ExpectNearRel(vrml_check::Volume(scene.shapes.back()), c.volume, 0.01);
+}
+
+std::string OneOutlineLibrary(const std::string& aRecord2, const std::string& aLoops,
+                              const std::string& aVersion = "3.0") {
+    return LibHeader(aVersion) + ".ELECTRICAL\n" + aRecord2 + "\n" + aLoops + ".END_ELECTRICAL\n";
+}
+
+const std::string PLACE_U1 = ".PLACEMENT\n\"g\" \"p\" U1\n20 20 0 30 TOP PLACED\n.END_PLACEMENT\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, RealExports,
+    ::testing::Values(
+        EXPORT_CASE{"ClockwiseLoopLabelledOne", Header() + RECT_OUTLINE + PLACE_U1,
+                    OneOutlineLibrary("\"g\" \"p\" MM 2",
+                                      "1 0 0 0\n1 0 1 0\n1 2 1 0\n1 2 0 0\n"
+                                      "1 0 0 0\n"),
+                    2, "", 2.0 * 1 * 2},
+        EXPORT_CASE{
+            "ArcOver180", Header() + RECT_OUTLINE + PLACE_U1,
+            OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 2 0 0\n0 0 -2 270\n0 0 0 0\n"), 2, "",
+            0.75 * M_PI * 4},
+        EXPORT_CASE{"CircleAsTwoHalfArcs", Header() + RECT_OUTLINE + PLACE_U1,
+                    OneOutlineLibrary("\"g\" \"p\" MM 1", "0 -1 0 0\n0 1 0 180\n0 -1 0 180\n"), 2,
+                    "", M_PI},
+        EXPORT_CASE{
+            "NearCircleJustOver360", Header() + RECT_OUTLINE + PLACE_U1,
+            OneOutlineLibrary("\"g\" \"p\" MM 1", "0 -1 0 0\n0 1 0 180.004\n0 -1 0 180.004\n"), 2,
+            "", M_PI},
+        EXPORT_CASE{"BoardWithRoundEnd",
+                    Header() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 100 0 0\n0 100 50 180\n"
+                               "0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                    "", 1, "", (5000 + M_PI * 625 / 2) * 1.6},
+        EXPORT_CASE{"ComponentAndHoleOffTheBoard",
+                    Header() + RECT_OUTLINE +
+                        ".DRILLED_HOLES\n1.0 -10 -10 NPTH BOARD MTG ECAD\n"
+                        "1.0 150 25 PTH U1 PIN ECAD\n.END_DRILLED_HOLES\n"
+                        ".PLACEMENT\n\"g\" \"p\" U1\n200 200 0 0 TOP PLACED\n.END_PLACEMENT\n",
+                    OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"),
+                    2, "", 0.5},
+        EXPORT_CASE{
+            "HashAndQuestionMarkInNames",
+            Header() + RECT_OUTLINE +
+                ".PLACEMENT\nSOT#23 R?10k U1\n20 20 0 0 BOTTOM PLACED\n.END_PLACEMENT\n",
+            OneOutlineLibrary("\"SOT#23\" \"R?10k\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"),
+            2, ""},
+        EXPORT_CASE{"QuotedNamesWithSpaces",
+                    Header("\"board with spaces\"") + RECT_OUTLINE +
+                        ".PLACEMENT\n\"my geom\" \"part 1\" \"U 1\"\n20 20 0 0 TOP PLACED\n"
+                        ".END_PLACEMENT\n",
+                    OneOutlineLibrary("\"my geom\" \"part 1\" MM 1",
+                                      "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"),
+                    2, ""},
+        EXPORT_CASE{
+            "ThouBoardWithMillimetreLibrary",
+            Header("thou", "THOU") +
+                ".BOARD_OUTLINE ECAD\n62\n0 0 0 0\n0 4000 0 0\n0 4000 2000 0\n"
+                "0 0 2000 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"
+                ".DRILLED_HOLES\n40 500 500 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n"
+                ".PLACEMENT\n\"g\" \"p\" U1\n1000 1000 20 45 BOTTOM PLACED\n.END_PLACEMENT\n",
+            OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"), 2, ""},
+        EXPORT_CASE{
+            "Version2WithFiveFieldHoles",
+            Header("v2", "MM", "2.0") + RECT_OUTLINE +
+                ".DRILLED_HOLES\n1.0 10 10 PIN BOARD\n0.8 20 10 VIA U1\n"
+                ".END_DRILLED_HOLES\n"
+                ".PLACEMENT\n\"g\" \"p\" U1\n20 20 90 TOP PLACED\n.END_PLACEMENT\n",
+            OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n", "2.0"), 2,
+            ""},
+        EXPORT_CASE{"OpenComponentLoop", Header() + RECT_OUTLINE + PLACE_U1,
+                    OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n"), 0,
+                    "BOARD_OUTLINE::readOutlines(): invalid outline (not closed)\n"},
+        EXPORT_CASE{"PanelDesignator",
+                    Header() + RECT_OUTLINE +
+                        ".PLACEMENT\n\"g\" \"p\" BOARD\n20 20 0 0 TOP PLACED\n.END_PLACEMENT\n",
+                    "", 0,
+                    "IDF3_COMP_OUTLINE_DATA::readPlaceData(): UNSUPPORTED FEATURE\n"
+                    "* RefDes is 'BOARD', indicating this is a PANEL FILE (not supported)\n"}),
+    [](const ::testing::TestParamInfo<EXPORT_CASE>& aInfo) { return aInfo.param.label; });
 
 }  // namespace
