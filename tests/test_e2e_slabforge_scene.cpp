@@ -624,4 +624,89 @@ INSTANTIATE_TEST_SUITE_P(
                     "* RefDes is 'BOARD', indicating this is a PANEL FILE (not supported)\n"}),
     [](const ::testing::TestParamInfo<EXPORT_CASE>& aInfo) { return aInfo.param.label; });
 
+std::string OtherOutline(const std::string& aRecord2, const std::string& aLoops) {
+    return ".OTHER_OUTLINE ECAD\n" + aRecord2 + "\n" + aLoops + ".END_OTHER_OUTLINE\n";
+}
+
+const std::string SQUARE_LOOP = "0 10 10 0\n0 20 10 0\n0 20 20 0\n0 10 20 0\n0 10 10 0\n";
+
+struct OTHER_CASE {
+    const char* label;
+    std::string board;
+    double zMin;
+    double zMax;
+    double volume;
+};
+
+class OtherShapes : public SceneRun, public ::testing::WithParamInterface<OTHER_CASE> {};
+
+TEST_P(OtherShapes, StandOnTheirFace) {
+    const OTHER_CASE& c = GetParam();
+    PROCESS_RESULT r = Convert(c.board, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    ExpectAllClosed();
+    Bounds b = vrml_check::GetBounds(scene.shapes[1]);
+    EXPECT_NEAR(b.min.z, c.zMin, 1e-9);
+    EXPECT_NEAR(b.max.z, c.zMax, 1e-9);
+    ExpectNearRel(vrml_check::Volume(scene.shapes[1]), c.volume, 1e-6);
+    EXPECT_EQ(Count("DEF "), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, OtherShapes,
+    ::testing::Values(
+        OTHER_CASE{"Top", Header() + RECT_OUTLINE + OtherOutline("\"o1\" 0.2 TOP", SQUARE_LOOP),
+                   0.8, 1.0, 100 * 0.2},
+        OTHER_CASE{"Bottom",
+                   Header() + RECT_OUTLINE + OtherOutline("\"o1\" 0.5 BOTTOM", SQUARE_LOOP), -1.3,
+                   -0.8, 100 * 0.5},
+        // Version 2 sections name no side: they stand on the top face.
+        OTHER_CASE{"NoSideInVersion2",
+                   Header("v2", "MM", "2.0") + RECT_OUTLINE + ".OTHER_OUTLINE\n\"o1\" 0.2\n" +
+                       SQUARE_LOOP + ".END_OTHER_OUTLINE\n",
+                   0.8, 1.0, 100 * 0.2},
+        OTHER_CASE{"WithCutout",
+                   Header() + RECT_OUTLINE +
+                       OtherOutline("\"o1\" 1.0 TOP", SQUARE_LOOP + "1 15 15 0\n1 16 15 360\n"),
+                   0.8, 1.8, 100 - PolygonArea(32, 1)}),
+    [](const ::testing::TestParamInfo<OTHER_CASE>& aInfo) { return aInfo.param.label; });
+
+TEST_F(SceneRun, OtherOutlinesAfterComponentsInIdentifierOrder) {
+    const std::string board = Header() + RECT_OUTLINE +
+                              OtherOutline("\"zeta\" 0.2 TOP", SQUARE_LOOP) +
+                              OtherOutline("\"alpha\" 0.3 BOTTOM", SQUARE_LOOP) +
+                              Placements({{"geom", "part", "U1", 50, 20, 0, 0, false}});
+    PROCESS_RESULT r = Convert(board, LIBRARY, {"-m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("* OBJECTn0 = 'geom_part'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("* OBJECTn1 = 'alpha'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("* OBJECTn2 = 'zeta'"), std::string::npos) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    // Their own colour cycle: 2, then 3.
+    EXPECT_TRUE(SameColor(scene.shapes[2].diffuseColor, {0.659, 0.0, 0.463}));
+    EXPECT_TRUE(SameColor(scene.shapes[3].diffuseColor, {0.659, 0.294, 0.0}));
+    EXPECT_LT(vrml_check::GetBounds(scene.shapes[2]).max.z, 0.0);  // alpha, bottom
+    EXPECT_GT(vrml_check::GetBounds(scene.shapes[3]).min.z, 0.0);  // zeta, top
+    ExpectAllClosed();
+    EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "others_and_component.wrl", text));
+}
+
+TEST_F(SceneRun, ZeroHeightOtherOutline) {
+    const std::string board = Header() + RECT_OUTLINE + OtherOutline("\"flat\" 0 TOP", SQUARE_LOOP);
+    PROCESS_RESULT r = Convert(board, "");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(
+        r.err.find("Errors writing 3D vertices to OBJECTn0\nWrite3DVertices(): top <= bottom"),
+        std::string::npos)
+        << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[1]), 0u);
+
+    r = Convert(board, "", {"-z"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(scene.shapes.size(), 1u);
+    EXPECT_EQ(r.err.find("Errors writing"), std::string::npos) << r.err;
+}
+
 }  // namespace
