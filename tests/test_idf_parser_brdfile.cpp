@@ -388,18 +388,114 @@ TEST(BoardSections, HoleWithEmptyDesignatorIsRefused) {
     EXPECT_EQ(board.GetComponents().size(), 0u);
 }
 
-TEST(BoardSections, OutlineKindsStillToComeFailLoudly) {
-    for (const char* section : {".OTHER_OUTLINE", ".ROUTE_OUTLINE", ".PLACE_OUTLINE",
-                                ".ROUTE_KEEPOUT", ".VIA_KEEPOUT", ".PLACE_KEEPOUT",
-                                ".PLACE_REGION"}) {
-        IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-        std::string error = ErrorOf([&] {
-            Access::ReadBoard(board, kHeader + kOutline + section + " ECAD\n");
+// A square loop of one outline section, 2 x 2 at (x, 0).
+std::string Square(int aX) {
+    const std::string x0 = std::to_string(aX);
+    const std::string x1 = std::to_string(aX + 2);
+    return "0 " + x0 + " 0 0\n0 " + x1 + " 0 0\n0 " + x1 + " 2 0\n0 " + x0 + " 2 0\n0 " + x0 +
+           " 0 0\n";
+}
+
+std::string OtherOutline(const std::string& aId, int aX) {
+    return ".OTHER_OUTLINE MCAD\n" + aId + " 0.5 TOP\n" + Square(aX) + ".END_OTHER_OUTLINE\n";
+}
+
+std::string PlaceRegion(const std::string& aGroup, int aX) {
+    return ".PLACE_REGION UNOWNED\nTOP " + aGroup + "\n" + Square(aX) + ".END_PLACE_REGION\n";
+}
+
+TEST(BoardSections, EveryOutlineKindIsFiledWithItsComments) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, std::string(kHeaderV3Thou) +
+                                 ".BOARD_OUTLINE ECAD\n62\n" + Square(0) + ".END_BOARD_OUTLINE\n" +
+                                 "# other\n" + OtherOutline("LOGO", 10) +
+                                 "# route\n.ROUTE_OUTLINE ECAD\nALL\n" + Square(20) +
+                                 ".END_ROUTE_OUTLINE\n" +
+                                 "# place\n.PLACE_OUTLINE MCAD\nTOP 100\n" + Square(30) +
+                                 ".END_PLACE_OUTLINE\n" +
+                                 "# rko\n.ROUTE_KEEPOUT ECAD\nINNER\n" + Square(40) +
+                                 ".END_ROUTE_KEEPOUT\n" +
+                                 "# vko\n.VIA_KEEPOUT ECAD\n" + Square(50) + ".END_VIA_KEEPOUT\n" +
+                                 "# pko\n.PLACE_KEEPOUT MCAD\nBOTTOM 50\n" + Square(60) +
+                                 ".END_PLACE_KEEPOUT\n" + "# region\n" + PlaceRegion("G", 70));
+
+    ASSERT_EQ(board.GetOtherOutlines().size(), 1u);
+    const OTHER_OUTLINE* other = board.GetOtherOutlines().at("LOGO").get();
+    EXPECT_EQ(other->GetComments(), (std::list<std::string>{"other"}));
+    EXPECT_EQ(other->GetParent(), &board);
+    EXPECT_EQ(other->GetUnit(), IDF3::UNIT_THOU);
+    EXPECT_NEAR(other->GetThickness(), 0.5 * 0.0254, 1e-12);
+
+    ASSERT_EQ(board.GetRouteOutlines().size(), 1u);
+    EXPECT_EQ(board.GetRouteOutlines().front()->GetComments(), (std::list<std::string>{"route"}));
+    EXPECT_EQ(board.GetRouteOutlines().front()->GetLayers(), IDF3::LAYER_ALL);
+
+    ASSERT_EQ(board.GetPlaceOutlines().size(), 1u);
+    EXPECT_EQ(board.GetPlaceOutlines().front()->GetComments(), (std::list<std::string>{"place"}));
+    EXPECT_NEAR(board.GetPlaceOutlines().front()->GetMaxHeight(), 2.54, 1e-12);
+
+    ASSERT_EQ(board.GetRouteKeepouts().size(), 1u);
+    EXPECT_EQ(board.GetRouteKeepouts().front()->GetComments(), (std::list<std::string>{"rko"}));
+    ASSERT_EQ(board.GetViaKeepouts().size(), 1u);
+    EXPECT_EQ(board.GetViaKeepouts().front()->GetComments(), (std::list<std::string>{"vko"}));
+    ASSERT_EQ(board.GetPlaceKeepouts().size(), 1u);
+    EXPECT_EQ(board.GetPlaceKeepouts().front()->GetSide(), IDF3::LAYER_BOTTOM);
+
+    ASSERT_EQ(board.GetPlaceRegions().size(), 1u);
+    EXPECT_EQ(board.GetPlaceRegions().begin()->second->GetComments(),
+              (std::list<std::string>{"region"}));
+}
+
+TEST(BoardSections, OtherOutlineIdentifiersMustBeUnique) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    const std::string text =
+        kHeader + kOutline + OtherOutline("LOGO", 10) + OtherOutline("LOGO", 20);
+    std::string error = ErrorOf([&] { Access::ReadBoard(board, text); });
+
+    const std::string::size_type secondAt = text.rfind(".OTHER_OUTLINE");
+    EXPECT_EQ(FromMethod(error, kSectionMethod),
+              kSectionMethod + "(): invalid IDF file\n* Violation of specification. Non-unique "
+                               "ID in OTHER_OUTLINE 'LOGO'\n* line: '.OTHER_OUTLINE MCAD'\n"
+                               "* pos: " +
+                  std::to_string(secondAt));
+    EXPECT_EQ(board.GetOtherOutlines().size(), 1u);
+}
+
+TEST(BoardSections, OtherOutlineIdentifiersDifferingInCaseAreBothKept) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + kOutline + OtherOutline("logo", 10) +
+                                 OtherOutline("LOGO", 20));
+
+    EXPECT_EQ(board.GetOtherOutlines().size(), 2u);
+    EXPECT_EQ(board.GetOtherOutlines().begin()->first, "LOGO");
+}
+
+TEST(BoardSections, PlaceRegionsOfOneGroupKeepFileOrder) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadBoard(board, kHeader + kOutline + PlaceRegion("B", 10) + PlaceRegion("A", 20) +
+                                 PlaceRegion("B", 30));
+
+    const auto& regions = board.GetPlaceRegions();
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(regions.count("B"), 2u);
+    auto range = regions.equal_range("B");
+    const IDF_OUTLINE* first = range.first->second->GetLoops().front().get();
+    const IDF_OUTLINE* second = std::next(range.first)->second->GetLoops().front().get();
+    EXPECT_DOUBLE_EQ(first->front()->start.x, 10.0);
+    EXPECT_DOUBLE_EQ(second->front()->start.x, 30.0);
+}
+
+TEST(BoardSections, ErrorInsideAnOutlineSectionPropagates) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string error;
+    WarningsOf([&] {
+        error = ErrorOf([&] {
+            Access::ReadBoard(board, kHeader + kOutline + "# lost\n.ROUTE_OUTLINE ECAD\nTOP\n");
         });
-        EXPECT_EQ(FromMethod(error, kSectionMethod),
-                  kSectionMethod + "(): unsupported IDF section\n* " + section +
-                      " sections are not yet supported");
-    }
+    });
+
+    EXPECT_NE(error, "");
+    EXPECT_TRUE(board.GetRouteOutlines().empty());
 }
 
 }  // namespace

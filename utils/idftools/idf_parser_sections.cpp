@@ -56,23 +56,6 @@ const SECTION_ENTRY* FindSection(const std::string& aName) {
     return nullptr;
 }
 
-// The outline kinds whose section readers are still to come: their sections fail loudly
-// rather than being skipped.
-bool ReaderAvailable(SECTION_KIND aKind) {
-    switch (aKind) {
-    case SECTION_OTHER:
-    case SECTION_ROUTE:
-    case SECTION_PLACE:
-    case SECTION_ROUTE_KEEPOUT:
-    case SECTION_VIA_KEEPOUT:
-    case SECTION_PLACE_KEEPOUT:
-    case SECTION_PLACE_REGION:
-        return false;
-    default:
-        return true;
-    }
-}
-
 // Creates the outline object of one section, lets it read the section body and gives it the
 // comments that stood before the section. The object is handed over only when complete.
 template <typename OUTLINE>
@@ -171,10 +154,6 @@ void IDF3_BOARD::readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoa
                       "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, "
                       "have ",
                       section->keyword);
-
-        if (!ReaderAvailable(section->kind))
-            IDF_THROW(kSectionMethod, "unsupported IDF section\n* ", section->keyword,
-                      " sections are not yet supported");
 
         switch (section->kind) {
         case SECTION_OTHER: {
