@@ -399,6 +399,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     addPolygon(l, square(4, 4, 2, true));
                                 },
                                 92.0, true},
+                      SolidCase{"repeated_vertex",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, {{0, 0}, {0, 0}, {3, 0}, {3, 3}, {0, 3}});
+                                },
+                                9.0},
+                      SolidCase{"last_vertex_repeats_first",
+                                [](VRML_LAYER& l) {
+                                    addPolygon(l, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}});
+                                },
+                                9.0},
                       SolidCase{"hole_crossing_outline",
                                 [](VRML_LAYER& l) {
                                     addPolygon(l, square(0, 0, 4));

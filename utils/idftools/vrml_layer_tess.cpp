@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "vrml_layer.h"
 
@@ -492,14 +493,42 @@ void VRML_LAYER::endPrimitive() {
     primKind = 0;
 }
 
+namespace {
+
+// Below this squared distance addTriplet takes two corners for one point.
+constexpr double kMinDist2 = 1e-9;
+
+double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
+    double dx = a->x - b->x;
+    double dy = a->y - b->y;
+    return dx * dx + dy * dy;
+}
+
+bool samePoint(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
+    return a->x == b->x && a->y == b->y;
+}
+
+}  // namespace
+
 void VRML_LAYER::processLineLoop() {
+    // A side between two copies of one point (a repeated input vertex) would
+    // be a zero-width wall whose edges no face shares: the repeat is left out.
+    std::vector<const LAYER_VERTEX*> kept;
+    kept.reserve(primVertices.size());
+
+    for (const LAYER_VERTEX* v : primVertices) {
+        if (kept.empty() || !samePoint(v, kept.back())) kept.push_back(v);
+    }
+
+    while (kept.size() > 1 && samePoint(kept.back(), kept.front())) kept.pop_back();
+
     auto loop = std::make_unique<std::list<int>>();
     double sum = 0.0;
-    size_t n = primVertices.size();
+    size_t n = kept.size();
 
     for (size_t i = 0; i < n; ++i) {
-        const LAYER_VERTEX* cur = primVertices[i];
-        const LAYER_VERTEX* prev = primVertices[i == 0 ? n - 1 : i - 1];
+        const LAYER_VERTEX* cur = kept[i];
+        const LAYER_VERTEX* prev = kept[i == 0 ? n - 1 : i - 1];
         loop->push_back(cur->outIndex);
         sum += (cur->y + prev->y) * (cur->x - prev->x);
     }
@@ -528,14 +557,6 @@ void VRML_LAYER::processFan() {
 }
 
 void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {
-    constexpr double kMinDist2 = 1e-9;
-
-    auto dist2 = [](const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
-        double dx = a->x - b->x;
-        double dy = a->y - b->y;
-        return dx * dx + dy * dy;
-    };
-
     if (dist2(p0, p1) < kMinDist2 || dist2(p0, p2) < kMinDist2 || dist2(p1, p2) < kMinDist2) return;
 
     triangleList.emplace_back(p0->outIndex, p1->outIndex, p2->outIndex);
