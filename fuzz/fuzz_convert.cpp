@@ -1,0 +1,65 @@
+// The converter's whole run without its file system: IDF3_BOARD::ReadFile on a board file
+// and its library, then every scene writer into memory. The input holds the board file, then
+// optionally the separator line and the library file. Its last byte chooses the scale, the
+// compact form and the zero-height switch, as the command line would.
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "fuzz_support.h"
+#include "idf_parser.h"
+#include "slabforge.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::SilenceCerr();
+    wxInitialize();
+    wxLog::EnableLogging(getenv("FUZZ_VERBOSE") != nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
+    std::string input(reinterpret_cast<const char*>(aData), aSize);
+    unsigned char options = input.empty() ? 0 : static_cast<unsigned char>(input.back());
+    const double scales[4] = {1.0, 0.001, 10.0, 0.0254};
+
+    fuzz::RUN_FILES files;
+    std::string::size_type cut = input.find(fuzz::FILE_SEPARATOR);
+    std::string board;
+    if (cut == std::string::npos) {
+        board = files.Add("board.emn", input);
+    } else {
+        board = files.Add("board.emn", input.substr(0, cut));
+        files.Add("board.emp", input.substr(cut + std::string(fuzz::FILE_SEPARATOR).size()));
+    }
+
+    double scale = scales[options & 3];
+    bool compact = (options & 4) == 0;
+    hideZeroHeight = (options & 8) != 0;
+    showObjectMap = false;
+    objectCounter = 0;
+
+    IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
+    if (!model.ReadFile(board, (options & 16) != 0)) {
+        if (model.GetError().empty()) __builtin_trap();
+        return 0;
+    }
+
+    model.SetUserScale(scale);
+    model.SetUserPrecision(PrecisionForScale(scale));
+
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    WriteSceneHeader(model, out);
+    MakeBoard(model, out);
+    MakeComponentShapes(model, out, compact);
+    MakeOtherShapes(model, out);
+    out << "]\n}\n";
+    return 0;
+}
