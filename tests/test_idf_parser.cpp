@@ -256,6 +256,21 @@ TEST(ReadFile, UnreadableFilesAreReported) {
     }
 }
 
+TEST(ReadFile, OnlyRegularFilesAreBoardFiles) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.Name("pipe.emn").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.Name("dir.emn"));
+
+    for (const char* name : {"pipe.emn", "dir.emn"}) {
+        IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+        bool ok = true;
+        ReadCapturing(board, dir.Name(name), ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(FromMethod(board.GetError(), kReadFile),
+                  kReadFile + "(): \n* no such file: '" + dir.Name(name) + "'");
+    }
+}
+
 TEST(ReadFile, FailureKeepsTheBoardThicknessAndSettings) {
     TempDir dir;
     const std::string good = dir.File("good.emn", std::string(kHeaderV3Mm) +

@@ -51,10 +51,11 @@ bool WideToUtf8(const std::wstring& aWide, std::string& aUtf8) {
     return ok;
 }
 
-// A file exists when the name leads to something that is not a directory.
+// Only a regular file (or a link to one) counts: a directory cannot be read, and a pipe or
+// a device could block the reader or feed it without end.
 bool FileExists(const fs::path& aPath) {
     struct stat st {};
-    return ::stat(aPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(aPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileReadable(const fs::path& aPath) {
