@@ -143,15 +143,27 @@ const LookupCase kLookups[] = {
     {"LowerCase", {{"b.emn", kBoard}, {"b.emp", kLibrary}}, "b.emn", true, false},
     {"UpperCase", {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b.EMN", true, false},
     {"UpperCaseBoardLowerCaseLibraryNotPaired",
-     {{"b.EMN", kBoard}, {"b.emp", kLibrary}}, "b.EMN", false, false},
+     {{"b.EMN", kBoard}, {"b.emp", kLibrary}},
+     "b.EMN",
+     false,
+     false},
     {"NoExtensionFindsLowerCase", {{"b.emn", kBoard}, {"b.emp", kLibrary}}, "b", true, true},
     {"NoExtensionFindsUpperCase", {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b", true, true},
     {"MissingLowerCaseNameFindsUpperCase",
-     {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b.emn", true, false},
+     {{"b.EMN", kBoard}, {"b.EMP", kLibrary}},
+     "b.emn",
+     true,
+     false},
     {"OtherExtensionReadsItAsTheLibrary",
-     {{"b.emn", kBoard}, {"b.lib", kLibrary}}, "b.lib", true, true},
-    {"NonAsciiName", {{"pl\xC3\xA1ta.emn", kBoard}, {"pl\xC3\xA1ta.emp", kLibrary}},
-     "pl\xC3\xA1ta.emn", true, false},
+     {{"b.emn", kBoard}, {"b.lib", kLibrary}},
+     "b.lib",
+     true,
+     true},
+    {"NonAsciiName",
+     {{"pl\xC3\xA1ta.emn", kBoard}, {"pl\xC3\xA1ta.emp", kLibrary}},
+     "pl\xC3\xA1ta.emn",
+     true,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, ReadFileLookup, testing::ValuesIn(kLookups), CaseName());
@@ -203,8 +215,7 @@ TEST_P(ReadFileFailure, ClearsTheModelAndKeepsTheText) {
 
     EXPECT_FALSE(ok);
     std::string expected = GetParam().method + "(): " + GetParam().message;
-    if (expected.find('@') != std::string::npos)
-        expected.replace(expected.find('@'), 1, given);
+    if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, given);
     EXPECT_EQ(FromMethod(board.GetError(), GetParam().method), expected);
     EXPECT_EQ(board.GetError().rfind("* ", 0), 0u) << "the complete IDF_ERROR text, tag included";
     ExpectEmpty(board);
@@ -220,17 +231,26 @@ const FailureCase kFailures[] = {
     {"NoSuchFile", {}, "nothing.emn", kReadFile, "\n* no such file: '@'"},
     {"NoSuchFileWithoutExtension", {}, "nothing", kReadFile, "\n* no such file: '@'"},
     {"DirectoryName", {}, "sub/", kReadFile, "\n* invalid file name: '@'"},
-    {"OtherExtensionWithoutBoardFile", {{"b.txt", kLibrary}}, "b.txt", kReadFile,
+    {"OtherExtensionWithoutBoardFile",
+     {{"b.txt", kLibrary}},
+     "b.txt",
+     kReadFile,
      "\n* no such file: '@'"},
     {"BrokenLibraryStopsBeforeTheBoard",
      {{"b.emn", "not read at all"}, {"b.emp", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n"}},
-     "b.emn", "IDF3_BOARD::readLibHeader",
+     "b.emn",
+     "IDF3_BOARD::readLibHeader",
      "invalid IDF library\n* Expecting string: LIBRARY_FILE (got 'BOARD_FILE')\n"},
-    {"BrokenBoardAfterGoodLibrary", {{"b.emn", kBrokenPlacement}, {"b.emp", kLibrary}}, "b.emn",
+    {"BrokenBoardAfterGoodLibrary",
+     {{"b.emn", kBrokenPlacement}, {"b.emp", kLibrary}},
+     "b.emn",
      "IDF3_COMP_OUTLINE_DATA::readPlaceData",
      "invalid IDF file\n* violation: inconsistent PLACEMENT data; * SIDE value has changed from "
      "TOP to BOTTOM\n* line: '1 1 0 0 BOTTOM PLACED'\n* file position: 286"},
-    {"EmptyBoardFile", {{"b.emn", ""}}, "b.emn", "IDF3_BOARD::readBrdHeader",
+    {"EmptyBoardFile",
+     {{"b.emn", ""}},
+     "b.emn",
+     "IDF3_BOARD::readBrdHeader",
      "problems reading board header"},
 };
 
@@ -361,14 +381,14 @@ TEST_P(BoardSetting, IsStoredOrRefused) {
 const SettingCase kSettings[] = {
     {"ScaleZero", [](IDF3_BOARD& b) { return b.SetUserScale(0.0); }, false,
      ":IDF3_BOARD::SetUserScale():\n* BUG: user scale factor must not be 0"},
-    {"ScaleNegative", [](IDF3_BOARD& b) { return b.SetUserScale(-2.0) && b.GetUserScale() == -2.0; },
-     true, ""},
+    {"ScaleNegative",
+     [](IDF3_BOARD& b) { return b.SetUserScale(-2.0) && b.GetUserScale() == -2.0; }, true, ""},
     {"PrecisionZero", [](IDF3_BOARD& b) { return b.SetUserPrecision(0); }, false,
      ":IDF3_BOARD::SetUserPrecision():\n* precision value (0) must be 1..8"},
     {"PrecisionNine", [](IDF3_BOARD& b) { return b.SetUserPrecision(9); }, false,
      ":IDF3_BOARD::SetUserPrecision():\n* precision value (9) must be 1..8"},
-    {"PrecisionOne", [](IDF3_BOARD& b) { return b.SetUserPrecision(1) && b.GetUserPrecision() == 1; },
-     true, ""},
+    {"PrecisionOne",
+     [](IDF3_BOARD& b) { return b.SetUserPrecision(1) && b.GetUserPrecision() == 1; }, true, ""},
     {"PrecisionEight",
      [](IDF3_BOARD& b) { return b.SetUserPrecision(8) && b.GetUserPrecision() == 8; }, true, ""},
 };

@@ -91,8 +91,7 @@ const HeaderErrorCase kHeaderErrors[] = {
      "x'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderError, testing::ValuesIn(kHeaderErrors),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderError, testing::ValuesIn(kHeaderErrors), CaseName());
 
 struct HeaderCase {
     const char* name;
@@ -108,7 +107,8 @@ class BoardHeaderAccepted : public testing::TestWithParam<HeaderCase> {};
 TEST_P(BoardHeaderAccepted, StoresItsValues) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     IDF3::READ_STAGE state = IDF3::STAGE_START;
-    std::string warnings = WarningsOf([&] { state = Access::ReadBoardHeader(board, GetParam().text); });
+    std::string warnings =
+        WarningsOf([&] { state = Access::ReadBoardHeader(board, GetParam().text); });
 
     EXPECT_EQ(state, IDF3::STAGE_HEADER);
     EXPECT_EQ(warnings, "");
@@ -120,8 +120,9 @@ TEST_P(BoardHeaderAccepted, StoresItsValues) {
 }
 
 const HeaderCase kHeadersAccepted[] = {
-    {"Version3Mm", ".HEADER\nBOARD_FILE 3.0 \"Tool X\" \"2024 01 01\" 7\n\"my board\" MM\n"
-                   ".END_HEADER\n",
+    {"Version3Mm",
+     ".HEADER\nBOARD_FILE 3.0 \"Tool X\" \"2024 01 01\" 7\n\"my board\" MM\n"
+     ".END_HEADER\n",
      IDF3::VERSION_3, IDF3::UNIT_MM, "my board", 7},
     {"LowerCaseKeywords", ".header\nboard_file 3.0 t d 1\nb thou\n.end_header\n", IDF3::VERSION_3,
      IDF3::UNIT_THOU, "b", 1},
@@ -133,13 +134,14 @@ const HeaderCase kHeadersAccepted[] = {
      IDF3::UNIT_MM, "b", 1},
     {"TnmInVersion2", ".HEADER\nBOARD_FILE 2.0 t d 3\nb TNM\n.END_HEADER\n", IDF3::VERSION_2,
      IDF3::UNIT_TNM, "b", 3},
-    {"BlankLinesAndExtraFields", "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12abc extra\n\n"
-                                 "b MM more\n\n.END_HEADER\n",
+    {"BlankLinesAndExtraFields",
+     "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12abc extra\n\n"
+     "b MM more\n\n.END_HEADER\n",
      IDF3::VERSION_3, IDF3::UNIT_MM, "b", 12},
     {"EmptyQuotedBoardName", ".HEADER\nBOARD_FILE 3.0 t d 1\n\"\" MM\n.END_HEADER\n",
      IDF3::VERSION_3, IDF3::UNIT_MM, "", 1},
-    {"CrLfLineEnds", ".HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n",
-     IDF3::VERSION_3, IDF3::UNIT_MM, "b", 1},
+    {"CrLfLineEnds", ".HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n", IDF3::VERSION_3,
+     IDF3::UNIT_MM, "b", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderAccepted, testing::ValuesIn(kHeadersAccepted),
@@ -210,8 +212,7 @@ const std::string kEmptyPlacement = ".PLACEMENT\n.END_PLACEMENT\n";
 
 const BoardFileCase kBoardFiles[] = {
     {"OutlineOnly", kHeader + kOutline, "", ""},
-    {"OutlineWithoutFinalLineFeed",
-     kHeader + kOutline.substr(0, kOutline.size() - 1), "", ""},
+    {"OutlineWithoutFinalLineFeed", kHeader + kOutline.substr(0, kOutline.size() - 1), "", ""},
     {"OutlineAndPlacement", kHeader + kOutline + kEmptyPlacement, "", ""},
     {"PlacementWithoutFinalLineFeed", kHeader + kOutline + ".PLACEMENT\n.END_PLACEMENT", "", ""},
     {"CrLfLineEnds",
@@ -240,8 +241,8 @@ const BoardFileCase kBoardFiles[] = {
     {"QuotedSectionName", kHeader + "\".BOARD_OUTLINE\" UNOWNED\n", kSectionMethod.c_str(),
      "invalid IDF file\n* Violation of specification: quoted string where SECTION HEADER "
      "expected\n* line: '\".BOARD_OUTLINE\" UNOWNED'* position: 84"},
-    {"NotesInVersion2",
-     std::string(kHeaderV2Mm) + kOutline + ".NOTES\n.END_NOTES\n", kSectionMethod.c_str(),
+    {"NotesInVersion2", std::string(kHeaderV2Mm) + kOutline + ".NOTES\n.END_NOTES\n",
+     kSectionMethod.c_str(),
      "invalid IDFv2 file\n* Violation of specification: NOTES section not in specification"},
     {"NonCommentAfterPlacement", kHeader + kOutline + kEmptyPlacement + "\n.NOTES\n",
      "IDF3_BOARD::readBoardFile",
@@ -254,8 +255,7 @@ const BoardFileCase kBoardFiles[] = {
      "IDF_DRILL_DATA::read", "problems reading board drilled holes"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sections, BoardFile, testing::ValuesIn(kBoardFiles),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Sections, BoardFile, testing::ValuesIn(kBoardFiles), CaseName());
 
 TEST(BoardSections, SecondBoardOutlineLeavesTheStateInvalid) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -271,8 +271,7 @@ TEST(BoardSections, OutlineIsReadWithItsComments) {
     EXPECT_EQ(board.CountBoardLoops(), 1u);
     EXPECT_DOUBLE_EQ(board.GetBoardThickness(), 1.6);
     // The empty comment is dropped by the outline.
-    EXPECT_EQ(board.GetBoardOutline()->GetComments(),
-              (std::list<std::string>{"first", "second"}));
+    EXPECT_EQ(board.GetBoardOutline()->GetComments(), (std::list<std::string>{"first", "second"}));
 }
 
 TEST(BoardSections, CommentsBeforeAnUnknownSectionGoToTheNextOne) {
@@ -285,8 +284,8 @@ TEST(BoardSections, CommentsBeforeAnUnknownSectionGoToTheNextOne) {
 
 TEST(BoardSections, CommentsBeforeNotesAndPlacementAreKept) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + kOutline + "#n\n.NOTES\n.END_NOTES\n#p1\n#p2\n" +
-                                 kEmptyPlacement);
+    Access::ReadBoard(board,
+                      kHeader + kOutline + "#n\n.NOTES\n.END_NOTES\n#p1\n#p2\n" + kEmptyPlacement);
 
     EXPECT_EQ(board.GetNoteComments(), (std::list<std::string>{"n"}));
     EXPECT_EQ(board.GetPlacementComments(), (std::list<std::string>{"p1", "p2"}));
@@ -299,8 +298,9 @@ TEST(BoardSections, TrailingCommentsWithoutPlacementWarnOnce) {
 
     EXPECT_EQ(CountOf(warnings, "\n"), 1) << warnings;
     EXPECT_EQ(FromMethod(warnings, kSectionMethod),
-              kSectionMethod + "(): [warning]: trailing comments in IDF file (comments will be "
-                               "lost)\n");
+              kSectionMethod +
+                  "(): [warning]: trailing comments in IDF file (comments will be "
+                  "lost)\n");
 }
 
 TEST(BoardSections, TrailingCommentWithoutFinalLineFeedStillWarns) {
@@ -316,8 +316,9 @@ TEST(BoardSections, CommentsAfterPlacementWarnOncePerLine) {
     std::string warnings = WarningsOf(
         [&] { Access::ReadBoard(board, kHeader + kOutline + kEmptyPlacement + "# a\n\n# b"); });
 
-    EXPECT_EQ(CountOf(warnings, "IDF3_BOARD::readBoardFile(): [warning]: trailing comments after "
-                                "PLACEMENT\n"),
+    EXPECT_EQ(CountOf(warnings,
+                      "IDF3_BOARD::readBoardFile(): [warning]: trailing comments after "
+                      "PLACEMENT\n"),
               2)
         << warnings;
 }
@@ -406,18 +407,15 @@ std::string PlaceRegion(const std::string& aGroup, int aX) {
 
 TEST(BoardSections, EveryOutlineKindIsFiledWithItsComments) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, std::string(kHeaderV3Thou) +
-                                 ".BOARD_OUTLINE ECAD\n62\n" + Square(0) + ".END_BOARD_OUTLINE\n" +
-                                 "# other\n" + OtherOutline("LOGO", 10) +
-                                 "# route\n.ROUTE_OUTLINE ECAD\nALL\n" + Square(20) +
-                                 ".END_ROUTE_OUTLINE\n" +
-                                 "# place\n.PLACE_OUTLINE MCAD\nTOP 100\n" + Square(30) +
-                                 ".END_PLACE_OUTLINE\n" +
-                                 "# rko\n.ROUTE_KEEPOUT ECAD\nINNER\n" + Square(40) +
-                                 ".END_ROUTE_KEEPOUT\n" +
-                                 "# vko\n.VIA_KEEPOUT ECAD\n" + Square(50) + ".END_VIA_KEEPOUT\n" +
-                                 "# pko\n.PLACE_KEEPOUT MCAD\nBOTTOM 50\n" + Square(60) +
-                                 ".END_PLACE_KEEPOUT\n" + "# region\n" + PlaceRegion("G", 70));
+    Access::ReadBoard(
+        board, std::string(kHeaderV3Thou) + ".BOARD_OUTLINE ECAD\n62\n" + Square(0) +
+                   ".END_BOARD_OUTLINE\n" + "# other\n" + OtherOutline("LOGO", 10) +
+                   "# route\n.ROUTE_OUTLINE ECAD\nALL\n" + Square(20) + ".END_ROUTE_OUTLINE\n" +
+                   "# place\n.PLACE_OUTLINE MCAD\nTOP 100\n" + Square(30) + ".END_PLACE_OUTLINE\n" +
+                   "# rko\n.ROUTE_KEEPOUT ECAD\nINNER\n" + Square(40) + ".END_ROUTE_KEEPOUT\n" +
+                   "# vko\n.VIA_KEEPOUT ECAD\n" + Square(50) + ".END_VIA_KEEPOUT\n" +
+                   "# pko\n.PLACE_KEEPOUT MCAD\nBOTTOM 50\n" + Square(60) + ".END_PLACE_KEEPOUT\n" +
+                   "# region\n" + PlaceRegion("G", 70));
 
     ASSERT_EQ(board.GetOtherOutlines().size(), 1u);
     const OTHER_OUTLINE* other = board.GetOtherOutlines().at("LOGO").get();
@@ -454,17 +452,18 @@ TEST(BoardSections, OtherOutlineIdentifiersMustBeUnique) {
 
     const std::string::size_type secondAt = text.rfind(".OTHER_OUTLINE");
     EXPECT_EQ(FromMethod(error, kSectionMethod),
-              kSectionMethod + "(): invalid IDF file\n* Violation of specification. Non-unique "
-                               "ID in OTHER_OUTLINE 'LOGO'\n* line: '.OTHER_OUTLINE MCAD'\n"
-                               "* pos: " +
+              kSectionMethod +
+                  "(): invalid IDF file\n* Violation of specification. Non-unique "
+                  "ID in OTHER_OUTLINE 'LOGO'\n* line: '.OTHER_OUTLINE MCAD'\n"
+                  "* pos: " +
                   std::to_string(secondAt));
     EXPECT_EQ(board.GetOtherOutlines().size(), 1u);
 }
 
 TEST(BoardSections, OtherOutlineIdentifiersDifferingInCaseAreBothKept) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + kOutline + OtherOutline("logo", 10) +
-                                 OtherOutline("LOGO", 20));
+    Access::ReadBoard(board,
+                      kHeader + kOutline + OtherOutline("logo", 10) + OtherOutline("LOGO", 20));
 
     EXPECT_EQ(board.GetOtherOutlines().size(), 2u);
     EXPECT_EQ(board.GetOtherOutlines().begin()->first, "LOGO");

@@ -57,19 +57,16 @@ const SetterCase kRefusals[] = {
      "components"},
     {"BothSides", [](IDF3_COMPONENT& c) { return c.SetPosition(1, 2, 3, IDF3::LAYER_BOTH); },
      ":IDF3_COMPONENT::SetPosition():\n\n* invalid side (must be TOP or BOTTOM only): BOTH"},
-    {"InvalidSide",
-     [](IDF3_COMPONENT& c) { return c.SetPosition(1, 2, 3, IDF3::LAYER_INVALID); },
+    {"InvalidSide", [](IDF3_COMPONENT& c) { return c.SetPosition(1, 2, 3, IDF3::LAYER_INVALID); },
      ":IDF3_COMPONENT::SetPosition():\n\n* invalid side (must be TOP or BOTTOM only): [INVALID "
      "LAYER VALUE]:5"},
-    {"PlacementInvalid",
-     [](IDF3_COMPONENT& c) { return c.SetPlacement(IDF3::PLACEMENT_INVALID); },
+    {"PlacementInvalid", [](IDF3_COMPONENT& c) { return c.SetPlacement(IDF3::PLACEMENT_INVALID); },
      ":IDF3_COMPONENT::SetPlacement():\n\n* invalid PLACEMENT value (4)"},
     {"NullOutlineData", [](IDF3_COMPONENT& c) { return c.AddOutlineData(nullptr); },
      ":IDF3_COMPONENT::AddOutlineData(): invalid aComponentOutline (nullptr)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Setters, ComponentSetterRefused, testing::ValuesIn(kRefusals),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Setters, ComponentSetterRefused, testing::ValuesIn(kRefusals), CaseName());
 
 TEST(Component, PositionIsSetOnce) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -128,8 +125,9 @@ TEST_P(ComponentOwnership, DecidesEverySetter) {
 
     if (!GetParam().allowed) {
         const std::string expected =
-            std::string(":IDF3_COMPONENT::checkOwnership():\n\n* ownership violation; internal "
-                        "CAD type (") +
+            std::string(
+                ":IDF3_COMPONENT::checkOwnership():\n\n* ownership violation; internal "
+                "CAD type (") +
             (GetParam().cad == IDF3::CAD_ELECTRICAL ? "ECAD" : "MCAD") +
             ") conflicts with PLACEMENT (" + IDF3::PlacementText(GetParam().status) + ")";
         EXPECT_NE(component.GetError().find(expected), std::string::npos) << component.GetError();
@@ -161,7 +159,8 @@ TEST(Component, TakesOnlyItsOwnHoles) {
     EXPECT_EQ(own, nullptr);
 
     auto foreign = Hole("U2");
-    std::string warnings = WarningsOf([&] { EXPECT_EQ(component.AddDrill(std::move(foreign)), nullptr); });
+    std::string warnings =
+        WarningsOf([&] { EXPECT_EQ(component.AddDrill(std::move(foreign)), nullptr); });
     EXPECT_NE(foreign, nullptr) << "a refused hole stays with the caller";
     EXPECT_NE(warnings.find("IDF3_COMPONENT::AddDrill(): \n* BUG: pushing an incorrect REFDES "
                             "('U2') to component ('U1')\n"),

@@ -35,7 +35,8 @@ TEST_P(LibraryError, IsRefusedWithItsText) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string error;
     WarningsOf([&] { error = ErrorOf([&] { Access::ReadLibrary(board, GetParam().text); }); });
-    EXPECT_EQ(FromMethod(error, *GetParam().method), *GetParam().method + "(): " + GetParam().message);
+    EXPECT_EQ(FromMethod(error, *GetParam().method),
+              *GetParam().method + "(): " + GetParam().message);
 }
 
 const LibErrorCase kLibErrors[] = {
@@ -136,9 +137,9 @@ TEST(LibraryFile, OnlyCommentsAndBlankLinesGiveNoOutlinesAndNoMessage) {
 
 TEST(LibraryFile, OutlinesAreStoredUnderTheirUidWithTheirComments) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadLibrary(board, kHeader + "# resistor\n" + Electrical("\"G1\" \"P1\"", "2", kSquare) +
-                                   "# housing\n.mechanical\n\"\" \"BOX\" MM 10\n" + kSquare +
-                                   ".end_mechanical\n");
+    Access::ReadLibrary(
+        board, kHeader + "# resistor\n" + Electrical("\"G1\" \"P1\"", "2", kSquare) +
+                   "# housing\n.mechanical\n\"\" \"BOX\" MM 10\n" + kSquare + ".end_mechanical\n");
 
     ASSERT_EQ(board.GetCompOutlines().size(), 2u);
     const IDF3_COMP_OUTLINE* g1 = board.FindCompOutline("G1_P1");
@@ -196,7 +197,8 @@ TEST(LibraryFile, LibraryVersionIsOverriddenByTheBoardHeader) {
 TEST(LibraryFile, SectionsAreReadWithTheLibraryVersion) {
     // Properties belong to version 3; in a version 2 library the PROP line ends the loop and
     // is then refused as the end line.
-    const std::string section = ".ELECTRICAL\nG1 P1 MM 2\n" + kSquare + "PROP A 1\n.END_ELECTRICAL\n";
+    const std::string section =
+        ".ELECTRICAL\nG1 P1 MM 2\n" + kSquare + "PROP A 1\n.END_ELECTRICAL\n";
 
     IDF3_BOARD v3(IDF3::CAD_ELECTRICAL);
     Access::ReadLibrary(v3, kHeader + section);
@@ -234,8 +236,8 @@ TEST(LibrarySection, ErrorInsideASectionKeepsEarlierOutlines) {
     std::string error;
     WarningsOf([&] {
         error = ErrorOf([&] {
-            Access::ReadLibrary(board, kHeader + Electrical("G1 P1", "2", kSquare) +
-                                           ".ELECTRICAL\nG2 P2 MM 2\n");
+            Access::ReadLibrary(
+                board, kHeader + Electrical("G1 P1", "2", kSquare) + ".ELECTRICAL\nG2 P2 MM 2\n");
         });
     });
 

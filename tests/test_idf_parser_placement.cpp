@@ -55,8 +55,9 @@ TEST_F(Placement, EndLineInLowerCaseEndsTheSection) {
 TEST_F(Placement, QuotedEndKeywordIsAGeometryName) {
     // The quoted name is an ordinary geometry name; the record then lacks its part name.
     EXPECT_EQ(ErrorReading("\".END_PLACEMENT\"\n"),
-              kMethod + "(): invalid IDF file\n* violation: no PART NAME in PLACEMENT RECORD2\n"
-                        "* line: '\".END_PLACEMENT\"'\n* file position: 0");
+              kMethod +
+                  "(): invalid IDF file\n* violation: no PART NAME in PLACEMENT RECORD2\n"
+                  "* line: '\".END_PLACEMENT\"'\n* file position: 0");
 }
 
 TEST_F(Placement, FirstPlacementDefinesTheComponent) {
@@ -109,9 +110,8 @@ TEST_F(Placement, RepeatedDesignatorAddsOutlinesWithOffsets) {
 }
 
 TEST_F(Placement, NoRefDesPlacementsBecomeComponentsOfTheirOwn) {
-    EXPECT_EQ(Read("G1 P1 NOREFDES\n0 0 0 0 TOP PLACED\nG1 P1 norefdes\n5 0 0 0 TOP PLACED\n" +
-                   kEnd),
-              2);
+    EXPECT_EQ(
+        Read("G1 P1 NOREFDES\n0 0 0 0 TOP PLACED\nG1 P1 norefdes\n5 0 0 0 TOP PLACED\n" + kEnd), 2);
 
     EXPECT_NE(Component("NOREFDESn0"), nullptr);
     EXPECT_NE(Component("NOREFDESn1"), nullptr);
@@ -131,9 +131,8 @@ TEST_F(Placement, GeneratedDesignatorSkipsANameTheFileUses) {
 }
 
 TEST_F(Placement, MissingOutlineIsSubstitutedWithAWarning) {
-    std::string warnings = WarningsOf([&] {
-        Read("G9 P9 U1\n0 0 0 0 TOP PLACED\nG9 P9 U2\n0 0 0 0 TOP PLACED\n" + kEnd);
-    });
+    std::string warnings = WarningsOf(
+        [&] { Read("G9 P9 U1\n0 0 0 0 TOP PLACED\nG9 P9 U2\n0 0 0 0 TOP PLACED\n" + kEnd); });
 
     const std::string report = kMethod +
                                "(): MISSING OUTLINE\n* GeomName( G9 ), PartName( P9 )\n"
@@ -190,8 +189,9 @@ TEST_F(Placement, HolesBeforeThePlacementKeepTheirComponent) {
 
 TEST_F(Placement, CommentsBetweenPlacementsAreRefused) {
     EXPECT_EQ(ErrorReading("G1 P1 R1\n0 0 0 0 TOP PLACED\n# next\nG1 P1 R2\n"),
-              kMethod + "(): invalid IDF file\n* violation: comment within PLACEMENT section\n"
-                        "* line: 'next'\n* file position: 28");
+              kMethod +
+                  "(): invalid IDF file\n* violation: comment within PLACEMENT section\n"
+                  "* line: 'next'\n* file position: 28");
 }
 
 struct ErrorCase {
@@ -214,25 +214,32 @@ const std::string kInvalid = "invalid IDF file\n";
 const std::string kRec2 = "G1 P1 R1\n";  // 9 bytes: record 3 starts at 9
 
 const ErrorCase kErrors[] = {
-    {"EndOfFileBeforeEndLine", "", kInvalid + "* violation: could not read PLACEMENT section\n"
-                                              "* file position: 0"},
-    {"CommentAsRecord2", "# c\n", kInvalid + "* violation: comment within PLACEMENT section\n" +
-                                      Echo("c", 0)},
-    {"NoPartName", "G1\n", kInvalid + "* violation: no PART NAME in PLACEMENT RECORD2\n" +
-                               Echo("G1", 0)},
-    {"NoRefDes", "G1 P1\n", kInvalid + "* violation: no REFDES in PLACEMENT RECORD2\n" +
-                                Echo("G1 P1", 0)},
-    {"BoardRefDes", "G1 P1 board\n", "UNSUPPORTED FEATURE\n* RefDes is 'BOARD', indicating this "
-                                     "is a PANEL FILE (not supported)\n" +
-                                         Echo("G1 P1 board", 0)},
-    {"PanelRefDes", "G1 P1 PANEL\n", kInvalid + "* violation: RefDes in PLACEMENT RECORD2 is "
-                                                "'PANEL'\n" +
-                                         Echo("G1 P1 PANEL", 0)},
-    {"EmptyRefDes", "G1 P1 \"\"\n", kInvalid + "* violation: empty RefDes string in PLACEMENT "
-                                               "RECORD2\n" +
-                                        Echo("G1 P1 \"\"", 0)},
-    {"EndOfFileAfterRecord2", kRec2, kInvalid + "* problems reading PLACEMENT SECTION, RECORD "
-                                                "3\n* file position: 9"},
+    {"EndOfFileBeforeEndLine", "",
+     kInvalid + "* violation: could not read PLACEMENT section\n"
+                "* file position: 0"},
+    {"CommentAsRecord2", "# c\n",
+     kInvalid + "* violation: comment within PLACEMENT section\n" + Echo("c", 0)},
+    {"NoPartName", "G1\n",
+     kInvalid + "* violation: no PART NAME in PLACEMENT RECORD2\n" + Echo("G1", 0)},
+    {"NoRefDes", "G1 P1\n",
+     kInvalid + "* violation: no REFDES in PLACEMENT RECORD2\n" + Echo("G1 P1", 0)},
+    {"BoardRefDes", "G1 P1 board\n",
+     "UNSUPPORTED FEATURE\n* RefDes is 'BOARD', indicating this "
+     "is a PANEL FILE (not supported)\n" +
+         Echo("G1 P1 board", 0)},
+    {"PanelRefDes", "G1 P1 PANEL\n",
+     kInvalid +
+         "* violation: RefDes in PLACEMENT RECORD2 is "
+         "'PANEL'\n" +
+         Echo("G1 P1 PANEL", 0)},
+    {"EmptyRefDes", "G1 P1 \"\"\n",
+     kInvalid +
+         "* violation: empty RefDes string in PLACEMENT "
+         "RECORD2\n" +
+         Echo("G1 P1 \"\"", 0)},
+    {"EndOfFileAfterRecord2", kRec2,
+     kInvalid + "* problems reading PLACEMENT SECTION, RECORD "
+                "3\n* file position: 9"},
     {"Record3WithoutLineFeed", kRec2 + "0 0 0 0 TOP PLACED",
      kInvalid + "* problems reading PLACEMENT SECTION, RECORD 3\n* file position: 9"},
     {"CommentAsRecord3", kRec2 + "#0 0 0 0 TOP PLACED\n",
@@ -243,14 +250,15 @@ const ErrorCase kErrors[] = {
     {"XNotNumeric", kRec2 + "x1 0 0 0 TOP PLACED\n",
      kInvalid + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("x1 0 0 0 TOP PLACED", 9)},
-    {"NoY", kRec2 + "1\n", kInvalid + "* violation: no Y value (PLACEMENT RECORD 3)\n" +
-                                Echo("1", 9)},
+    {"NoY", kRec2 + "1\n",
+     kInvalid + "* violation: no Y value (PLACEMENT RECORD 3)\n" + Echo("1", 9)},
     {"YNotNumeric", kRec2 + "1 y 0 0 TOP PLACED\n",
      kInvalid + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 y 0 0 TOP PLACED", 9)},
-    {"NoZInVersion3", kRec2 + "1 2\n", "invalid IDFv3 file\n* violation: no Z value (PLACEMENT "
-                                       "RECORD 3)\n" +
-                                           Echo("1 2", 9)},
+    {"NoZInVersion3", kRec2 + "1 2\n",
+     "invalid IDFv3 file\n* violation: no Z value (PLACEMENT "
+     "RECORD 3)\n" +
+         Echo("1 2", 9)},
     {"ZNotNumeric", kRec2 + "1 2 z 0 TOP PLACED\n",
      "invalid IDFv3 file\n* violation: Z value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 2 z 0 TOP PLACED", 9)},
@@ -262,8 +270,9 @@ const ErrorCase kErrors[] = {
     {"NoSide", kRec2 + "1 2 0 0\n",
      kInvalid + "* violation: no SIDE value (PLACEMENT RECORD 3)\n" + Echo("1 2 0 0", 9)},
     {"BothSides", kRec2 + "1 2 0 0 BOTH PLACED\n",
-     kInvalid + "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('BOTH'); must be one of "
-                "TOP/BOTTOM\n" +
+     kInvalid +
+         "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('BOTH'); must be one of "
+         "TOP/BOTTOM\n" +
          Echo("1 2 0 0 BOTH PLACED", 9)},
     {"NoStatus", kRec2 + "1 2 0 0 TOP\n",
      kInvalid + "* violation: no PLACEMENT value in PLACEMENT RECORD 3\n" + Echo("1 2 0 0 TOP", 9)},
@@ -271,12 +280,14 @@ const ErrorCase kErrors[] = {
      kInvalid + "* violation: invalid PLACEMENT value ('FIXED') in PLACEMENT RECORD 3\n" +
          Echo("1 2 0 0 TOP FIXED", 9)},
     {"SideChanges", kRec2 + "1 2 0 0 TOP PLACED\n" + kRec2 + "1 2 0 0 BOTTOM PLACED\n",
-     kInvalid + "* violation: inconsistent PLACEMENT data; * SIDE value has changed from TOP to "
-                "BOTTOM\n" +
+     kInvalid +
+         "* violation: inconsistent PLACEMENT data; * SIDE value has changed from TOP to "
+         "BOTTOM\n" +
          Echo("1 2 0 0 BOTTOM PLACED", 37)},
     {"StatusChanges", kRec2 + "1 2 0 0 TOP PLACED\n" + kRec2 + "1 2 0 0 TOP UNPLACED\n",
-     kInvalid + "* violation: inconsistent PLACEMENT data; * PLACEMENT value has changed from "
-                "PLACED to UNPLACED\n" +
+     kInvalid +
+         "* violation: inconsistent PLACEMENT data; * PLACEMENT value has changed from "
+         "PLACED to UNPLACED\n" +
          Echo("1 2 0 0 TOP UNPLACED", 37)},
 };
 
@@ -301,8 +312,8 @@ TEST(PlacementNoBoard, IsRefused) {
     IDF3_COMP_OUTLINE_DATA scratch;
     std::istringstream in("G1 P1 R1\n0 0 0 0 TOP PLACED\n");
     IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
-    std::string error = ErrorOf(
-        [&] { scratch.readPlaceData(in, &state, nullptr, IDF3::VERSION_3, false); });
+    std::string error =
+        ErrorOf([&] { scratch.readPlaceData(in, &state, nullptr, IDF3::VERSION_3, false); });
 
     EXPECT_EQ(FromMethod(error, kMethod),
               kMethod + "(): \n* BUG: invoked with no reference to the parent IDF_BOARD");

@@ -44,8 +44,8 @@ public:
     }
 
     // Sections only, from aState on; aState keeps what the readers left, also on a throw.
-    static void ReadSections(IDF3_BOARD& aBoard, const std::string& aText,
-                             IDF3::READ_STAGE& aState, bool aNoSubstitute = false) {
+    static void ReadSections(IDF3_BOARD& aBoard, const std::string& aText, IDF3::READ_STAGE& aState,
+                             bool aNoSubstitute = false) {
         std::istringstream in = MakeStream(aText);
 
         while (aState != IDF3::STAGE_PLACEMENT && in.good())
@@ -142,25 +142,32 @@ inline int CountOf(const std::string& aText, const std::string& aPart) {
     return count;
 }
 
-constexpr const char* kHeaderV3Mm = ".HEADER\nBOARD_FILE 3.0 \"Tool 1.0\" 2024/01/01.12:00:00 1\n"
-                                    "\"demo board\" MM\n.END_HEADER\n";
-constexpr const char* kHeaderV3Thou = ".HEADER\nBOARD_FILE 3.0 \"Tool\" 2024/01/01 1\n"
-                                      "demo THOU\n.END_HEADER\n";
-constexpr const char* kHeaderV2Mm = ".HEADER\nBOARD_FILE 2.0 \"Tool\" 2024/01/01 1\n"
-                                    "demo MM\n.END_HEADER\n";
-constexpr const char* kHeaderV2Tnm = ".HEADER\nBOARD_FILE 2.0 \"Tool\" 2024/01/01 1\n"
-                                     "demo TNM\n.END_HEADER\n";
+constexpr const char* kHeaderV3Mm =
+    ".HEADER\nBOARD_FILE 3.0 \"Tool 1.0\" 2024/01/01.12:00:00 1\n"
+    "\"demo board\" MM\n.END_HEADER\n";
+constexpr const char* kHeaderV3Thou =
+    ".HEADER\nBOARD_FILE 3.0 \"Tool\" 2024/01/01 1\n"
+    "demo THOU\n.END_HEADER\n";
+constexpr const char* kHeaderV2Mm =
+    ".HEADER\nBOARD_FILE 2.0 \"Tool\" 2024/01/01 1\n"
+    "demo MM\n.END_HEADER\n";
+constexpr const char* kHeaderV2Tnm =
+    ".HEADER\nBOARD_FILE 2.0 \"Tool\" 2024/01/01 1\n"
+    "demo TNM\n.END_HEADER\n";
 
 // A 100 x 50 board, 1.6 thick, in millimetres.
-constexpr const char* kBoardOutline = ".BOARD_OUTLINE UNOWNED\n1.6\n0 0 0 0\n0 100 0 0\n"
-                                      "0 100 50 0\n0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n";
+constexpr const char* kBoardOutline =
+    ".BOARD_OUTLINE UNOWNED\n1.6\n0 0 0 0\n0 100 0 0\n"
+    "0 100 50 0\n0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n";
 
-constexpr const char* kLibHeader = ".HEADER\nLIBRARY_FILE 3.0 \"Tool 1.0\" 2024/01/01 1\n"
-                                   ".END_HEADER\n";
+constexpr const char* kLibHeader =
+    ".HEADER\nLIBRARY_FILE 3.0 \"Tool 1.0\" 2024/01/01 1\n"
+    ".END_HEADER\n";
 
 // A 1 x 1 electrical outline "G1" "P1", 2 mm high.
-constexpr const char* kElectricalG1 = ".ELECTRICAL\n\"G1\" \"P1\" MM 2.0\n0 0 0 0\n0 1 0 0\n"
-                                      "0 1 1 0\n0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
+constexpr const char* kElectricalG1 =
+    ".ELECTRICAL\n\"G1\" \"P1\" MM 2.0\n0 0 0 0\n0 1 0 0\n"
+    "0 1 1 0\n0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
 
 // A scratch directory, removed with its content at the end of the test.
 class TempDir {

@@ -1,3 +1,5 @@
+#include "idf_parser.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "idf_error.h"
-#include "idf_parser.h"
 #include "idf_parser_internal.h"
 
 namespace fs = std::filesystem;
@@ -207,9 +208,8 @@ IDF3_COMP_OUTLINE* IDF3_BOARD::FindCompOutline(const std::string& aFullName) con
 
 IDF3_COMP_OUTLINE* IDF3_BOARD::GetInvalidOutline(const std::string& aGeomName,
                                                  const std::string& aPartName) {
-    std::string uid = (aGeomName.empty() && aPartName.empty())
-                          ? std::string("NOGEOM_NOPART")
-                          : aGeomName + "_" + aPartName;
+    std::string uid = (aGeomName.empty() && aPartName.empty()) ? std::string("NOGEOM_NOPART")
+                                                               : aGeomName + "_" + aPartName;
 
     if (IDF3_COMP_OUTLINE* known = FindCompOutline(uid)) return known;
 

@@ -34,9 +34,8 @@ public:
 
     // Reads one placement (records 2 and 3) and files it in aBoard. False after the
     // .END_PLACEMENT line (the state is then STAGE_PLACEMENT). Raises IDF_ERROR.
-    bool readPlaceData(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
-                       IDF3_BOARD* aBoard, IDF3::FILE_VERSION aIdfVersion,
-                       bool aNoSubstituteOutlines);
+    bool readPlaceData(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState, IDF3_BOARD* aBoard,
+                       IDF3::FILE_VERSION aIdfVersion, bool aNoSubstituteOutlines);
 
 private:
     double xoff = 0.0;
@@ -77,8 +76,7 @@ public:
     bool checkOwnership(int aSourceLine, const char* aSourceFunc);
 
     // False with 0, 0, 0 and LAYER_INVALID when no position was set.
-    bool GetPosition(double& aXpos, double& aYpos, double& aAngle,
-                     IDF3::LAYER_KIND& aLayer) const;
+    bool GetPosition(double& aXpos, double& aYpos, double& aAngle, IDF3::LAYER_KIND& aLayer) const;
     bool HasPosition() const { return hasPosition; }
     IDF3::PLACEMENT_KIND GetPlacement() const { return placement; }
     IDF3::LAYER_KIND GetSide() const { return layer; }
@@ -158,12 +156,8 @@ public:
     const COMPONENT_MAP& GetComponents() const { return components; }
     const COMP_OUTLINE_MAP& GetCompOutlines() const { return compOutlines; }
     const OTHER_OUTLINE_MAP& GetOtherOutlines() const { return olnOther; }
-    const std::list<std::unique_ptr<ROUTE_OUTLINE>>& GetRouteOutlines() const {
-        return olnRoute;
-    }
-    const std::list<std::unique_ptr<PLACE_OUTLINE>>& GetPlaceOutlines() const {
-        return olnPlace;
-    }
+    const std::list<std::unique_ptr<ROUTE_OUTLINE>>& GetRouteOutlines() const { return olnRoute; }
+    const std::list<std::unique_ptr<PLACE_OUTLINE>>& GetPlaceOutlines() const { return olnPlace; }
     const GROUP_OUTLINE_MAP& GetPlaceRegions() const { return olnGroup; }
     const std::list<std::unique_ptr<ROUTE_KO_OUTLINE>>& GetRouteKeepouts() const {
         return olnRouteKeepout;
@@ -216,8 +210,7 @@ private:
 
     void readLibFile(const std::string& aFileName);
     void readLibHeader(std::istream& aLibFile, IDF3::READ_STAGE* aLibState);
-    void readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* aLibState,
-                        IDF3_BOARD* aBoard);
+    void readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* aLibState, IDF3_BOARD* aBoard);
     void readLibBody(std::istream& aLibFile, IDF3::READ_STAGE* aLibState);
 
     std::string errormsg;

@@ -18,29 +18,31 @@ bool IDF3_COMPONENT::checkOwnership(int aSourceLine, const char* aSourceFunc) {
     const IDF3::CAD_KIND cad = parent->GetCadType();
 
     switch (placement) {
-    case IDF3::PLACEMENT_UNPLACED:
-    case IDF3::PLACEMENT_PLACED:
-    case IDF3::PLACEMENT_INVALID:
-        return true;
+        case IDF3::PLACEMENT_UNPLACED:
+        case IDF3::PLACEMENT_PLACED:
+        case IDF3::PLACEMENT_INVALID:
+            return true;
 
-    case IDF3::PLACEMENT_MCAD:
-        if (cad == IDF3::CAD_MECHANICAL) return true;
+        case IDF3::PLACEMENT_MCAD:
+            if (cad == IDF3::CAD_MECHANICAL) return true;
 
-        errormsg = IDF_STORED_TAG("IDF3_COMPONENT::checkOwnership");
-        errormsg += "\n* ownership violation; internal CAD type (ECAD) conflicts with PLACEMENT (";
-        errormsg += IDF3::PlacementText(placement) + ")";
-        return false;
+            errormsg = IDF_STORED_TAG("IDF3_COMPONENT::checkOwnership");
+            errormsg +=
+                "\n* ownership violation; internal CAD type (ECAD) conflicts with PLACEMENT (";
+            errormsg += IDF3::PlacementText(placement) + ")";
+            return false;
 
-    case IDF3::PLACEMENT_ECAD:
-        if (cad == IDF3::CAD_ELECTRICAL) return true;
+        case IDF3::PLACEMENT_ECAD:
+            if (cad == IDF3::CAD_ELECTRICAL) return true;
 
-        errormsg = IDF_STORED_TAG("IDF3_COMPONENT::checkOwnership");
-        errormsg += "\n* ownership violation; internal CAD type (MCAD) conflicts with PLACEMENT (";
-        errormsg += IDF3::PlacementText(placement) + ")";
-        return false;
+            errormsg = IDF_STORED_TAG("IDF3_COMPONENT::checkOwnership");
+            errormsg +=
+                "\n* ownership violation; internal CAD type (MCAD) conflicts with PLACEMENT (";
+            errormsg += IDF3::PlacementText(placement) + ")";
+            return false;
 
-    default:
-        break;
+        default:
+            break;
     }
 
     errormsg = IDF3::Compose("\n* BUG: unhandled internal placement value (",
@@ -91,8 +93,8 @@ bool IDF3_COMPONENT::SetPosition(double aXpos, double aYpos, double aAngle,
 bool IDF3_COMPONENT::SetPlacement(IDF3::PLACEMENT_KIND aPlacementStatus) {
     if (aPlacementStatus < IDF3::PLACEMENT_UNPLACED || aPlacementStatus > IDF3::PLACEMENT_ECAD) {
         errormsg = IDF_STORED_TAG("IDF3_COMPONENT::SetPlacement");
-        errormsg += IDF3::Compose("\n* invalid PLACEMENT value (",
-                                  static_cast<int>(aPlacementStatus), ")");
+        errormsg +=
+            IDF3::Compose("\n* invalid PLACEMENT value (", static_cast<int>(aPlacementStatus), ")");
         return false;
     }
 
@@ -155,8 +157,8 @@ bool IDF3_COMPONENT::GetPosition(double& aXpos, double& aYpos, double& aAngle,
 
 bool IDF3_BOARD::AddComponent(std::unique_ptr<IDF3_COMPONENT>&& aComponent) {
     if (!aComponent) {
-        errormsg = IDF_TAG_STEM("IDF3_BOARD::AddComponent") +
-                   "(): Invalid component pointer (nullptr)";
+        errormsg =
+            IDF_TAG_STEM("IDF3_BOARD::AddComponent") + "(): Invalid component pointer (nullptr)";
         return false;
     }
 

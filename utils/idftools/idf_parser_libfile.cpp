@@ -138,7 +138,8 @@ void IDF3_BOARD::readLibHeader(std::istream& aLibFile, IDF3::READ_STAGE* aLibSta
     ReadRecord(aLibFile, line, isComment, pos);
 
     if (!aLibFile.good())
-        IDF_THROW(kLibHeaderMethod, "invalid IDF library file\n* premature end of file (no HEADER)");
+        IDF_THROW(kLibHeaderMethod,
+                  "invalid IDF library file\n* premature end of file (no HEADER)");
 
     if (isComment)
         IDF_THROW(kLibHeaderMethod,
@@ -222,8 +223,8 @@ void IDF3_BOARD::readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* /*aLib
     int idx = 0;
     IDF3::GetIDFString(line, name, quoted, idx);
 
-    const std::string echo = IDF3::Compose("* line: '", line, "'\n", "* pos: ",
-                                           static_cast<long long>(pos));
+    const std::string echo =
+        IDF3::Compose("* line: '", line, "'\n", "* pos: ", static_cast<long long>(pos));
 
     if (quoted)
         IDF_THROW(kLibSectionMethod, "invalid IDF library\n",

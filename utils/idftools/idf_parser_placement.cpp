@@ -90,25 +90,26 @@ void ReadRecord3(const std::string& aLine, std::streampos aPos, IDF3::FILE_VERSI
     IDF3::GetIDFString(aLine, field, quoted, idx);
 
     if (quoted)
-        PLACE_THROW(kInvalidFile, "* violation: X value must not be in quotes (PLACEMENT RECORD 3)\n",
-                    aLine, aPos);
+        PLACE_THROW(kInvalidFile,
+                    "* violation: X value must not be in quotes (PLACEMENT RECORD 3)\n", aLine,
+                    aPos);
 
     if (!IDF3::ParseNumber(field, aRecord.x))
         PLACE_THROW(kInvalidFile, "* violation: X value is not numeric (PLACEMENT RECORD 3)\n",
                     aLine, aPos);
 
-    aRecord.y = ReadNumber(aLine, aPos, idx, kInvalidFile,
-                           "* violation: no Y value (PLACEMENT RECORD 3)\n",
-                           "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n");
+    aRecord.y =
+        ReadNumber(aLine, aPos, idx, kInvalidFile, "* violation: no Y value (PLACEMENT RECORD 3)\n",
+                   "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n");
 
     if (aVersion == IDF3::VERSION_3)
         aRecord.z = ReadNumber(aLine, aPos, idx, "invalid IDFv3 file\n",
                                "* violation: no Z value (PLACEMENT RECORD 3)\n",
                                "* violation: Z value is not numeric (PLACEMENT RECORD 3)\n");
 
-    aRecord.rotation = ReadNumber(aLine, aPos, idx, kInvalidFile,
-                                  "* violation: no rotation value (PLACEMENT RECORD 3)\n",
-                                  "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n");
+    aRecord.rotation = ReadNumber(
+        aLine, aPos, idx, kInvalidFile, "* violation: no rotation value (PLACEMENT RECORD 3)\n",
+        "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n");
 
     if (!IDF3::GetIDFString(aLine, field, quoted, idx))
         PLACE_THROW(kInvalidFile, "* violation: no SIDE value (PLACEMENT RECORD 3)\n", aLine, aPos);
@@ -118,8 +119,9 @@ void ReadRecord3(const std::string& aLine, std::streampos aPos, IDF3::FILE_VERSI
     } else if (IDF3::MatchToken("BOTTOM", field)) {
         aRecord.side = IDF3::LAYER_BOTTOM;
     } else {
-        IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('",
-                  field, "'); must be one of TOP/BOTTOM\n", IDF3::LineEcho(aLine),
+        IDF_THROW(kPlaceMethod, kInvalidFile,
+                  "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('", field,
+                  "'); must be one of TOP/BOTTOM\n", IDF3::LineEcho(aLine),
                   IDF3::FilePosition(aPos));
     }
 
@@ -137,8 +139,8 @@ void ReadRecord3(const std::string& aLine, std::streampos aPos, IDF3::FILE_VERSI
         aRecord.status = IDF3::PLACEMENT_ECAD;
     } else if (aVersion == IDF3::VERSION_2 && IDF3::MatchToken("FIXED", field)) {
         // Fixed by the other side of the exchange.
-        aRecord.status = aCadType == IDF3::CAD_ELECTRICAL ? IDF3::PLACEMENT_MCAD
-                                                          : IDF3::PLACEMENT_ECAD;
+        aRecord.status =
+            aCadType == IDF3::CAD_ELECTRICAL ? IDF3::PLACEMENT_MCAD : IDF3::PLACEMENT_ECAD;
     } else {
         IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: invalid PLACEMENT value ('", field,
                   "') in PLACEMENT RECORD 3\n", IDF3::LineEcho(aLine), IDF3::FilePosition(aPos));
@@ -171,8 +173,8 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
         IDF3_COMPONENT* component = created.get();
 
         if (!aBoard->AddComponent(std::move(created)))
-            IDF_THROW(kPlaceMethod, kInvalidFile, aBoard->GetError(), "\n",
-                      IDF3::LineEcho(aLine), IDF3::FilePosition(aPos));
+            IDF_THROW(kPlaceMethod, kInvalidFile, aBoard->GetError(), "\n", IDF3::LineEcho(aLine),
+                      IDF3::FilePosition(aPos));
 
         aRecord.x = 0.0;
         aRecord.y = 0.0;
@@ -214,8 +216,9 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
 
     if (component->GetPlacement() != aRecord.status)
         IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: inconsistent PLACEMENT data; ",
-                  "* PLACEMENT value has changed from ", IDF3::PlacementText(component->GetPlacement()),
-                  " to ", IDF3::PlacementText(aRecord.status), "\n", IDF3::LineEcho(aLine),
+                  "* PLACEMENT value has changed from ",
+                  IDF3::PlacementText(component->GetPlacement()), " to ",
+                  IDF3::PlacementText(aRecord.status), "\n", IDF3::LineEcho(aLine),
                   IDF3::FilePosition(aPos));
 
     return component;
@@ -225,9 +228,9 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
 
 IDF3_COMP_OUTLINE_DATA::IDF3_COMP_OUTLINE_DATA() = default;
 
-IDF3_COMP_OUTLINE_DATA::IDF3_COMP_OUTLINE_DATA(IDF3_COMPONENT* aParent,
-                                               IDF3_COMP_OUTLINE* aOutline, double aXoff,
-                                               double aYoff, double aZoff, double aAngleOff)
+IDF3_COMP_OUTLINE_DATA::IDF3_COMP_OUTLINE_DATA(IDF3_COMPONENT* aParent, IDF3_COMP_OUTLINE* aOutline,
+                                               double aXoff, double aYoff, double aZoff,
+                                               double aAngleOff)
     : xoff(aXoff), yoff(aYoff), zoff(aZoff), aoff(aAngleOff), outline(aOutline), parent(aParent) {
     if (outline) outline->incrementRef();
 }
@@ -244,11 +247,11 @@ void IDF3_COMP_OUTLINE_DATA::GetOffsets(double& aXoff, double& aYoff, double& aZ
     aAngleOff = aoff;
 }
 
-bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile,
-                                           IDF3::READ_STAGE* aBoardState, IDF3_BOARD* aBoard,
-                                           IDF3::FILE_VERSION aIdfVersion,
+bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
+                                           IDF3_BOARD* aBoard, IDF3::FILE_VERSION aIdfVersion,
                                            bool aNoSubstituteOutlines) {
-    if (!aBoard) IDF_THROW(kPlaceMethod, "\n* BUG: invoked with no reference to the parent IDF_BOARD");
+    if (!aBoard)
+        IDF_THROW(kPlaceMethod, "\n* BUG: invoked with no reference to the parent IDF_BOARD");
 
     outline = nullptr;
     parent = nullptr;
@@ -258,8 +261,7 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile,
     std::streampos pos;
     PLACEMENT_RECORD record;
 
-    if (!ReadRecord(aBoardFile, line, isComment, pos) ||
-        (aBoardFile.fail() && !aBoardFile.eof()))
+    if (!ReadRecord(aBoardFile, line, isComment, pos) || (aBoardFile.fail() && !aBoardFile.eof()))
         IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: could not read PLACEMENT section\n",
                   IDF3::FilePosition(pos));
 

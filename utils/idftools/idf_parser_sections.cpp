@@ -147,7 +147,8 @@ void IDF3_BOARD::readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoa
             return;
         }
 
-        if (section->kind == SECTION_PANEL) IDF_THROW(kSectionMethod, "PANEL_OUTLINE not supported");
+        if (section->kind == SECTION_PANEL)
+            IDF_THROW(kSectionMethod, "PANEL_OUTLINE not supported");
 
         if (*aBoardState != IDF3::STAGE_OUTLINE)
             IDF_THROW(kSectionMethod,
@@ -156,62 +157,62 @@ void IDF3_BOARD::readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoa
                       section->keyword);
 
         switch (section->kind) {
-        case SECTION_OTHER: {
-            auto outline = ReadOutlineSection<OTHER_OUTLINE>(this, unit, idfVer, aBoardFile, line,
-                                                             comments, section->objectName);
-            const std::string id = outline->GetOutlineIdentifier();
+            case SECTION_OTHER: {
+                auto outline = ReadOutlineSection<OTHER_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName);
+                const std::string id = outline->GetOutlineIdentifier();
 
-            if (olnOther.count(id))
-                IDF_THROW(kSectionMethod, "invalid IDF file\n",
-                          "* Violation of specification. Non-unique ID in OTHER_OUTLINE '", id,
-                          "'\n", "* line: '", line, "'\n", "* pos: ",
-                          static_cast<long long>(pos));
+                if (olnOther.count(id))
+                    IDF_THROW(kSectionMethod, "invalid IDF file\n",
+                              "* Violation of specification. Non-unique ID in OTHER_OUTLINE '", id,
+                              "'\n", "* line: '", line, "'\n",
+                              "* pos: ", static_cast<long long>(pos));
 
-            olnOther.emplace(id, std::move(outline));
-            break;
-        }
-        case SECTION_ROUTE:
-            olnRoute.push_back(ReadOutlineSection<ROUTE_OUTLINE>(
-                this, unit, idfVer, aBoardFile, line, comments, section->objectName));
-            break;
-        case SECTION_PLACE:
-            olnPlace.push_back(ReadOutlineSection<PLACE_OUTLINE>(
-                this, unit, idfVer, aBoardFile, line, comments, section->objectName));
-            break;
-        case SECTION_ROUTE_KEEPOUT:
-            olnRouteKeepout.push_back(ReadOutlineSection<ROUTE_KO_OUTLINE>(
-                this, unit, idfVer, aBoardFile, line, comments, section->objectName));
-            break;
-        case SECTION_VIA_KEEPOUT:
-            olnViaKeepout.push_back(ReadOutlineSection<VIA_KO_OUTLINE>(
-                this, unit, idfVer, aBoardFile, line, comments, section->objectName));
-            break;
-        case SECTION_PLACE_KEEPOUT:
-            olnPlaceKeepout.push_back(ReadOutlineSection<PLACE_KO_OUTLINE>(
-                this, unit, idfVer, aBoardFile, line, comments, section->objectName));
-            break;
-        case SECTION_PLACE_REGION: {
-            auto outline = ReadOutlineSection<GROUP_OUTLINE>(this, unit, idfVer, aBoardFile, line,
-                                                             comments, section->objectName);
-            // A multimap inserts after the entries of an equal key, which keeps file order.
-            const std::string group = outline->GetGroupName();
-            olnGroup.emplace(group, std::move(outline));
-            break;
-        }
-        case SECTION_DRILLS:
-            readBrdDrills(aBoardFile, aBoardState);
-            AppendComments(drillComments, comments);
-            break;
-        case SECTION_NOTES:
-            readBrdNotes(aBoardFile, aBoardState);
-            AppendComments(noteComments, comments);
-            break;
-        case SECTION_PLACEMENT:
-            readBrdPlacement(aBoardFile, aBoardState, aNoSubstituteOutlines);
-            AppendComments(placeComments, comments);
-            break;
-        default:
-            break;
+                olnOther.emplace(id, std::move(outline));
+                break;
+            }
+            case SECTION_ROUTE:
+                olnRoute.push_back(ReadOutlineSection<ROUTE_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName));
+                break;
+            case SECTION_PLACE:
+                olnPlace.push_back(ReadOutlineSection<PLACE_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName));
+                break;
+            case SECTION_ROUTE_KEEPOUT:
+                olnRouteKeepout.push_back(ReadOutlineSection<ROUTE_KO_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName));
+                break;
+            case SECTION_VIA_KEEPOUT:
+                olnViaKeepout.push_back(ReadOutlineSection<VIA_KO_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName));
+                break;
+            case SECTION_PLACE_KEEPOUT:
+                olnPlaceKeepout.push_back(ReadOutlineSection<PLACE_KO_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName));
+                break;
+            case SECTION_PLACE_REGION: {
+                auto outline = ReadOutlineSection<GROUP_OUTLINE>(
+                    this, unit, idfVer, aBoardFile, line, comments, section->objectName);
+                // A multimap inserts after the entries of an equal key, which keeps file order.
+                const std::string group = outline->GetGroupName();
+                olnGroup.emplace(group, std::move(outline));
+                break;
+            }
+            case SECTION_DRILLS:
+                readBrdDrills(aBoardFile, aBoardState);
+                AppendComments(drillComments, comments);
+                break;
+            case SECTION_NOTES:
+                readBrdNotes(aBoardFile, aBoardState);
+                AppendComments(noteComments, comments);
+                break;
+            case SECTION_PLACEMENT:
+                readBrdPlacement(aBoardFile, aBoardState, aNoSubstituteOutlines);
+                AppendComments(placeComments, comments);
+                break;
+            default:
+                break;
         }
 
         return;
