@@ -544,6 +544,58 @@ TEST(TraceliftLoad, GarbageDoesNotCrash) {
     }
 }
 
+struct COUNT_CASE {
+    const char* entity;
+    const char* code;
+    const char* count;
+};
+
+class TraceliftDeclaredCountTest : public ::testing::TestWithParam<COUNT_CASE> {};
+
+TEST_P(TraceliftDeclaredCountTest, CountBeyondTheFileIsRefused) {
+    const COUNT_CASE& c = GetParam();
+    idf_test::TEMP_DIR dir;
+    std::string path = dir.File("count.dxf");
+    ASSERT_TRUE(idf_test::WriteFileText(path, std::string("  0\nSECTION\n  2\nENTITIES\n  0\n") +
+                                                  c.entity + "\n " + c.code + "\n" + c.count +
+                                                  "\n 10\n0\n 20\n0\n  0\nENDSEC\n  0\nEOF\n"));
+    TRACELIFT drawing;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(drawing.LoadDrawing(path));
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(err, std::string("* TRACELIFT: ") + c.entity + " entity declares " + c.count +
+                       " items, more than the drawing holds\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entities, TraceliftDeclaredCountTest,
+                         ::testing::Values(COUNT_CASE{"LWPOLYLINE", "90", "2000000000"},
+                                           COUNT_CASE{"LWPOLYLINE", "90", "-4"},
+                                           COUNT_CASE{"SPLINE", "72", "100000"},
+                                           COUNT_CASE{"SPLINE", "73", "2000000000"},
+                                           COUNT_CASE{"SPLINE", "74", "2000000000"},
+                                           COUNT_CASE{"LEADER", "76", "2000000000"}),
+                         [](const auto& aInfo) {
+                             return std::string(aInfo.param.entity) + "Code" + aInfo.param.code +
+                                    (aInfo.param.count[0] == '-' ? "Negative" : "");
+                         });
+
+TEST(TraceliftLoad, CountsThatFitAreRead) {
+    idf_test::TEMP_DIR dir;
+    std::string path = dir.File("count.dxf");
+    ASSERT_TRUE(idf_test::WriteFileText(
+        path,
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n 90\n3\n 70\n1\n 10\n0\n 20\n0\n"
+        " 10\n5\n 20\n0\n 10\n5\n 20\n5\n  0\nENDSEC\n  0\nEOF\n"));
+    TRACELIFT drawing;
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(drawing.LoadDrawing(path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(drawing.GetSegments().size(), 3u);
+}
+
 // Golden files of the whole output file, compared byte for byte.
 std::string GoldenPath(const std::string& aName) {
     return std::string(IDF_FIXTURES_DIR) + "/tracelift/" + aName;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -65,12 +66,73 @@ std::string Fixed(double aValue, int aDecimals) {
     return os.str();
 }
 
+std::string Trimmed(const std::string& aText) {
+    const char* space = " \t\r\n";
+    std::size_t first = aText.find_first_not_of(space);
+
+    if (first == std::string::npos) return "";
+
+    return aText.substr(first, aText.find_last_not_of(space) - first + 1);
+}
+
+// dxflib sizes its vertex, knot and control point arrays from the counts an entity declares
+// before its items. A count larger than the file could hold is malformed input that would make
+// it reserve gigabytes, so such a drawing is refused before dxflib sees it. A file that cannot
+// be opened passes: dxflib reports that itself.
+bool CountsFitTheFile(const std::string& aFileName) {
+    std::ifstream file(aFileName, std::ios::binary);
+
+    if (!file.is_open()) return true;
+
+    file.seekg(0, std::ios::end);
+    std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+
+    if (size <= 0) return true;
+
+    // Every item takes at least one group of two short lines.
+    const long long limit = static_cast<long long>(size) / 4;
+    std::string entity;
+    std::string codeLine;
+    std::string valueLine;
+
+    while (std::getline(file, codeLine) && std::getline(file, valueLine)) {
+        std::string code = Trimmed(codeLine);
+        std::string value = Trimmed(valueLine);
+
+        if (code == "0") {
+            entity = value;
+            continue;
+        }
+
+        bool isCount = (entity == "LWPOLYLINE" && code == "90") ||
+                       (entity == "SPLINE" && (code == "72" || code == "73" || code == "74")) ||
+                       (entity == "LEADER" && code == "76");
+
+        if (!isCount) continue;
+
+        std::istringstream field(value);
+        field.imbue(std::locale::classic());
+        long long count = 0;
+
+        if ((field >> count) && count >= 0 && count <= limit) continue;
+
+        std::cerr << "* TRACELIFT: " << entity << " entity declares " << value
+                  << " items, more than the drawing holds\n";
+        return false;
+    }
+
+    return true;
+}
+
 }  // namespace
 
 TRACELIFT::~TRACELIFT() = default;
 
 bool TRACELIFT::LoadDrawing(const std::string& aFileName) {
     bool ok = false;
+
+    if (!CountsFitTheFile(aFileName)) return false;
 
     try {
         DL_Dxf reader;
