@@ -246,4 +246,52 @@ TEST(LibrarySection, ErrorInsideASectionKeepsEarlierOutlines) {
     EXPECT_EQ(board.GetCompOutlines().size(), 1u);
 }
 
+// Read, write every outline, read the written text again: the same outlines come back.
+TEST(LibraryFile, RoundTripGivesTheSameOutlines) {
+    const std::string library =
+        kHeader + "# a resistor\n" +
+        ".ELECTRICAL\n\"RES 0603\" \"R-10k\" THOU 25\n0 0 0 0\n0 60 0 0\n0 60 30 90\n"
+        "0 0 30 0\n0 0 0 0\nPROP CAPACITANCE 1\nPROP \"Tol\" \"1 %\"\n.END_ELECTRICAL\n" +
+        ".MECHANICAL\nHOUSING \"\" MM 12.5\n0 5 5 0\n0 8 5 360\n.END_MECHANICAL\n";
+
+    IDF3_BOARD first(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(first, library);
+    ASSERT_EQ(first.GetCompOutlines().size(), 2u);
+
+    std::ostringstream written;
+    written.imbue(std::locale::classic());
+    written << kHeader;
+    for (const auto& entry : first.GetCompOutlines()) {
+        entry.second->incrementRef();  // only outlines in use are written
+        entry.second->writeData(written);
+    }
+
+    IDF3_BOARD second(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(second, written.str());
+    ASSERT_EQ(second.GetCompOutlines().size(), first.GetCompOutlines().size()) << written.str();
+
+    for (const auto& entry : first.GetCompOutlines()) {
+        const IDF3_COMP_OUTLINE* before = entry.second.get();
+        const IDF3_COMP_OUTLINE* after = second.FindCompOutline(entry.first);
+        ASSERT_NE(after, nullptr) << entry.first;
+        EXPECT_EQ(after->GetCompType(), before->GetCompType());
+        EXPECT_EQ(after->GetUnit(), before->GetUnit());
+        EXPECT_NEAR(after->GetThickness(), before->GetThickness(), 1e-4);
+        EXPECT_EQ(after->GetProperties(), before->GetProperties());
+        EXPECT_EQ(after->GetComments(), before->GetComments());
+        ASSERT_EQ(after->CountLoops(), before->CountLoops());
+
+        const IDF_OUTLINE& a = *after->GetLoops().front();
+        const IDF_OUTLINE& b = *before->GetLoops().front();
+        ASSERT_EQ(a.size(), b.size());
+        auto it = b.begin();
+        for (const IDF_EDGE* edge : a) {
+            const IDF_EDGE* original = *it++;
+            EXPECT_TRUE(edge->StartIsNear(original->start, 1e-4)) << entry.first;
+            EXPECT_TRUE(edge->EndIsNear(original->end, 1e-4)) << entry.first;
+            EXPECT_NEAR(edge->sweep, original->sweep, 1e-3) << entry.first;
+        }
+    }
+}
+
 }  // namespace
