@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <locale>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -482,6 +483,49 @@ TEST(VrmlLayerWrite, HolesLayerVerticesAreWritten) {
     std::string why;
     EXPECT_TRUE(vrml_check::IsClosedAndOriented(scene.shapes.at(0), &why)) << why;
     EXPECT_NEAR(vrml_check::Volume(scene.shapes.at(0)), 8.0, 1e-12);
+}
+
+// Random contours, self-intersecting, repeated and degenerate ones included:
+// the layer either fails with a message and writes nothing, or writes lists
+// that read back as one valid face set with every index in range.
+TEST(VrmlLayerWrite, RandomContoursGiveValidListsOrAClearFailure) {
+    std::mt19937 rng(20261220);
+    std::uniform_int_distribution<int> contours(1, 4);
+    std::uniform_int_distribution<int> corners(0, 7);
+    std::uniform_int_distribution<int> grid(0, 10);
+    int succeeded = 0;
+
+    for (int round = 0; round < 200; ++round) {
+        VRML_LAYER layer;
+        // Coarse coordinates make coincident points and collinear sides common.
+        double unit = (round % 2) ? 1.0 : 0.37;
+        for (int c = contours(rng); c > 0; --c) {
+            int id = layer.StartContour(false);
+            for (int k = corners(rng); k > 0; --k)
+                layer.AddVertex(id, grid(rng) * unit, grid(rng) * unit);
+        }
+
+        std::ostringstream points;
+        std::ostringstream indices;
+        if (!layer.Tesselate(nullptr, false)) {
+            EXPECT_FALSE(layer.GetError().empty()) << round;
+            EXPECT_FALSE(layer.Write3DVertices(1, 0, points, 5)) << round;
+            EXPECT_EQ(points.str(), "") << round;
+            continue;
+        }
+
+        ASSERT_TRUE(layer.Write3DVertices(1, 0, points, 8)) << round << layer.GetError();
+        ASSERT_TRUE(layer.WritePrismIndices(indices, false)) << round;
+        vrml_check::Scene scene;
+        std::string error;
+        ASSERT_TRUE(
+            vrml_check::ParseSceneText(prismScene(points.str(), indices.str()), scene, error))
+            << round << ": " << error;
+        EXPECT_EQ(vrml_check::VertexCount(scene.shapes.at(0)), 2u * layer.GetOutputVertexCount());
+        ++succeeded;
+    }
+
+    EXPECT_GT(succeeded, 50);
 }
 
 }  // namespace
