@@ -54,8 +54,8 @@ TEST_P(OwnershipRuleTest, DecidesByOwnerAndCadKind) {
     const OwnerCase& c = GetParam();
     FakeBoard board(c.cad);
     std::string error = "untouched";
-    EXPECT_EQ(CheckOutlineOwner(10, "X::Y", &board, static_cast<IDF3::OWNER_KIND>(c.owner),
-                                c.kind, error),
+    EXPECT_EQ(CheckOutlineOwner(10, "X::Y", &board, static_cast<IDF3::OWNER_KIND>(c.owner), c.kind,
+                                error),
               c.allowed);
     if (c.allowed) {
         EXPECT_EQ(error, "untouched");
@@ -88,9 +88,10 @@ TEST(OwnershipRule, FullTextOfARefusal) {
     ASSERT_FALSE(CheckOutlineOwner(42, "BOARD_OUTLINE::Clear", &board, IDF3::OWNER_MCAD,
                                    IDF3::OUTLINE_BOARD, error));
     // The stored tag: no leading "* ", source file, line, method, "():\n".
-    const std::string tail = ":42:BOARD_OUTLINE::Clear():\n"
-                             "* ownership violation; CAD type is ECAD while outline owner is "
-                             "MCAD\n* outline type: .BOARD_OUTLINE";
+    const std::string tail =
+        ":42:BOARD_OUTLINE::Clear():\n"
+        "* ownership violation; CAD type is ECAD while outline owner is "
+        "MCAD\n* outline type: .BOARD_OUTLINE";
     ASSERT_GE(error.size(), tail.size());
     EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
     EXPECT_NE(error.substr(0, 2), "* ");
@@ -99,8 +100,8 @@ TEST(OwnershipRule, FullTextOfARefusal) {
 
 TEST(OwnershipRule, NoParentRefusesEvenAnUnownedOutline) {
     std::string error;
-    EXPECT_FALSE(CheckOutlineOwner(7, "BOARD_OUTLINE::SetThickness", nullptr,
-                                   IDF3::OWNER_UNOWNED, IDF3::OUTLINE_COMPONENT, error));
+    EXPECT_FALSE(CheckOutlineOwner(7, "BOARD_OUTLINE::SetThickness", nullptr, IDF3::OWNER_UNOWNED,
+                                   IDF3::OUTLINE_COMPONENT, error));
     EXPECT_EQ(error.substr(0, 2), "* ");
     EXPECT_EQ(FromMethod(error, "BOARD_OUTLINE::SetThickness"),
               "BOARD_OUTLINE::SetThickness():\n"

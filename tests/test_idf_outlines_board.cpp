@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "BOARD_OUTLINE::readData(): \n"
                   "* WARNING: setting board thickness to positive number (1.2)\n"},
         BoardCase{"ThouThickness", IDF3::UNIT_THOU, IDF3::VERSION_3,
-                  Section(".BOARD_OUTLINE UNOWNED", "62"), "", "", 1.5748, IDF3::OWNER_UNOWNED,
-                  ""},
+                  Section(".BOARD_OUTLINE UNOWNED", "62"), "", "", 1.5748, IDF3::OWNER_UNOWNED, ""},
         BoardCase{"NoOwnerInVersion3Warns", IDF3::UNIT_MM, IDF3::VERSION_3,
                   Section(".BOARD_OUTLINE", "1.6"), "", "", 1.6, IDF3::OWNER_UNOWNED,
                   "BOARD_OUTLINE::readData(): no OWNER; setting to UNOWNED\n"},
@@ -94,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoardCase{"ClockwiseOuterLoopWarns", IDF3::UNIT_MM, IDF3::VERSION_3,
                   ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 50 0\n0 100 50 0\n0 100 0 0\n"
                   "0 0 0 0\n.END_BOARD_OUTLINE\n",
-                  "", "", 1.6, IDF3::OWNER_ECAD,
-                  "* WARNING: first outline is not in CCW order\n"},
+                  "", "", 1.6, IDF3::OWNER_ECAD, "* WARNING: first outline is not in CCW order\n"},
         BoardCase{"QuotedSectionName", IDF3::UNIT_MM, IDF3::VERSION_3,
                   Section("\".BOARD_OUTLINE\" ECAD", "1.6"),
                   "BOARD_OUTLINE::readData(): \n* invalid outline: .BOARD_OUTLINE\n"
@@ -169,8 +167,8 @@ TEST(BoardRead, ErrorTagLayout) {
 
 TEST(BoardRead, PanelOwnerGivesBothWarnings) {
     BOARD_OUTLINE outline;
-    const ReadResult r = ReadSection(outline, Section(".BOARD_OUTLINE PANEL", "1"),
-                                     IDF3::VERSION_3);
+    const ReadResult r =
+        ReadSection(outline, Section(".BOARD_OUTLINE PANEL", "1"), IDF3::VERSION_3);
     ASSERT_TRUE(r.ok);
     EXPECT_NE(r.warnings.find("IDF3::ParseOwner(): unrecognized IDF OWNER: 'PANEL'\n"),
               std::string::npos);
@@ -251,12 +249,11 @@ TEST_P(BoardWriteGoldenTest, MatchesTheGoldenFile) {
     EXPECT_TRUE(idf_test::MatchesGolden(GoldenPath(c.golden), text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, BoardWriteGoldenTest,
-                         ::testing::Values(GoldenCase{"Thou", IDF3::UNIT_THOU, kThouBoard,
-                                                      "board_outline_thou.golden"},
-                                           GoldenCase{"Millimetre", IDF3::UNIT_MM, kMmBoard,
-                                                      "board_outline_mm.golden"}),
-                         CaseName<GoldenCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardWriteGoldenTest,
+    ::testing::Values(GoldenCase{"Thou", IDF3::UNIT_THOU, kThouBoard, "board_outline_thou.golden"},
+                      GoldenCase{"Millimetre", IDF3::UNIT_MM, kMmBoard, "board_outline_mm.golden"}),
+    CaseName<GoldenCase>);
 
 TEST(BoardWrite, WithoutLoopsStillWritesTheSection) {
     BOARD_OUTLINE outline;

@@ -26,8 +26,8 @@ struct CompCase {
     const char* name;
     IDF3::FILE_VERSION version;
     std::string input;
-    const char* method;   // of the expected error; null when the section is accepted
-    const char* error;    // from the method name on; "{pos}" is the offset of posLine
+    const char* method;  // of the expected error; null when the section is accepted
+    const char* error;   // from the method name on; "{pos}" is the offset of posLine
     const char* posLine;
     const char* uid;
     IDF3::COMP_KIND type;
@@ -60,14 +60,14 @@ TEST_P(CompReadTest, Reads) {
 
 CompCase Accept(const char* aName, IDF3::FILE_VERSION aVersion, std::string aInput,
                 const char* aUid, IDF3::COMP_KIND aType, double aHeight, std::size_t aProps) {
-    return CompCase{aName, aVersion, std::move(aInput), nullptr, "", "", aUid, aType, aHeight,
-                    aProps};
+    return CompCase{aName, aVersion, std::move(aInput), nullptr, "", "",
+                    aUid,  aType,    aHeight,           aProps};
 }
 
 CompCase Reject(const char* aName, IDF3::FILE_VERSION aVersion, std::string aInput,
                 const char* aMethod, const char* aError, const char* aPosLine) {
-    return CompCase{aName,  aVersion, std::move(aInput), aMethod, aError, aPosLine, "",
-                    IDF3::COMP_INVALID, 0.0, 0};
+    return CompCase{aName,    aVersion, std::move(aInput),  aMethod, aError,
+                    aPosLine, "",       IDF3::COMP_INVALID, 0.0,     0};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accept("ThouHeight", IDF3::VERSION_3, Electrical("\"G\" \"P\" THOU 200"), "G_P",
                IDF3::COMP_ELECTRICAL, 5.08, 0),
         Accept("Mechanical", IDF3::VERSION_3,
-               ".MECHANICAL\n\"BOX\" \"B1\" MM 12\n" + std::string(kSquare) +
-                   ".END_MECHANICAL\n",
+               ".MECHANICAL\n\"BOX\" \"B1\" MM 12\n" + std::string(kSquare) + ".END_MECHANICAL\n",
                "BOX_B1", IDF3::COMP_MECHANICAL, 12.0, 0),
         Accept("TenNanometreInVersion2", IDF3::VERSION_2,
                ".ELECTRICAL\n\"G\" \"P\" TNM 100000\n0 0 0 0\n0 100000 0 0\n"
@@ -100,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accept("EndOfFileRightAfterEndLine", IDF3::VERSION_3,
                Electrical("\"G\" \"P\" MM 1", "PROP A 1\n", ".END_ELECTRICAL"), "G_P",
                IDF3::COMP_ELECTRICAL, 1.0, 1),
-        Reject("QuotedSectionName", IDF3::VERSION_3,
-               "\".ELECTRICAL\"\n\"G\" \"P\" MM 1\n", kReadData,
+        Reject("QuotedSectionName", IDF3::VERSION_3, "\".ELECTRICAL\"\n\"G\" \"P\" MM 1\n",
+               kReadData,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: section name must not be in quotes\n"
                "* line: '\".ELECTRICAL\"'\n* file position: {pos}",
@@ -152,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                "* violation: no height specified\n* line: '\"G\" \"P\" MM'\n"
                "* file position: {pos}",
                "\"G\""),
-        Reject("HeightNotNumeric", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM tall"),
-               kReadData,
+        Reject("HeightNotNumeric", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM tall"), kReadData,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: invalid height 'tall'\n* line: '\"G\" \"P\" MM tall'\n"
                "* file position: {pos}",
@@ -169,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no PROP name\n* line: 'PROP'\n* file position: {pos}",
                "PROP\n"),
-        Reject("PropertyWithoutValue", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A\n"), kReadProps,
+        Reject("PropertyWithoutValue", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM 1", "PROP A\n"),
+               kReadProps,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no PROP value\n* line: 'PROP A'\n* file position: {pos}",
                "PROP A"),
@@ -199,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                "* violation: no .END_MECHANICAL found\n* line: 'PROP A 1'\n"
                "* file position: {pos}",
                "PROP A 1"),
-        Reject("PropertyInVersion2", IDF3::VERSION_2,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n"), kReadData,
+        Reject("PropertyInVersion2", IDF3::VERSION_2, Electrical("\"G\" \"P\" MM 1", "PROP A 1\n"),
+               kReadData,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no .END_ELECTRICAL found\n* line: 'PROP A 1'\n"
                "* file position: {pos}",
@@ -229,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                "BOARD_OUTLINE::readOutlines(): invalid outline (not closed)\n"
                "* file position: {pos}",
                "PROP A 1"),
-        Reject("SecondLoop", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "1 5 5 0\n"), "BOARD_OUTLINE::readOutlines",
+        Reject("SecondLoop", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM 1", "1 5 5 0\n"),
+               "BOARD_OUTLINE::readOutlines",
                "BOARD_OUTLINE::readOutlines(): \n* invalid outline: COMPONENT OUTLINE section "
                "may only have one outline\n* line: '1 5 5 0'\n* file position: {pos}",
                "1 5 5 0")),
@@ -277,9 +275,9 @@ TEST(CompOutline, ReferenceCounting) {
 TEST(CompOutline, ClearPassesForAnyOwnerButNeedsAParent) {
     FakeBoard board(IDF3::CAD_MECHANICAL);
     IDF3_COMP_OUTLINE outline(&board);
-    ASSERT_TRUE(ReadSection(outline, Electrical("\"G\" \"P\" MM 1", "PROP A 1\n"),
-                            IDF3::VERSION_3, true)
-                    .ok);
+    ASSERT_TRUE(
+        ReadSection(outline, Electrical("\"G\" \"P\" MM 1", "PROP A 1\n"), IDF3::VERSION_3, true)
+            .ok);
     outline.incrementRef();
     EXPECT_EQ(outline.GetOutlineUID(), "G_P");
     EXPECT_TRUE(outline.Clear());
@@ -392,12 +390,11 @@ TEST_P(CompWriteQuoteTest, RefusesAFieldWithADoubleQuote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, CompWriteQuoteTest,
-    ::testing::Values(QuoteCase{"GeometryName", Electrical("G\"1 \"P\" MM 1"), "GEOMETRY NAME"},
-                      QuoteCase{"PartName", Electrical("G P\"2 MM 1"), "PART NAME"},
-                      QuoteCase{"PropertyName", Electrical("G P MM 1", "PROP a\"b 1\n"),
-                                "PROP name"},
-                      QuoteCase{"PropertyValue", Electrical("G P MM 1", "PROP a 1\"\n"),
-                                "PROP value"}),
+    ::testing::Values(
+        QuoteCase{"GeometryName", Electrical("G\"1 \"P\" MM 1"), "GEOMETRY NAME"},
+        QuoteCase{"PartName", Electrical("G P\"2 MM 1"), "PART NAME"},
+        QuoteCase{"PropertyName", Electrical("G P MM 1", "PROP a\"b 1\n"), "PROP name"},
+        QuoteCase{"PropertyValue", Electrical("G P MM 1", "PROP a 1\"\n"), "PROP value"}),
     CaseName<QuoteCase>);
 
 const char* const kThouLibrary = R"(.ELECTRICAL
@@ -443,8 +440,7 @@ TEST_P(CompWriteGoldenTest, MatchesTheGoldenFileAndReadsBack) {
 
     // The written text, past its comment line, is a section the reader takes back.
     IDF3_COMP_OUTLINE back(&board);
-    const ReadResult r = ReadSection(back, text.substr(text.find('\n') + 1), IDF3::VERSION_3,
-                                     true);
+    const ReadResult r = ReadSection(back, text.substr(text.find('\n') + 1), IDF3::VERSION_3, true);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(back.GetOutlineUID(), outline.GetOutlineUID());
     EXPECT_EQ(back.GetCompType(), outline.GetCompType());
@@ -455,12 +451,11 @@ TEST_P(CompWriteGoldenTest, MatchesTheGoldenFileAndReadsBack) {
     EXPECT_TRUE(SameLoop(*outline.GetLoops().front(), *back.GetLoops().front(), 1e-6));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sections, CompWriteGoldenTest,
-                         ::testing::Values(CompGoldenCase{"ThouElectrical", kThouLibrary,
-                                                          "comp_outline_thou.golden"},
-                                           CompGoldenCase{"MillimetreMechanical", kMmLibrary,
-                                                          "comp_outline_mm.golden"}),
-                         CaseName<CompGoldenCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Sections, CompWriteGoldenTest,
+    ::testing::Values(CompGoldenCase{"ThouElectrical", kThouLibrary, "comp_outline_thou.golden"},
+                      CompGoldenCase{"MillimetreMechanical", kMmLibrary, "comp_outline_mm.golden"}),
+    CaseName<CompGoldenCase>);
 
 TEST(CompWrite, PlaceholderWritesAndReadsBack) {
     FakeBoard board;

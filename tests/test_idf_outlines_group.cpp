@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, GroupReadTest,
     ::testing::Values(
         GroupCase{"BothWithQuotedName", IDF3::VERSION_3,
-                  Region(".PLACE_REGION ECAD", "BOTH \"power supply\""), "", "",
-                  IDF3::LAYER_BOTH, "power supply"},
+                  Region(".PLACE_REGION ECAD", "BOTH \"power supply\""), "", "", IDF3::LAYER_BOTH,
+                  "power supply"},
         GroupCase{"EmptyName", IDF3::VERSION_3, Region(".PLACE_REGION ECAD", "TOP \"\""), "", "",
                   IDF3::LAYER_TOP, ""},
         GroupCase{"Version2ReadsTheSameRecord", IDF3::VERSION_2,
@@ -104,9 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GroupRead, TwoLoopsAreRefused) {
     FakeBoard board;
     GROUP_OUTLINE region(&board);
-    const ReadResult r = ReadSection(region, ".PLACE_REGION ECAD\nTOP G\n" + std::string(kLoop)
-                                                 + "1 1 1 0\n",
-                                     IDF3::VERSION_3);
+    const ReadResult r = ReadSection(
+        region, ".PLACE_REGION ECAD\nTOP G\n" + std::string(kLoop) + "1 1 1 0\n", IDF3::VERSION_3);
     EXPECT_NE(FromMethod(r.error, "BOARD_OUTLINE::readOutlines")
                   .find(".PLACE_REGION section may only have one outline\n"),
               std::string::npos);

@@ -39,7 +39,7 @@ struct LoopRun {
 };
 
 LoopRun ReadLoops(LoopProbe& aProbe, const std::string& aText,
-              IDF3::FILE_VERSION aVersion = IDF3::VERSION_3) {
+                  IDF3::FILE_VERSION aVersion = IDF3::VERSION_3) {
     LoopRun run;
     std::istringstream in(aText);
     CerrCapture capture;
@@ -120,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(kCwSquare) + ".END_BOARD_OUTLINE\n", 1, "0,0,0,0", kNotCcw, "",
                    ".END_BOARD_OUTLINE\n"},
         AcceptCase{"CcwCutoutLastWarnsWithEndPosition", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare)
-                       + "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n.END_BOARD_OUTLINE\n",
+                   std::string(kCcwSquare) +
+                       "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n.END_BOARD_OUTLINE\n",
                    2, "0,0,0,0", kCutoutNotCw, ".END_BOARD_OUTLINE", ".END_BOARD_OUTLINE\n"},
         AcceptCase{"CwCutoutsInOrder", kCutouts, IDF3::OUTLINE_OTHER,
-                   std::string(kCcwSquare)
-                       + "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n"
-                         "2 30 10 0\n2 40 20 0\n2 40 10 0\n2 30 10 0\n.END_OTHER_OUTLINE\n",
+                   std::string(kCcwSquare) +
+                       "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n"
+                       "2 30 10 0\n2 40 20 0\n2 40 10 0\n2 30 10 0\n.END_OTHER_OUTLINE\n",
                    3, "0,0,0,0", "", "", ".END_OTHER_OUTLINE\n"},
         AcceptCase{"CircularCutout", kCutouts, IDF3::OUTLINE_BOARD,
                    std::string(kCcwSquare) + "1 50 25 0\n1 55 25 360\n.END_BOARD_OUTLINE\n", 2,
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "0 0 0 0\n0 5 0 -360\n.END_BOARD_OUTLINE\n", 1, "360", "", "",
                    ".END_BOARD_OUTLINE\n"},
         AcceptCase{"ClosedWithin1e5", kSingle, IDF3::OUTLINE_PLACE,
-                   "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0.00001 0 0\n.END_PLACE_OUTLINE\n", 1,
-                   "0,0,0", "", "", ".END_PLACE_OUTLINE\n"},
+                   "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0.00001 0 0\n.END_PLACE_OUTLINE\n", 1, "0,0,0",
+                   "", "", ".END_PLACE_OUTLINE\n"},
         AcceptCase{"SemicircleArc", kCutouts, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n0 0 0 180\n.END_BOARD_OUTLINE\n", 1, "0,180", "", "",
                    ".END_BOARD_OUTLINE\n"},
@@ -148,16 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                    ".END_BOARD_OUTLINE\n",
                    1, "0,0,0,0", "", "", ".END_BOARD_OUTLINE\n"},
         AcceptCase{"SingleLoopIndexOne", kSingle, IDF3::OUTLINE_PLACE,
-                   "1 0 0 0\n1 0 50 0\n1 100 50 0\n1 100 0 0\n1 0 0 0\n.END_PLACE_OUTLINE\n",
-                   1, "0,0,0,0", "", "", ".END_PLACE_OUTLINE\n"},
+                   "1 0 0 0\n1 0 50 0\n1 100 50 0\n1 100 0 0\n1 0 0 0\n.END_PLACE_OUTLINE\n", 1,
+                   "0,0,0,0", "", "", ".END_PLACE_OUTLINE\n"},
         AcceptCase{"LowerCaseEnd", kCutouts, IDF3::OUTLINE_BOARD,
                    std::string(kCcwSquare) + ".end_board_outline\n", 1, "0,0,0,0", "", "",
                    ".end_board_outline\n"},
         AcceptCase{"PropStopsComponentRun", kSingle, IDF3::OUTLINE_COMPONENT,
-                   std::string(kCwSquare) + "PROP a b\n.END_ELECTRICAL\n", 1, "0,0,0,0", "",
-                   "", "PROP a b\n.END_ELECTRICAL\n"},
-        AcceptCase{"NoRecords", kCutouts, IDF3::OUTLINE_BOARD, "\n.END_BOARD_OUTLINE\n", 0, "",
-                   "", "", ".END_BOARD_OUTLINE\n"},
+                   std::string(kCwSquare) + "PROP a b\n.END_ELECTRICAL\n", 1, "0,0,0,0", "", "",
+                   "PROP a b\n.END_ELECTRICAL\n"},
+        AcceptCase{"NoRecords", kCutouts, IDF3::OUTLINE_BOARD, "\n.END_BOARD_OUTLINE\n", 0, "", "",
+                   "", ".END_BOARD_OUTLINE\n"},
         AcceptCase{"BlankLinesAndCrLf", kCutouts, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\r\n\r\n0 100 0 0\r\n  \n0 100 50 0\r\n0 0 50 0\r\n0 0 0 0\r\n"
                    ".END_BOARD_OUTLINE\r\n",
@@ -203,13 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "* violation of loop point order rules by Loop Index 0\n"
                    "* line: '1 40 20 0'\n* file position: {pos}",
                    "1 40 20 0"},
-        RejectCase{"CcwCutoutFollowedByAnother", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare)
-                       + "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n2 30 10 0\n",
-                   "\n* invalid outline: .BOARD_OUTLINE\n"
-                   "* violation of loop point order rules by Loop Index 1\n"
-                   "* line: '2 30 10 0'\n* file position: {pos}",
-                   "2 30 10 0"},
+        RejectCase{
+            "CcwCutoutFollowedByAnother", kCutouts, IDF3::OUTLINE_BOARD,
+            std::string(kCcwSquare) + "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n2 30 10 0\n",
+            "\n* invalid outline: .BOARD_OUTLINE\n"
+            "* violation of loop point order rules by Loop Index 1\n"
+            "* line: '2 30 10 0'\n* file position: {pos}",
+            "2 30 10 0"},
         RejectCase{"SegmentAfterCircle", kCutouts, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 5 0 359.995\n0 5 5 0\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
@@ -229,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid outline (not closed)\n* file position: {pos}", ".END_BOARD_OUTLINE"},
         RejectCase{"OpenLoopBeforeNextIndex", kCutouts, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n1 5 5 0\n",
-                   "invalid outline ( outline # 0 not closed)\n* file position: {pos}",
-                   "1 5 5 0"},
+                   "invalid outline ( outline # 0 not closed)\n* file position: {pos}", "1 5 5 0"},
         RejectCase{"CutoutIndexSkipped", kCutouts, IDF3::OUTLINE_BOARD,
                    std::string(kCcwSquare) + "2 50 25 0\n",
                    "\n* invalid outline: .BOARD_OUTLINE section must have cutouts in numeric "

@@ -35,17 +35,26 @@ struct OtherCase {
     std::size_t loops;
 };
 
-OtherCase Accept(const char* aName, bool aVia, IDF3::FILE_VERSION aVersion,
-                 IDF3::UNIT_KIND aUnit, std::string aInput, const char* aId, double aThickness,
-                 IDF3::LAYER_KIND aSide, std::size_t aLoops) {
-    return OtherCase{aName, aVia,      aVersion, aUnit, std::move(aInput), "",
-                     "",    aId,       aThickness, aSide, aLoops};
+OtherCase Accept(const char* aName, bool aVia, IDF3::FILE_VERSION aVersion, IDF3::UNIT_KIND aUnit,
+                 std::string aInput, const char* aId, double aThickness, IDF3::LAYER_KIND aSide,
+                 std::size_t aLoops) {
+    return OtherCase{aName, aVia,       aVersion, aUnit, std::move(aInput), "", "",
+                     aId,   aThickness, aSide,    aLoops};
 }
 
 OtherCase Reject(const char* aName, bool aVia, std::string aInput, const char* aError,
                  const char* aPosLine) {
-    return OtherCase{aName, aVia, IDF3::VERSION_3, IDF3::UNIT_MM,       std::move(aInput),
-                     aError, aPosLine, "", 0.0, IDF3::LAYER_INVALID, 0};
+    return OtherCase{aName,
+                     aVia,
+                     IDF3::VERSION_3,
+                     IDF3::UNIT_MM,
+                     std::move(aInput),
+                     aError,
+                     aPosLine,
+                     "",
+                     0.0,
+                     IDF3::LAYER_INVALID,
+                     0};
 }
 
 class OtherReadTest : public ::testing::TestWithParam<OtherCase> {};
@@ -53,8 +62,8 @@ class OtherReadTest : public ::testing::TestWithParam<OtherCase> {};
 TEST_P(OtherReadTest, Reads) {
     const OtherCase& c = GetParam();
     FakeBoard board;
-    std::unique_ptr<OTHER_OUTLINE> outline = c.via ? std::make_unique<VIA_KO_OUTLINE>(&board)
-                                                   : std::make_unique<OTHER_OUTLINE>(&board);
+    std::unique_ptr<OTHER_OUTLINE> outline =
+        c.via ? std::make_unique<VIA_KO_OUTLINE>(&board) : std::make_unique<OTHER_OUTLINE>(&board);
     outline->SetUnit(c.unit);
     const ReadResult r = ReadSection(*outline, c.input, c.version);
     if (*c.error) {
@@ -86,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         Accept("ThouThickness", false, IDF3::VERSION_3, IDF3::UNIT_THOU,
                Other(".OTHER_OUTLINE MCAD", "X 100 top"), "X", 2.54, IDF3::LAYER_TOP, 1),
         Accept("EmptyQuotedIdentifierAndCutout", false, IDF3::VERSION_3, IDF3::UNIT_MM,
-               Other(".OTHER_OUTLINE MCAD", "\"\" 1 TOP", std::string(kLoop) + kCutout), "",
-               1.0, IDF3::LAYER_TOP, 2),
+               Other(".OTHER_OUTLINE MCAD", "\"\" 1 TOP", std::string(kLoop) + kCutout), "", 1.0,
+               IDF3::LAYER_TOP, 2),
         Accept("ViaKeepoutWithIndexOne", true, IDF3::VERSION_3, IDF3::UNIT_MM,
-               ".VIA_KEEPOUT ECAD\n1 0 0 0\n1 10 0 0\n1 10 10 0\n1 0 0 0\n.END_VIA_KEEPOUT\n",
-               "", 0.0, IDF3::LAYER_INVALID, 1),
+               ".VIA_KEEPOUT ECAD\n1 0 0 0\n1 10 0 0\n1 10 10 0\n1 0 0 0\n.END_VIA_KEEPOUT\n", "",
+               0.0, IDF3::LAYER_INVALID, 1),
         Reject("SideBoth", false, Other(".OTHER_OUTLINE MCAD", "HS1 5 BOTH"),
                "OTHER_OUTLINE::readData(): \n* invalid outline: .OTHER_OUTLINE\n"
                "* violation: invalid side (must be TOP or BOTTOM only)\n"
@@ -253,11 +262,9 @@ TEST(OtherWrite, NothingWithoutLoops) {
 TEST(OtherWrite, IdentifierWithADoubleQuoteIsRefused) {
     FakeBoard board;
     OTHER_OUTLINE other(&board);
-    ASSERT_TRUE(
-        ReadSection(other, Other(".OTHER_OUTLINE ECAD", "H\"S 2 TOP"), IDF3::VERSION_3).ok);
+    ASSERT_TRUE(ReadSection(other, Other(".OTHER_OUTLINE ECAD", "H\"S 2 TOP"), IDF3::VERSION_3).ok);
     std::string text;
-    EXPECT_NE(WriteSection(other, text).find("cannot write outline identifier"),
-              std::string::npos);
+    EXPECT_NE(WriteSection(other, text).find("cannot write outline identifier"), std::string::npos);
     EXPECT_EQ(text, "");
 }
 
@@ -297,13 +304,13 @@ TEST_P(OtherRoundTripTest, ReadsBackTheSameData) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, OtherRoundTripTest,
-    ::testing::Values(
-        OtherTripCase{"OtherWithCutoutInThou", false, IDF3::UNIT_THOU,
-                      Other(".OTHER_OUTLINE MCAD", "\"A B\" 39.4 BOTTOM",
-                            std::string(kLoop) + kCutout)},
-        OtherTripCase{"ViaKeepoutClockwise", true, IDF3::UNIT_MM,
-                      ".VIA_KEEPOUT UNOWNED\n0 0 0 0\n0 0 5 0\n0 5 5 -90\n0 5 0 0\n0 0 0 0\n"
-                      ".END_VIA_KEEPOUT\n"}),
+    ::testing::Values(OtherTripCase{"OtherWithCutoutInThou", false, IDF3::UNIT_THOU,
+                                    Other(".OTHER_OUTLINE MCAD", "\"A B\" 39.4 BOTTOM",
+                                          std::string(kLoop) + kCutout)},
+                      OtherTripCase{
+                          "ViaKeepoutClockwise", true, IDF3::UNIT_MM,
+                          ".VIA_KEEPOUT UNOWNED\n0 0 0 0\n0 0 5 0\n0 5 5 -90\n0 5 0 0\n0 0 0 0\n"
+                          ".END_VIA_KEEPOUT\n"}),
     CaseName<OtherTripCase>);
 
 }  // namespace

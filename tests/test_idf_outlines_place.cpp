@@ -38,14 +38,20 @@ struct PlaceCase {
 PlaceCase Accept(const char* aName, bool aKeepout, IDF3::FILE_VERSION aVersion,
                  IDF3::UNIT_KIND aUnit, std::string aInput, IDF3::LAYER_KIND aSide,
                  double aHeight) {
-    return PlaceCase{aName, aKeepout, aVersion, aUnit, std::move(aInput), "", "", aSide,
-                     aHeight};
+    return PlaceCase{aName, aKeepout, aVersion, aUnit, std::move(aInput), "", "", aSide, aHeight};
 }
 
 PlaceCase Reject(const char* aName, bool aKeepout, std::string aInput, const char* aError,
                  const char* aPosLine) {
-    return PlaceCase{aName,  aKeepout, IDF3::VERSION_3,     IDF3::UNIT_MM, std::move(aInput),
-                     aError, aPosLine, IDF3::LAYER_INVALID, 0.0};
+    return PlaceCase{aName,
+                     aKeepout,
+                     IDF3::VERSION_3,
+                     IDF3::UNIT_MM,
+                     std::move(aInput),
+                     aError,
+                     aPosLine,
+                     IDF3::LAYER_INVALID,
+                     0.0};
 }
 
 class PlaceReadTest : public ::testing::TestWithParam<PlaceCase> {};
@@ -80,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         Accept("QuotedFieldsAccepted", false, IDF3::VERSION_3, IDF3::UNIT_MM,
                Place(".PLACE_OUTLINE ECAD", "\"BOTH\" \"2.5\" more"), IDF3::LAYER_BOTH, 2.5),
         Accept("KeepoutZeroHeight", true, IDF3::VERSION_3, IDF3::UNIT_MM,
-               Place(".PLACE_KEEPOUT MCAD", "BOTH 0", ".END_PLACE_KEEPOUT\n"),
-               IDF3::LAYER_BOTH, 0.0),
+               Place(".PLACE_KEEPOUT MCAD", "BOTH 0", ".END_PLACE_KEEPOUT\n"), IDF3::LAYER_BOTH,
+               0.0),
         Accept("Version2KeepoutReadsItsRecord", true, IDF3::VERSION_2, IDF3::UNIT_MM,
-               Place(".PLACE_KEEPOUT", "BOTTOM 3", ".END_PLACE_KEEPOUT\n"),
-               IDF3::LAYER_BOTTOM, 3.0),
+               Place(".PLACE_KEEPOUT", "BOTTOM 3", ".END_PLACE_KEEPOUT\n"), IDF3::LAYER_BOTTOM,
+               3.0),
         Accept("Version2OutlineHasNoRecord", false, IDF3::VERSION_2, IDF3::UNIT_MM,
                Place(".PLACE_OUTLINE", ""), IDF3::LAYER_TOP, 0.0),
         Accept("ClosingFieldFollowedByText", true, IDF3::VERSION_3, IDF3::UNIT_MM,
@@ -252,16 +258,16 @@ TEST_P(PlaceWriteTest, WritesAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, PlaceWriteTest,
-    ::testing::Values(
-        PlaceWriteCase{"NoHeightNoField", false, IDF3::VERSION_3, IDF3::UNIT_MM,
-                       Place(".PLACE_OUTLINE ECAD", "BOTTOM"), "BOTTOM"},
-        PlaceWriteCase{"ThouHeight", false, IDF3::VERSION_3, IDF3::UNIT_THOU,
-                       Place(".PLACE_OUTLINE ECAD", "TOP 250"), "TOP 250.0"},
-        PlaceWriteCase{"Version2OutlineWritesItsRecord", false, IDF3::VERSION_2, IDF3::UNIT_MM,
-                       Place(".PLACE_OUTLINE", ""), "TOP 0.00000"},
-        PlaceWriteCase{"KeepoutAlwaysWritesItsHeight", true, IDF3::VERSION_3, IDF3::UNIT_MM,
-                       Place(".PLACE_KEEPOUT MCAD", "BOTH 0", ".END_PLACE_KEEPOUT\n"),
-                       "BOTH 0.00000"}),
+    ::testing::Values(PlaceWriteCase{"NoHeightNoField", false, IDF3::VERSION_3, IDF3::UNIT_MM,
+                                     Place(".PLACE_OUTLINE ECAD", "BOTTOM"), "BOTTOM"},
+                      PlaceWriteCase{"ThouHeight", false, IDF3::VERSION_3, IDF3::UNIT_THOU,
+                                     Place(".PLACE_OUTLINE ECAD", "TOP 250"), "TOP 250.0"},
+                      PlaceWriteCase{"Version2OutlineWritesItsRecord", false, IDF3::VERSION_2,
+                                     IDF3::UNIT_MM, Place(".PLACE_OUTLINE", ""), "TOP 0.00000"},
+                      PlaceWriteCase{"KeepoutAlwaysWritesItsHeight", true, IDF3::VERSION_3,
+                                     IDF3::UNIT_MM,
+                                     Place(".PLACE_KEEPOUT MCAD", "BOTH 0", ".END_PLACE_KEEPOUT\n"),
+                                     "BOTH 0.00000"}),
     CaseName<PlaceWriteCase>);
 
 TEST(PlaceWrite, InvalidSideFailsAfterTheHeader) {

@@ -48,13 +48,12 @@ TEST_P(RouteReadTest, Reads) {
     EXPECT_EQ(r.rest, "");
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Sections, RouteReadTest,
     ::testing::Values(
         RouteCase{"Version3Inner", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\nINNER\n") + kLoop + ".END_ROUTE_OUTLINE\n",
-                  "", "", IDF3::LAYER_INNER},
+                  std::string(".ROUTE_OUTLINE ECAD\nINNER\n") + kLoop + ".END_ROUTE_OUTLINE\n", "",
+                  "", IDF3::LAYER_INNER},
         RouteCase{"Version2HasNoLayerRecord", false, IDF3::VERSION_2,
                   std::string(".ROUTE_OUTLINE\n") + kLoop + ".END_ROUTE_OUTLINE\n", "", "",
                   IDF3::LAYER_ALL},
@@ -62,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(".ROUTE_KEEPOUT\nboth\n") + kLoop + ".END_ROUTE_KEEPOUT\n", "", "",
                   IDF3::LAYER_BOTH},
         RouteCase{"Version3KeepoutAll", true, IDF3::VERSION_3,
-                  std::string(".ROUTE_KEEPOUT MCAD\nALL extra\n") + kLoop
-                      + ".end_route_keepout\n",
+                  std::string(".ROUTE_KEEPOUT MCAD\nALL extra\n") + kLoop + ".end_route_keepout\n",
                   "", "", IDF3::LAYER_ALL},
         RouteCase{"Version2KeepoutAll", true, IDF3::VERSION_2,
                   std::string(".ROUTE_KEEPOUT\nALL\n") + kLoop + ".END_ROUTE_KEEPOUT\n",
@@ -103,12 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "* violation: section names must not be in quotes\n* line: '\"'\n"
                   "* file position: {pos}",
                   "", IDF3::LAYER_INVALID},
-        RouteCase{"KeepoutKeywordForRouteOutline", false, IDF3::VERSION_3,
-                  ".ROUTE_KEEPOUT ECAD\nTOP\n",
-                  "ROUTE_OUTLINE::readData(): \n* BUG: not a ROUTE outline", "",
-                  IDF3::LAYER_INVALID},
-        RouteCase{"OutlineKeywordForKeepout", true, IDF3::VERSION_3,
-                  ".ROUTE_OUTLINE ECAD\nTOP\n",
+        RouteCase{
+            "KeepoutKeywordForRouteOutline", false, IDF3::VERSION_3, ".ROUTE_KEEPOUT ECAD\nTOP\n",
+            "ROUTE_OUTLINE::readData(): \n* BUG: not a ROUTE outline", "", IDF3::LAYER_INVALID},
+        RouteCase{"OutlineKeywordForKeepout", true, IDF3::VERSION_3, ".ROUTE_OUTLINE ECAD\nTOP\n",
                   "ROUTE_OUTLINE::readData(): \n* BUG: not a ROUTE KEEPOUT outline", "",
                   IDF3::LAYER_INVALID},
         RouteCase{"ClosingLineWithMoreText", false, IDF3::VERSION_3,
@@ -168,10 +164,11 @@ TEST(RouteOutline, ConstructionSettersAndClear) {
 TEST(RouteOutline, OwnedByTheOtherSideRefusesChanges) {
     FakeBoard board(IDF3::CAD_MECHANICAL);
     ROUTE_OUTLINE route(&board);
-    ASSERT_TRUE(ReadSection(route, std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + kLoop
-                                       + ".END_ROUTE_OUTLINE\n",
-                            IDF3::VERSION_3)
-                    .ok);
+    ASSERT_TRUE(
+        ReadSection(route,
+                    std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + kLoop + ".END_ROUTE_OUTLINE\n",
+                    IDF3::VERSION_3)
+            .ok);
     EXPECT_FALSE(route.SetLayers(IDF3::LAYER_BOTTOM));
     EXPECT_FALSE(route.Clear());
     EXPECT_EQ(route.GetLayers(), IDF3::LAYER_TOP);
@@ -212,10 +209,11 @@ TEST(RouteWrite, UnsetLayersWriteNothing) {
 TEST(RouteWrite, LayerOutsideTheKeywordsFailsAfterTheHeader) {
     FakeBoard board;
     ROUTE_KO_OUTLINE route(&board);
-    ASSERT_TRUE(ReadSection(route, std::string(".ROUTE_KEEPOUT ECAD\nTOP\n") + kLoop
-                                       + ".END_ROUTE_KEEPOUT\n",
-                            IDF3::VERSION_3)
-                    .ok);
+    ASSERT_TRUE(
+        ReadSection(route,
+                    std::string(".ROUTE_KEEPOUT ECAD\nTOP\n") + kLoop + ".END_ROUTE_KEEPOUT\n",
+                    IDF3::VERSION_3)
+            .ok);
     ASSERT_TRUE(route.SetLayers(static_cast<IDF3::LAYER_KIND>(7)));
     std::string text;
     EXPECT_EQ(FromMethod(WriteSection(route, text), "IDF3::WriteLayersText"),
@@ -261,8 +259,8 @@ TEST_P(RouteRoundTripTest, ReadsBackTheSameData) {
 INSTANTIATE_TEST_SUITE_P(
     Sections, RouteRoundTripTest,
     ::testing::Values(RouteTripCase{"OutlineBottomThou", false, IDF3::UNIT_THOU,
-                                    std::string(".ROUTE_OUTLINE MCAD\nBOTTOM\n") + kLoop
-                                        + ".END_ROUTE_OUTLINE\n"},
+                                    std::string(".ROUTE_OUTLINE MCAD\nBOTTOM\n") + kLoop +
+                                        ".END_ROUTE_OUTLINE\n"},
                       RouteTripCase{"KeepoutClockwiseCircle", true, IDF3::UNIT_MM,
                                     ".ROUTE_KEEPOUT ECAD\nINNER\n1 5 5 0\n1 7 5 -360\n"
                                     ".END_ROUTE_KEEPOUT\n"}),

@@ -144,13 +144,13 @@ inline ::testing::AssertionResult SameLoop(const IDF_OUTLINE& aExpected, const I
         const Segment& s = a[i];
         const Segment& f = b[i];
         // Circles keep their sense: centre and point stay where they are.
-        if (!(near(s.x1, f.x1) && near(s.y1, f.y1) && near(s.x2, f.x2) && near(s.y2, f.y2)
-              && near(s.sweep, f.sweep)))
+        if (!(near(s.x1, f.x1) && near(s.y1, f.y1) && near(s.x2, f.x2) && near(s.y2, f.y2) &&
+              near(s.sweep, f.sweep)))
             forward = false;
         // Reversed: segment i of a is segment (n - i) mod n of b, run backwards.
         const Segment& r = b[(b.size() - i) % b.size()];
-        if (!(near(s.x1, r.x2) && near(s.y1, r.y2) && near(s.x2, r.x1) && near(s.y2, r.y1)
-              && near(s.sweep, -r.sweep)))
+        if (!(near(s.x1, r.x2) && near(s.y1, r.y2) && near(s.x2, r.x1) && near(s.y2, r.y1) &&
+              near(s.sweep, -r.sweep)))
             backward = false;
     }
     if (forward || backward) return ::testing::AssertionSuccess();

@@ -9,15 +9,24 @@ namespace IDF3 {
 
 std::string OutlineKindText(IDF3::OUTLINE_KIND aOutlineType) {
     switch (aOutlineType) {
-    case OUTLINE_BOARD: return ".BOARD_OUTLINE";
-    case OUTLINE_OTHER: return ".OTHER_OUTLINE";
-    case OUTLINE_PLACE: return ".PLACEMENT_OUTLINE";
-    case OUTLINE_ROUTE: return ".ROUTE_OUTLINE";
-    case OUTLINE_PLACE_KEEPOUT: return ".PLACE_KEEPOUT";
-    case OUTLINE_ROUTE_KEEPOUT: return ".ROUTE_KEEPOUT";
-    case OUTLINE_VIA_KEEPOUT: return ".VIA_KEEPOUT";
-    case OUTLINE_PLACE_REGION: return ".PLACE_REGION";
-    case OUTLINE_COMPONENT: return "COMPONENT OUTLINE";
+        case OUTLINE_BOARD:
+            return ".BOARD_OUTLINE";
+        case OUTLINE_OTHER:
+            return ".OTHER_OUTLINE";
+        case OUTLINE_PLACE:
+            return ".PLACEMENT_OUTLINE";
+        case OUTLINE_ROUTE:
+            return ".ROUTE_OUTLINE";
+        case OUTLINE_PLACE_KEEPOUT:
+            return ".PLACE_KEEPOUT";
+        case OUTLINE_ROUTE_KEEPOUT:
+            return ".ROUTE_KEEPOUT";
+        case OUTLINE_VIA_KEEPOUT:
+            return ".VIA_KEEPOUT";
+        case OUTLINE_PLACE_REGION:
+            return ".PLACE_REGION";
+        case OUTLINE_COMPONENT:
+            return "COMPONENT OUTLINE";
     }
     return Compose("[INVALID OUTLINE TYPE VALUE]:", static_cast<int>(aOutlineType));
 }
@@ -29,10 +38,10 @@ bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString) {
     // Without a parent there is no CAD kind to judge by, so every change is refused.
     if (!aParent) {
-        aErrorString = IDF3::Compose(
-            IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, true),
-            "* BUG: outline's parent not set; cannot enforce ownership rules\n",
-            "* outline type: ", IDF3::OutlineKindText(aOutlineType));
+        aErrorString =
+            IDF3::Compose(IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, true),
+                          "* BUG: outline's parent not set; cannot enforce ownership rules\n",
+                          "* outline type: ", IDF3::OutlineKindText(aOutlineType));
         return false;
     }
 
@@ -40,15 +49,15 @@ bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
 
     const IDF3::CAD_KIND cad = aParent->GetCadType();
 
-    if ((aOwner == IDF3::OWNER_MCAD && cad == IDF3::CAD_MECHANICAL)
-        || (aOwner == IDF3::OWNER_ECAD && cad == IDF3::CAD_ELECTRICAL))
+    if ((aOwner == IDF3::OWNER_MCAD && cad == IDF3::CAD_MECHANICAL) ||
+        (aOwner == IDF3::OWNER_ECAD && cad == IDF3::CAD_ELECTRICAL))
         return true;
 
-    aErrorString = IDF3::Compose(
-        IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, false),
-        "* ownership violation; CAD type is ", cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
-        "while outline owner is ", IDF3::OwnerText(aOwner), "\n", "* outline type: ",
-        IDF3::OutlineKindText(aOutlineType));
+    aErrorString = IDF3::Compose(IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, false),
+                                 "* ownership violation; CAD type is ",
+                                 cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
+                                 "while outline owner is ", IDF3::OwnerText(aOwner), "\n",
+                                 "* outline type: ", IDF3::OutlineKindText(aOutlineType));
     return false;
 }
 
@@ -64,19 +73,23 @@ BOARD_OUTLINE::~BOARD_OUTLINE() = default;
 
 bool BOARD_OUTLINE::SetUnit(IDF3::UNIT_KIND aUnit) {
     switch (aUnit) {
-    case IDF3::UNIT_MM:
-    case IDF3::UNIT_THOU:
-    case IDF3::UNIT_TNM: unit = aUnit; return true;
+        case IDF3::UNIT_MM:
+        case IDF3::UNIT_THOU:
+        case IDF3::UNIT_TNM:
+            unit = aUnit;
+            return true;
     }
 
-    errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::SetUnit"),
-                             "* BUG: invalid IDF UNIT (must be one of UNIT_MM or UNIT_THOU): ",
-                             static_cast<int>(aUnit), "\n", "* outline type: ",
-                             IDF3::OutlineKindText(outlineType));
+    errormsg = IDF3::Compose(
+        IDF_STORED_TAG("BOARD_OUTLINE::SetUnit"),
+        "* BUG: invalid IDF UNIT (must be one of UNIT_MM or UNIT_THOU): ", static_cast<int>(aUnit),
+        "\n", "* outline type: ", IDF3::OutlineKindText(outlineType));
     return false;
 }
 
-IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const { return unit; }
+IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const {
+    return unit;
+}
 
 bool BOARD_OUTLINE::SetThickness(double aThickness) {
     if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::SetThickness", parent, owner, outlineType,
@@ -86,11 +99,12 @@ bool BOARD_OUTLINE::SetThickness(double aThickness) {
     return setThickness(aThickness);
 }
 
-double BOARD_OUTLINE::GetThickness() const { return thickness; }
+double BOARD_OUTLINE::GetThickness() const {
+    return thickness;
+}
 
 bool BOARD_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -100,8 +114,8 @@ bool BOARD_OUTLINE::Clear() {
 bool BOARD_OUTLINE::setThickness(double aThickness) {
     if (aThickness < 0.0) {
         errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::setThickness"),
-                                 "* BUG: aThickness < 0.0\n", "* outline type: ",
-                                 IDF3::OutlineKindText(outlineType));
+                                 "* BUG: aThickness < 0.0\n",
+                                 "* outline type: ", IDF3::OutlineKindText(outlineType));
         return false;
     }
 
@@ -132,12 +146,14 @@ bool BOARD_OUTLINE::writeCommentLines(std::ostream& aBoardFile) {
     return comments.empty() || !aBoardFile.fail();
 }
 
-void BOARD_OUTLINE::deleteLoops() { outlines.clear(); }
+void BOARD_OUTLINE::deleteLoops() {
+    outlines.clear();
+}
 
 IDF_OUTLINE* BOARD_OUTLINE::GetOutline(std::size_t aIndex) {
     if (aIndex >= outlines.size()) {
-        errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::GetOutline"), "* aIndex (",
-                                 aIndex, ") is out of range (", outlines.size(), ")");
+        errormsg = IDF3::Compose(IDF_STORED_TAG("BOARD_OUTLINE::GetOutline"), "* aIndex (", aIndex,
+                                 ") is out of range (", outlines.size(), ")");
         return nullptr;
     }
 
@@ -169,9 +185,15 @@ void BOARD_OUTLINE::writeLength(std::ostream& aBoardFile, double aValue) const {
 
 void BOARD_OUTLINE::writeOwner(std::ostream& aBoardFile) const {
     switch (owner) {
-    case IDF3::OWNER_MCAD: aBoardFile << "MCAD\n"; break;
-    case IDF3::OWNER_ECAD: aBoardFile << "ECAD\n"; break;
-    default: aBoardFile << "UNOWNED\n"; break;
+        case IDF3::OWNER_MCAD:
+            aBoardFile << "MCAD\n";
+            break;
+        case IDF3::OWNER_ECAD:
+            aBoardFile << "ECAD\n";
+            break;
+        default:
+            aBoardFile << "UNOWNED\n";
+            break;
     }
 }
 

@@ -38,8 +38,7 @@ void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         value = 1.6;
     } else if (value < 0.0) {
         value = -value;
-        IDF_WARN(METHOD, "\n* WARNING: setting board thickness to positive number (", value,
-                 ")\n");
+        IDF_WARN(METHOD, "\n* WARNING: setting board thickness to positive number (", value, ")\n");
     }
 
     thickness = value;

@@ -69,9 +69,9 @@ void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHea
     else if (aIdfVersion == IDF3::VERSION_2 && IDF3::MatchToken("TNM", field))
         unit = IDF3::UNIT_TNM;
     else
-        frame.Violation(IDF3::Compose("* violation: invalid UNIT '", field,
-                                      "': must be one of MM or THOU\n"),
-                        &record2);
+        frame.Violation(
+            IDF3::Compose("* violation: invalid UNIT '", field, "': must be one of MM or THOU\n"),
+            &record2);
 
     if (!IDF3::GetIDFString(record2, field, quoted, index))
         frame.Violation("* violation: no height specified\n", &record2);
@@ -195,13 +195,15 @@ const std::string& IDF3_COMP_OUTLINE::GetOutlineUID() {
     return uid;
 }
 
-int IDF3_COMP_OUTLINE::incrementRef() { return ++refNum; }
+int IDF3_COMP_OUTLINE::incrementRef() {
+    return ++refNum;
+}
 
 int IDF3_COMP_OUTLINE::decrementRef() {
     if (refNum > 0) return --refNum;
 
-    errormsg = IDF_STORED_TAG("IDF3_COMP_OUTLINE::decrementRef")
-               + "* BUG:  decrementing refNum beyond 0";
+    errormsg =
+        IDF_STORED_TAG("IDF3_COMP_OUTLINE::decrementRef") + "* BUG:  decrementing refNum beyond 0";
     return -1;
 }
 

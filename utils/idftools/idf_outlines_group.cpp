@@ -31,12 +31,14 @@ bool GROUP_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
     }
 
     errormsg = IDF3::Compose("invalid side (", static_cast<int>(aSide),
-                             "); must be one of TOP/BOTTOM/BOTH\n", "* outline type: ",
-                             IDF3::OutlineKindText(outlineType));
+                             "); must be one of TOP/BOTTOM/BOTH\n",
+                             "* outline type: ", IDF3::OutlineKindText(outlineType));
     return false;
 }
 
-IDF3::LAYER_KIND GROUP_OUTLINE::GetSide() const { return side; }
+IDF3::LAYER_KIND GROUP_OUTLINE::GetSide() const {
+    return side;
+}
 
 bool GROUP_OUTLINE::SetGroupName(std::string aGroupName) {
     if (!CheckOutlineOwner(__LINE__, "GROUP_OUTLINE::SetGroupName", parent, owner, outlineType,
@@ -47,11 +49,12 @@ bool GROUP_OUTLINE::SetGroupName(std::string aGroupName) {
     return true;
 }
 
-const std::string& GROUP_OUTLINE::GetGroupName() const { return groupName; }
+const std::string& GROUP_OUTLINE::GetGroupName() const {
+    return groupName;
+}
 
 bool GROUP_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "GROUP_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__LINE__, "GROUP_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -99,8 +102,8 @@ void GROUP_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     const std::string closing = frame.NextRecord("* violation: comment within section\n");
     index = 0;
 
-    if (!IDF3::GetIDFString(closing, field, quoted, index)
-        || !IDF3::MatchToken(".END_PLACE_REGION", field))
+    if (!IDF3::GetIDFString(closing, field, quoted, index) ||
+        !IDF3::MatchToken(".END_PLACE_REGION", field))
         frame.Fail("\n* invalid .PLACE_REGION section: no .END_PLACE_REGION found");
 }
 

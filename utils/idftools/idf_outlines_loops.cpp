@@ -19,7 +19,9 @@ constexpr double CLOSURE_TOLERANCE = 1e-5;
 // An arc sweep beyond one full turn (and its tolerance) describes no geometry.
 constexpr double MAX_SWEEP = 360.0 + IDF3::MIN_ANGLE;
 
-bool IsStraight(double aAngle) { return aAngle > -IDF3::MIN_ANGLE && aAngle < IDF3::MIN_ANGLE; }
+bool IsStraight(double aAngle) {
+    return aAngle > -IDF3::MIN_ANGLE && aAngle < IDF3::MIN_ANGLE;
+}
 
 bool ParseInteger(const std::string& aField, int& aValue) {
     std::istringstream is(aField);
@@ -100,8 +102,8 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
                     if (!outlines.front()->IsCounterClockwise()) {
                         IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
                                  "* WARNING: first outline is not in CCW order\n");
-                    } else if (outlines.size() > 1 && outlines.back()->IsCounterClockwise()
-                               && !outlines.back()->IsCircle()) {
+                    } else if (outlines.size() > 1 && outlines.back()->IsCounterClockwise() &&
+                               !outlines.back()->IsCircle()) {
                         IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
                                  "* WARNING: final cutout does not have points in CW order\n",
                                  where, "\n");
@@ -158,8 +160,8 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
 
                     if ((loopIndex == 0 && !ccw) || (loopIndex > 0 && ccw && !loop->IsCircle()))
                         IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
-                                  "* violation of loop point order rules by Loop Index ",
-                                  loopIndex, "\n", echo, where);
+                                  "* violation of loop point order rules by Loop Index ", loopIndex,
+                                  "\n", echo, where);
                 }
 
                 outlines.push_back(std::make_unique<IDF_OUTLINE>());
@@ -172,9 +174,8 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
             if (!loop) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo, where);
 
             double values[3] = {0.0, 0.0, 0.0};
-            const char* const notNumeric[3] = {" is an invalid X value\n",
-                                               " is an invalid Y value\n",
-                                               " is not a valid angle\n"};
+            const char* const notNumeric[3] = {
+                " is an invalid X value\n", " is an invalid Y value\n", " is not a valid angle\n"};
 
             for (int i = 0; i < 3; ++i) {
                 if (!IDF3::GetIDFString(line, field, quoted, index))
@@ -202,8 +203,8 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
 
                 if (angle < -IDF3::MIN_ANGLE || angle > IDF3::MIN_ANGLE)
                     IDF_THROW(READ_METHOD, recordHeading,
-                              "* violation: first point of an outline has a non-zero angle\n",
-                              echo, where);
+                              "* violation: first point of an outline has a non-zero angle\n", echo,
+                              where);
 
                 continue;
             }
@@ -219,8 +220,7 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
             if (segment->IsFullCircle()) {
                 if (!loop->empty())
                     IDF_THROW(READ_METHOD, recordHeading,
-                              "* violation: adding a circle to a non-empty outline\n", echo,
-                              where);
+                              "* violation: adding a circle to a non-empty outline\n", echo, where);
 
                 closed = true;
             } else if (!loop->empty()) {
@@ -306,8 +306,7 @@ void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline
         records.push_back(RECORD{aOutline->front()->start, false, 0.0});
 
         for (const IDF_EDGE* segment : *aOutline)
-            records.push_back(
-                RECORD{segment->end, !IsStraight(segment->sweep), segment->sweep});
+            records.push_back(RECORD{segment->end, !IsStraight(segment->sweep), segment->sweep});
     } else {
         auto second = std::next(aOutline->begin());
         (*second)->start = aOutline->front()->end;
@@ -317,8 +316,7 @@ void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline
 
         for (auto it = aOutline->end(); --it != aOutline->begin();) {
             const IDF_EDGE* segment = *it;
-            records.push_back(
-                RECORD{segment->start, !IsStraight(segment->sweep), -segment->sweep});
+            records.push_back(RECORD{segment->start, !IsStraight(segment->sweep), -segment->sweep});
         }
     }
 

@@ -26,7 +26,9 @@ bool OTHER_OUTLINE::SetOutlineIdentifier(const std::string& aUniqueID) {
     return true;
 }
 
-const std::string& OTHER_OUTLINE::GetOutlineIdentifier() const { return uniqueID; }
+const std::string& OTHER_OUTLINE::GetOutlineIdentifier() const {
+    return uniqueID;
+}
 
 bool OTHER_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
     if (!CheckOutlineOwner(__LINE__, "OTHER_OUTLINE::SetSide", parent, owner, outlineType,
@@ -45,11 +47,12 @@ bool OTHER_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
     return false;
 }
 
-IDF3::LAYER_KIND OTHER_OUTLINE::GetSide() const { return side; }
+IDF3::LAYER_KIND OTHER_OUTLINE::GetSide() const {
+    return side;
+}
 
 bool OTHER_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "OTHER_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__LINE__, "OTHER_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -69,10 +72,9 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
                           "* violation: section names must not be in quotes\n");
 
     if (!IDF3::MatchToken(other ? ".OTHER_OUTLINE" : ".VIA_KEEPOUT", name))
-        frame.Fail(IDF3::Compose("\n* invalid outline: ", IDF3::OutlineKindText(outlineType),
-                                 "\n",
-                                 other ? "* BUG: not an .OTHER outline\n"
-                                       : "* BUG: not a .VIA_KEEPOUT outline\n"));
+        frame.Fail(IDF3::Compose(
+            "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
+            other ? "* BUG: not an .OTHER outline\n" : "* BUG: not a .VIA_KEEPOUT outline\n"));
 
     frame.ReadOwner(aHeader, aIdfVersion);
 
@@ -104,8 +106,8 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
             IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
 
-            if (!IDF3::ParseIDFLayer(field, layer)
-                || (layer != IDF3::LAYER_TOP && layer != IDF3::LAYER_BOTTOM))
+            if (!IDF3::ParseIDFLayer(field, layer) ||
+                (layer != IDF3::LAYER_TOP && layer != IDF3::LAYER_BOTTOM))
                 frame.Violation("* violation: invalid side (must be TOP or BOTTOM only)\n",
                                 &record2);
 

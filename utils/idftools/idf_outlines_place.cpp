@@ -41,7 +41,9 @@ bool PLACE_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
     return false;
 }
 
-IDF3::LAYER_KIND PLACE_OUTLINE::GetSide() const { return side; }
+IDF3::LAYER_KIND PLACE_OUTLINE::GetSide() const {
+    return side;
+}
 
 bool PLACE_OUTLINE::SetMaxHeight(double aHeight) {
     if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::SetMaxHeight", parent, owner, outlineType,
@@ -60,11 +62,12 @@ bool PLACE_OUTLINE::SetMaxHeight(double aHeight) {
     return false;
 }
 
-double PLACE_OUTLINE::GetMaxHeight() const { return thickness; }
+double PLACE_OUTLINE::GetMaxHeight() const {
+    return thickness;
+}
 
 bool PLACE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -89,8 +92,7 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     frame.ReadOwner(aHeader, aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
-        const std::string record2 =
-            frame.NextRecord("* violation: comment within the section\n");
+        const std::string record2 = frame.NextRecord("* violation: comment within the section\n");
         std::string field;
         bool quoted = false;
         int index = 0;
@@ -132,8 +134,8 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     bool quoted = false;
     int index = 0;
 
-    if (!IDF3::GetIDFString(closing, field, quoted, index)
-        || !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
+    if (!IDF3::GetIDFString(closing, field, quoted, index) ||
+        !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
         frame.Fail(keepout ? "invalid .PLACE_KEEPOUT section: no .END_PLACE_KEEPOUT found"
                            : "invalid .PLACE_OUTLINE section: no .END_PLACE_OUTLINE found");
 }

@@ -23,11 +23,12 @@ bool ROUTE_OUTLINE::SetLayers(IDF3::LAYER_KIND aLayer) {
     return true;
 }
 
-IDF3::LAYER_KIND ROUTE_OUTLINE::GetLayers() const { return layers; }
+IDF3::LAYER_KIND ROUTE_OUTLINE::GetLayers() const {
+    return layers;
+}
 
 bool ROUTE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -46,7 +47,8 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
                           "* violation: section names must not be in quotes\n");
 
     if (!IDF3::MatchToken(keepout ? ".ROUTE_KEEPOUT" : ".ROUTE_OUTLINE", name))
-        frame.Fail(keepout ? "\n* BUG: not a ROUTE KEEPOUT outline" : "\n* BUG: not a ROUTE outline");
+        frame.Fail(keepout ? "\n* BUG: not a ROUTE KEEPOUT outline"
+                           : "\n* BUG: not a ROUTE outline");
 
     frame.ReadOwner(aHeader, aIdfVersion);
 
@@ -60,16 +62,15 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
             frame.Violation("* violation: no layers specification\n", &record2);
 
         if (quoted)
-            frame.Violation("* violation: layers specification must not be in quotes\n",
-                            &record2);
+            frame.Violation("* violation: layers specification must not be in quotes\n", &record2);
 
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
 
         if (!IDF3::ParseIDFLayer(field, layer))
             frame.Violation("* violation: invalid layers specification\n", &record2);
 
-        if (aIdfVersion == IDF3::VERSION_2
-            && (layer == IDF3::LAYER_INNER || layer == IDF3::LAYER_ALL))
+        if (aIdfVersion == IDF3::VERSION_2 &&
+            (layer == IDF3::LAYER_INNER || layer == IDF3::LAYER_ALL))
             frame.Violation(IDF3::Compose("* violation: IDFv2 allows only TOP/BOTTOM/BOTH; "
                                           "layer was '",
                                           field, "'\n"),
@@ -93,8 +94,7 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 void ROUTE_OUTLINE::writeData(std::ostream& aBoardFile) {
     if (outlines.empty()) return;
 
-    if (layers == IDF3::LAYER_INVALID)
-        IDF_THROW("ROUTE_OUTLINE::writeData", "layer not specified");
+    if (layers == IDF3::LAYER_INVALID) IDF_THROW("ROUTE_OUTLINE::writeData", "layer not specified");
 
     const bool keepout = outlineType == IDF3::OUTLINE_ROUTE_KEEPOUT;
     aBoardFile.imbue(std::locale::classic());
