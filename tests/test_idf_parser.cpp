@@ -291,6 +291,55 @@ TEST(ReadFile, OnlyRegularFilesAreBoardFiles) {
     }
 }
 
+// Texts as ECAD exporters write them: version 2 with five-field holes, names with '#' and
+// '?', quoted and unquoted names, many placements of one outline.
+TEST(ReadFile, ExportQuirksAreRead) {
+    TempDir dir;
+    const std::string name =
+        dir.File("quirks.emn",
+                 ".HEADER\nBOARD_FILE 2.0 \"Exporter 9\" 2001/02/03.04:05:06 1\nquirks THOU\n"
+                 ".END_HEADER\n"
+                 ".BOARD_OUTLINE\n62.0\n0 0 0 0\n0 4000 0 0\n0 4000 2000 0\n0 0 2000 0\n0 0 0 0\n"
+                 "1 1000 1000 0\n1 1200 1000 360\n.END_BOARD_OUTLINE\n"
+                 ".DRILLED_HOLES\n31.5 100 100 PIN J#1\n40 -50 5000 MTG BOARD\n.END_DRILLED_HOLES\n"
+                 ".PLACEMENT\n\"CONN#2\" \"PN?X\" J#1\n100 100 90 TOP PLACED\n"
+                 "CONN#2 PN?X J#1\n200 100 90 TOP PLACED\n"
+                 "SOT23 BC\"847 Q1\n-500 9000 0 BOTTOM FIXED\n"
+                 "SOT23 BC\"847 Q2\n600 100 45 BOTTOM FIXED\n.END_PLACEMENT\n");
+    dir.File("quirks.emp",
+             ".HEADER\nLIBRARY_FILE 2.0 \"Exporter 9\" 2001/02/03 1\n.END_HEADER\n"
+             ".ELECTRICAL\n\"CONN#2\" \"PN?X\" THOU 200\n0 0 0 0\n0 100 0 0\n0 100 50 0\n"
+             "0 0 50 0\n0 0 0 0\n.END_ELECTRICAL\n"
+             ".MECHANICAL\nSOT23 BC\"847 MM 1.1\n0 0 0 0\n0 1 0 180\n0 0 0 180\n"
+             ".END_MECHANICAL\n");
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    std::string warnings = ReadCapturing(board, name, ok);
+    ASSERT_TRUE(ok) << board.GetError();
+    EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), 0) << warnings;
+
+    EXPECT_EQ(board.GetIDFVersion(), IDF3::VERSION_2);
+    EXPECT_EQ(board.CountBoardLoops(), 2u);
+    ASSERT_EQ(board.GetBoardHoles().size(), 1u);
+    EXPECT_NEAR(board.GetBoardHoles().front()->GetY(), 127.0, 1e-9);
+
+    ASSERT_EQ(board.GetComponents().size(), 3u);
+    const IDF3_COMPONENT* j1 = board.GetComponents().at("J#1").get();
+    EXPECT_EQ(j1->GetDrills().size(), 1u);
+    ASSERT_EQ(j1->GetPlacedOutlines().size(), 2u);
+    double xo, yo, zo, ao;
+    j1->GetPlacedOutlines().back()->GetOffsets(xo, yo, zo, ao);
+    EXPECT_NEAR(xo, 2.54, 1e-9);
+    EXPECT_EQ(j1->GetPlacedOutlines().back()->GetCompOutline(),
+              board.FindCompOutline("CONN#2_PN?X"));
+
+    const IDF3_COMPONENT* q1 = board.GetComponents().at("Q1").get();
+    EXPECT_EQ(q1->GetPlacement(), IDF3::PLACEMENT_MCAD);
+    EXPECT_EQ(q1->GetSide(), IDF3::LAYER_BOTTOM);
+    EXPECT_EQ(board.FindCompOutline("SOT23_BC\"847")->GetRefCount(), 2);
+}
+
 TEST(ReadFile, FailureKeepsTheBoardThicknessAndSettings) {
     TempDir dir;
     const std::string good = dir.File("good.emn", std::string(kHeaderV3Mm) +
