@@ -332,6 +332,18 @@ TEST(TraceliftEntities, HugeOrInvalidNumbersNeitherHangNorEnterThePool) {
     EXPECT_EQ(drawing.GetIgnored().at("CIRCLE entities ignored (invalid numbers)"), 1);
 }
 
+TEST(TraceliftEntities, ArcsAndCirclesWithoutARadiusAreLeftOut) {
+    TRACELIFT drawing;
+    drawing.addCircle(Circle(-100, 0, 0));
+    drawing.addArc(Arc(-100, 0, -1, 0, 90));
+    Square(drawing, 10, false);
+
+    EXPECT_EQ(drawing.GetSegments().size(), 4u);
+    EXPECT_EQ(drawing.GetIgnored().at("CIRCLE entities ignored (radius not positive)"), 1);
+    EXPECT_EQ(drawing.GetIgnored().at("ARC entities ignored (radius not positive)"), 1);
+    EXPECT_EQ(Lines(Write(drawing, false).records).size(), 5u);
+}
+
 TEST(TraceliftEntities, MirroredArcAndCircleAreTurnedIntoWorldCoordinates) {
     TRACELIFT drawing;
     drawing.setExtrusion(0, 0, -1, 0);

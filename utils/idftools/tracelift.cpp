@@ -216,6 +216,12 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
         return;
     }
 
+    if (aData.radius <= 0.0) {
+        // A point-sized circle left of the drawing would otherwise become the whole outline.
+        ignore("ARC", "radius not positive");
+        return;
+    }
+
     double cx = aData.cx;
     double a1 = aData.angle1;
     double a2 = aData.angle2;
@@ -259,6 +265,12 @@ void TRACELIFT::addCircle(const DL_CircleData& aData) {
 
     if (!AllFinite({aData.cx, aData.cy, aData.radius})) {
         ignore("CIRCLE", "invalid numbers");
+        return;
+    }
+
+    if (aData.radius <= 0.0) {
+        // A point-sized circle left of the drawing would otherwise become the whole outline.
+        ignore("CIRCLE", "radius not positive");
         return;
     }
 
