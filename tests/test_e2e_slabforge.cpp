@@ -328,4 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
         LIBRARY_CASE{"OtherExtension", "board.emn", "board.txt", "board.txt", true, "board.wrl"}),
     [](const ::testing::TestParamInfo<LIBRARY_CASE>& aInfo) { return aInfo.param.label; });
 
+TEST_F(SlabforgeRun, Latin1LineInDiagnosticIsShown) {
+    Write("board.emn", std::string(RECT_BOARD) +
+                           ".PLACEMENT\n\"geom\" \"part\" U1\n10 10 0 0 OBEN\xC4 PLACED\n"
+                           ".END_PLACEMENT\n");
+    PROCESS_RESULT r = Run({"-f", "board.emn"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.err, "('OBEN\xC3\x84')")) << r.err;
+}
+
 }  // namespace

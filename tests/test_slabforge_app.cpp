@@ -185,4 +185,33 @@ TEST_F(SafeOutputTest, LargeOutputArrivesWhole) {
     EXPECT_EQ(ReadFileText(target).size(), chunk.size() * 300);
 }
 
+struct TEXT_CASE {
+    const char* label;
+    std::string bytes;
+    std::string utf8;
+};
+
+class BoardTextTest : public ::testing::TestWithParam<TEXT_CASE> {};
+
+TEST_P(BoardTextTest, NeverLost) {
+    EXPECT_EQ(TextAsUtf8(GetParam().bytes), GetParam().utf8);
+    EXPECT_EQ(std::string(TextForLog(GetParam().bytes).utf8_str()), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BoardTextTest,
+    ::testing::Values(TEXT_CASE{"Empty", "", ""}, TEXT_CASE{"Ascii", "R1 10k", "R1 10k"},
+                      TEXT_CASE{"Utf8Kept",
+                                "10\xC2\xB5"
+                                "F",
+                                "10\xC2\xB5"
+                                "F"},
+                      TEXT_CASE{"Latin1Converted",
+                                "10\xB5"
+                                "F",
+                                "10\xC2\xB5"
+                                "F"},
+                      TEXT_CASE{"TruncatedUtf8AsLatin1", "a\xC3", "a\xC3\x83"}),
+    [](const ::testing::TestParamInfo<TEXT_CASE>& aInfo) { return aInfo.param.label; });
+
 }  // namespace

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TITLE_CASE{"Empty", "", "BoardWithNoName"},
                       TITLE_CASE{"QuoteAndBackslashEscaped", "a\"b\\c", "a\\\"b\\\\c"},
                       TITLE_CASE{"Utf8Untouched", "pl\xC3\xA4tine", "pl\xC3\xA4tine"},
-                      TITLE_CASE{"OtherPunctuationKept", "x#1?(2).b-c", "x#1?(2).b-c"}),
+                      TITLE_CASE{"OtherPunctuationKept", "x#1?(2).b-c", "x#1?(2).b-c"},
+                      // The scene is declared utf8: a Latin-1 name is converted, not copied.
+                      TITLE_CASE{"Latin1MadeUtf8", "pl\xE4tine 1", "pl\xC3\xA4tine_1"}),
     [](const ::testing::TestParamInfo<TITLE_CASE>& aInfo) { return aInfo.param.label; });
 
 struct COLOR_CASE {

@@ -5,6 +5,7 @@
 #include <wx/strconv.h>
 
 #include <charconv>
+#include <exception>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,13 +41,6 @@ std::string DecimalText(double aValue) {
         std::to_chars(text, text + sizeof(text), aValue, std::chars_format::fixed);
     if (r.ec != std::errc()) return "?";
     return std::string(text, r.ptr);
-}
-
-wxString FromUtf8(const std::string& aText) {
-    wxString text = wxString::FromUTF8(aText.c_str(), aText.size());
-    // Not UTF-8 after all: show what the locale makes of it rather than nothing.
-    if (text.empty() && !aText.empty()) text = wxString(aText.c_str());
-    return text;
 }
 
 }  // namespace
@@ -106,7 +100,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     wxLogMessage("Reading file: '%s'", aInputFile);
 
     if (!board.ReadFile(std::string(aInputFile.utf8_str()), aNoOutlineSubstitution)) {
-        wxLogMessage("Failed to read IDF data: %s", FromUtf8(board.GetError()));
+        wxLogMessage("Failed to read IDF data: %s", TextForLog(board.GetError()));
         return -1;
     }
 
@@ -137,12 +131,19 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     out.imbue(std::locale::classic());
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
 
-    // A failing writer has logged its own messages; the scene is completed regardless.
-    WriteSceneHeader(board, out);
-    MakeBoard(board, out);
-    MakeComponentShapes(board, out, aCompact);
-    MakeOtherShapes(board, out);
-    out << "]\n}\n";
+    try {
+        // A failing writer has logged its own messages; the scene is completed regardless.
+        WriteSceneHeader(board, out);
+        MakeBoard(board, out);
+        MakeComponentShapes(board, out, aCompact);
+        MakeOtherShapes(board, out);
+        out << "]\n}\n";
+    } catch (const std::exception& e) {
+        // Out of memory on an absurd board: no scene rather than a crash or half a file.
+        wxLogMessage("%s", TextForLog(e.what()));
+        wxLogMessage("Could not write file: '%s'", outName);
+        return -1;
+    }
 
     if (!file.Commit()) {
         wxLogMessage("Could not write file: '%s'", outName);
@@ -160,7 +161,7 @@ int SlabforgeMain(int argc, char** argv) {
     std::vector<std::wstring> wideArgs;
     for (int i = 0; i < argc; ++i) {
         std::string arg(argv[i] ? argv[i] : "");
-        wideArgs.push_back(FromUtf8(arg).ToStdWstring());
+        wideArgs.push_back(TextForLog(arg).ToStdWstring());
     }
     std::vector<wchar_t*> wideArgv;
     for (std::wstring& arg : wideArgs) wideArgv.push_back(arg.data());

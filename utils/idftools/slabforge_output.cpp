@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
+#include <wx/strconv.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,18 @@
 #include <vector>
 
 #include "slabforge.h"
+
+wxString TextForLog(const std::string& aBytes) {
+    if (aBytes.empty()) return wxString();
+    wxString text = wxString::FromUTF8(aBytes.data(), aBytes.size());
+    if (text.empty()) text = wxString(aBytes.data(), wxConvISO8859_1, aBytes.size());
+    return text;
+}
+
+std::string TextAsUtf8(const std::string& aBytes) {
+    if (aBytes.empty() || !wxString::FromUTF8(aBytes.data(), aBytes.size()).empty()) return aBytes;
+    return std::string(wxString(aBytes.data(), wxConvISO8859_1, aBytes.size()).utf8_str());
+}
 
 int PrecisionForScale(double aScale) {
     if (aScale < 0.01) return 8;

@@ -39,7 +39,7 @@ void WriteColor(std::ostream& aOut, const char* aLabel, const double* aRgb) {
 std::string SceneTitle(const std::string& aBoardName) {
     if (aBoardName.empty()) return "BoardWithNoName";
     std::string title;
-    for (char c : aBoardName) {
+    for (char c : TextAsUtf8(aBoardName)) {
         if (c == ' ' || c == '/' || c == ':') {
             title += '_';
         } else {
@@ -77,9 +77,7 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
     object->name = "OBJECTn" + std::to_string(objectCounter);
     ++objectCounter;
 
-    if (showObjectMap)
-        wxLogMessage("* %s = '%s'", wxString::FromUTF8(object->name.c_str()),
-                     wxString::FromUTF8(aKey.c_str()));
+    if (showObjectMap) wxLogMessage("* %s = '%s'", TextForLog(object->name), TextForLog(aKey));
 
     OUTLINE_OBJECT* result = object.get();
     aTable.emplace(aKey, std::move(object));
@@ -152,15 +150,13 @@ bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLa
     if (aPlanar) {
         pointsWritten = aLayer->WriteVertices(aTop, aOut, aPrecision);
         if (!pointsWritten)
-            wxLogMessage("Errors writing planar vertices to %s\n%s",
-                         wxString::FromUTF8(aObject->name.c_str()),
-                         wxString::FromUTF8(aLayer->GetError().c_str()));
+            wxLogMessage("Errors writing planar vertices to %s\n%s", TextForLog(aObject->name),
+                         TextForLog(aLayer->GetError()));
     } else {
         pointsWritten = aLayer->Write3DVertices(aTop, aBottom, aOut, aPrecision);
         if (!pointsWritten)
-            wxLogMessage("Errors writing 3D vertices to %s\n%s",
-                         wxString::FromUTF8(aObject->name.c_str()),
-                         wxString::FromUTF8(aLayer->GetError().c_str()));
+            wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObject->name),
+                         TextForLog(aLayer->GetError()));
     }
 
     aOut << "\n";

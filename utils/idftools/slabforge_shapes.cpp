@@ -48,10 +48,6 @@ struct SHAPE_STEP {
     }
 };
 
-wxString Utf8(const std::string& aText) {
-    return wxString::FromUTF8(aText.c_str());
-}
-
 }  // namespace
 
 bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact) {
@@ -117,7 +113,7 @@ bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCom
             // One unusable library outline must not take every later component with it.
             if (!populated) {
                 wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
-                             Utf8(uid), Utf8(comp->GetRefDes()));
+                             TextForLog(uid), TextForLog(comp->GetRefDes()));
                 allConverted = false;
                 step.layer.Clear();
                 continue;
@@ -172,7 +168,7 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut) {
         // The loops are in board coordinates already: no mirroring, no placement.
         if (!PopulateVRML(step.layer, other->GetLoops(), false, s, 0.0, 0.0, 0.0)) {
             wxLogMessage("Cannot convert other outline '%s'; it is not written",
-                         Utf8(other->GetOutlineIdentifier()));
+                         TextForLog(other->GetOutlineIdentifier()));
             allConverted = false;
             step.layer.Clear();
             continue;
