@@ -290,6 +290,13 @@ TEST_F(SlabforgeRun, InputNamedLikeTheSceneIsNotReplaced) {
     EXPECT_EQ(ReadFileText(dir.File("board.wrl")), SMALL_LIBRARY);
 }
 
+TEST_F(SlabforgeRun, SceneNameGivenForMissingFileFindsBoard) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "board.wrl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl")).rfind("#VRML V2.0 utf8\n", 0), 0u);
+}
+
 // Which library file goes with which board file: a placement whose outline is not in the
 // library gets a placeholder, with a warning.
 struct LIBRARY_CASE {

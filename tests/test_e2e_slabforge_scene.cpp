@@ -373,7 +373,7 @@ TEST_F(SceneRun, CompactBottomTransformText) {
 // The compact form (one definition, placed by transforms) and the expanded form (every
 // placement built in board coordinates) must put every component at the same place.
 TEST_F(SceneRun, CompactAndExpandedAgreeInWorldSpace) {
-    const std::vector<PLACEMENT> list = {
+    std::vector<PLACEMENT> list = {
         {"geom", "part", "U01", 10, 10, 0, 0, false},
         {"geom", "part", "U02", 30, 10, 0.5, 37.5, false},
         {"geom", "part", "U03", 50, 20, 0, 0, true},
@@ -387,8 +387,24 @@ TEST_F(SceneRun, CompactAndExpandedAgreeInWorldSpace) {
         {"arcy", "a1", "U09", 45, 42, 0.2, 280, true},
         {"arcy", "a1", "U10", 5, 45, 0, 90.004, false},
     };
-    const std::vector<bool> circle = {false, false, false, false, false, false,
-                                      true,  true,  false, false, false};
+    std::vector<bool> circle = {false, false, false, false, false, false,
+                                true,  true,  false, false, false};
+    // And a sweep of angles on both sides, for two outlines with and without arcs.
+    const double angles[] = {0, 15, 45, 90, 135, 180, 225, 270, 315, -30, 359.99};
+    int n = 0;
+    for (double angle : angles) {
+        for (bool bottom : {false, true}) {
+            for (const char* geom : {"geom", "arcy"}) {
+                const std::string part = std::string(geom) == "geom" ? "part" : "a1";
+                char refdes[16];
+                std::snprintf(refdes, sizeof(refdes), "W%02d", n);
+                list.push_back({geom, part, refdes, 5.0 + (n % 9) * 10, 5.0 + (n / 9) * 8,
+                                0.1 * (n % 4), angle, bottom});
+                circle.push_back(false);
+                ++n;
+            }
+        }
+    }
 
     ASSERT_EQ(Convert(ComponentBoard(list), LIBRARY).status, 0);
     Scene compact = scene;

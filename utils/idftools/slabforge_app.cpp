@@ -114,7 +114,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     // Reading the library file named like the scene and then replacing it would lose it.
     wxFileName inName(aInputFile);
     inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    if (inName.GetFullPath() == outPath) {
+    if (inName.GetFullPath() == outPath && wxFileName::Exists(outPath)) {
         wxLogMessage("Output file would replace the input file: '%s'", outName);
         return -1;
     }
