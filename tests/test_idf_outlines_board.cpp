@@ -110,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "BOARD_OUTLINE::readData(): \n* invalid outline: .BOARD_OUTLINE\n"
                   "* violation: premature end\n* file position: {pos}",
                   "", 0, IDF3::OWNER_UNOWNED, ""},
+        BoardCase{"EndsInTheHeaderLine", IDF3::UNIT_MM, IDF3::VERSION_3, ".BOARD_OUTLINE ECAD",
+                  "BOARD_OUTLINE::readData(): \n* invalid outline: .BOARD_OUTLINE\n"
+                  "* violation: premature end\n* file position: {pos}",
+                  "", 0, IDF3::OWNER_UNOWNED, ""},
         BoardCase{"CommentBeforeThickness", IDF3::UNIT_MM, IDF3::VERSION_3,
                   ".BOARD_OUTLINE ECAD\n# note\n1.6\n",
                   "BOARD_OUTLINE::readData(): \n* invalid outline: .BOARD_OUTLINE\n"

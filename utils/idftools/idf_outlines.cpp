@@ -5,6 +5,18 @@
 
 #include "idf_error.h"
 
+namespace {
+
+// Where the line after the header starts. Asked through the buffer, so that a stream already at
+// its end (a header line without a final line feed) neither fails nor reports -1.
+std::streampos StartPosition(std::istream& aStream) {
+    if (aStream.good()) return aStream.tellg();
+    if (aStream.bad() || !aStream.rdbuf()) return std::streampos(-1);
+    return aStream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+}
+
+}  // namespace
+
 namespace IDF3 {
 
 std::string OutlineKindText(IDF3::OUTLINE_KIND aOutlineType) {
@@ -207,7 +219,7 @@ void BOARD_OUTLINE::checkQuotable(const char* aMethod, const char* aWhat,
 
 BOARD_OUTLINE::SECTION_FRAME::SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream,
                                             const char* aMethod)
-    : outline(aOutline), stream(aStream), method(aMethod), position(aStream.tellg()) {}
+    : outline(aOutline), stream(aStream), method(aMethod), position(StartPosition(aStream)) {}
 
 std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader,
                                                       const char* aBlankMessage,
