@@ -34,3 +34,14 @@ demo: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-release build-fuzz
+
+# Every fuzz target for FUZZ_SECONDS each (all at once), with clang, libFuzzer, ASan and UBSan.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/install-deps.sh clang libclang-rt-14-dev python3
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run_fuzz.sh
+
+# The whole test suite under valgrind memcheck; fails on any leak or invalid access.
+memcheck:
+	@bash scripts/install-deps.sh valgrind
+	JOBS=$(JOBS) bash fuzz/run_memcheck.sh

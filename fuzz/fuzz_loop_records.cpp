@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <ios>
+#include <iostream>
 #include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "fuzz_support.h"
 #include "idf_error.h"
 #include "idf_outlines.h"
 
@@ -72,7 +74,9 @@ bool TryRead(READER&& aRead) {
     try {
         aRead();
         return true;
-    } catch (const IDF_ERROR&) {
+    } catch (const IDF_ERROR& e) {
+        // FUZZ_VERBOSE=1 shows why an input was refused when triaging a finding.
+        std::cerr << e.what() << "\n";
         return false;
     }
 }
@@ -85,10 +89,14 @@ void LoopRoundTrip(OUTLINE& aFirst, OUTLINE& aSecond, const std::string& aBody,
     std::istringstream in = MakeStream(aBody + "\n.END_X\n");
     if (!TryRead([&] { aFirst.Read(in, aVersion); })) return;
 
+    // The writers write version 3 units; ten-nanometre lengths come back as millimetres.
+    if (aUnit == IDF3::UNIT_TNM) return;
+
     std::ostringstream written;
     written.imbue(std::locale::classic());
     if (!TryRead([&] { aFirst.Write(written); })) return;
 
+    std::cerr << "written:\n" << written.str();
     aSecond.SetUnit(aUnit);
     std::istringstream again = MakeStream(written.str() + ".END_X\n");
     // What the writer wrote, the reader must take again, with as many loops.
@@ -97,6 +105,11 @@ void LoopRoundTrip(OUTLINE& aFirst, OUTLINE& aSecond, const std::string& aBody,
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::SilenceCerr();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     if (aSize == 0) return 0;

@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "vrml_layer.h"
 
 namespace {
+
+const bool verbose = getenv("FUZZ_VERBOSE") != nullptr;
 
 // Mostly small grid values, so that points coincide and sides overlap; sometimes any double.
 double Coordinate(FuzzedDataProvider& aInput) {
@@ -54,24 +58,34 @@ void Build(VRML_LAYER& aLayer, FuzzedDataProvider& aInput, int aMaxOps) {
             case 0:
                 contour = aLayer.StartContour(aInput.ConsumeBool());
                 break;
-            case 1:
-                aLayer.AppendArc(Coordinate(aInput), Coordinate(aInput), Radius(aInput),
-                                 Angle(aInput), Angle(aInput), target);
+            case 1: {
+                double x = Coordinate(aInput), y = Coordinate(aInput), r = Radius(aInput);
+                double a0 = Angle(aInput), a = Angle(aInput);
+                if (verbose) fprintf(stderr, "arc %d: %g %g r %g from %g by %g\n", target, x, y, r, a0, a);
+                aLayer.AppendArc(x, y, r, a0, a, target);
                 break;
-            case 2:
-                aLayer.AppendCircle(Coordinate(aInput), Coordinate(aInput), Radius(aInput), target,
-                                    aInput.ConsumeBool());
+            }
+            case 2: {
+                double x = Coordinate(aInput), y = Coordinate(aInput), r = Radius(aInput);
+                if (verbose) fprintf(stderr, "circle %d: %g %g r %g\n", target, x, y, r);
+                aLayer.AppendCircle(x, y, r, target, aInput.ConsumeBool());
                 break;
-            case 3:
-                aLayer.AddCircle(Coordinate(aInput), Coordinate(aInput), Radius(aInput),
-                                 aInput.ConsumeBool(), aInput.ConsumeBool());
+            }
+            case 3: {
+                double x = Coordinate(aInput), y = Coordinate(aInput), r = Radius(aInput);
+                if (verbose) fprintf(stderr, "add circle: %g %g r %g\n", x, y, r);
+                aLayer.AddCircle(x, y, r, aInput.ConsumeBool(), aInput.ConsumeBool());
                 break;
+            }
             case 4:
                 aLayer.EnsureWinding(target, aInput.ConsumeBool());
                 break;
-            default:
-                aLayer.AddVertex(target, Coordinate(aInput), Coordinate(aInput));
+            default: {
+                double x = Coordinate(aInput), y = Coordinate(aInput);
+                if (verbose) fprintf(stderr, "vertex %d: %g %g\n", target, x, y);
+                aLayer.AddVertex(target, x, y);
                 break;
+            }
         }
     }
 }
@@ -87,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
 
     Build(layer, input, 48);
     if (useHoles) Build(holes, input, 16);
+
+    if (verbose)
+        fprintf(stderr, "contours %d vertices %d, holes %d vertices %d\n",
+                layer.GetContourCount(), layer.GetVertexCount(), holes.GetContourCount(),
+                holes.GetVertexCount());
 
     bool done = layer.Tesselate(useHoles ? &holes : nullptr, holesOnly);
     // A second call must refuse or repeat cleanly, never touch freed results.

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the whole test suite under valgrind memcheck: every test executable and every program
+# the end-to-end tests start. Fails on any invalid access, use of uninitialised memory, or
+# definite or indirect leak. Valgrind's own reports go to $BUILD/valgrind/<pid>.log so that
+# the tests still see the programs' exact messages; a process with a finding exits 99.
+#
+#   MEMCHECK_BUILD  build directory (default build-memcheck; plain Debug build, no sanitizer)
+#   JOBS            parallel tests (default: number of cores)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${MEMCHECK_BUILD:-$ROOT/build-memcheck}
+JOBS=${JOBS:-$(nproc)}
+LOGS="$BUILD/valgrind"
+
+VALGRIND="valgrind;--tool=memcheck;--error-exitcode=99;--leak-check=full"
+VALGRIND+=";--errors-for-leak-kinds=definite,indirect;--show-leak-kinds=definite,indirect"
+VALGRIND+=";--track-origins=yes;--trace-children=yes"
+# Shells and coreutils that the tests start on the way are not ours to check.
+VALGRIND+=";--trace-children-skip=/bin/*,/usr/bin/*"
+VALGRIND+=";--suppressions=$ROOT/fuzz/valgrind.supp;--log-file=$LOGS/%p.log"
+
+# The emulator property puts valgrind in front of every test command; the end-to-end tests'
+# children are followed through --trace-children.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DIDF_SANITIZE=OFF \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$VALGRIND" >/dev/null
+cmake --build "$BUILD" -j"$JOBS"
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
+
+status=0
+ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 3600 || status=1
+
+# A child's finding shows in its log even where the test did not look at the exit status.
+found=$(grep -lE 'ERROR SUMMARY: [1-9]|definitely lost: [1-9]|indirectly lost: [1-9]' \
+        "$LOGS"/*.log 2>/dev/null || true)
+if [ -n "$found" ]; then
+    echo "memcheck findings:"
+    for log in $found; do
+        echo "== $log"
+        grep -E '^==[0-9]+== (Invalid|Conditional|Use of|Syscall|Mismatched|[0-9,]+ bytes in)' \
+            "$log" | head -5
+    done
+    status=1
+fi
+[ $status -eq 0 ] && echo "memcheck: no errors, no leaks"
+exit $status

@@ -1,0 +1,161 @@
+// Inputs that once broke (or nearly broke) the programs, found by fuzzing or by hand. Each one
+// runs through the real program and must end with success and a complete scene, or with
+// status 255, its message, and no output file: never a crash, a hang or a half-written file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+#include "vrml_check.h"
+
+namespace {
+
+using idf_test::FileExists;
+using idf_test::ListDir;
+using idf_test::PROCESS_RESULT;
+using idf_test::ReadFileText;
+using idf_test::RunProcess;
+using idf_test::TEMP_DIR;
+using idf_test::WriteFileText;
+
+const std::string REGRESS_DIR = std::string(IDF_FIXTURES_DIR) + "/regress/";
+
+// A run that takes longer than this is taken for a hang; the programs need well under a
+// second for every input here.
+const char* const TIME_BOUND_SECONDS = "120";
+
+// Stands in for a scene of an earlier run, which a failed run must leave as it was.
+const char* const EARLIER_SCENE = "#VRML V2.0 utf8\n# an earlier scene\n";
+
+enum PROGRAM { SLABFORGE_RUN, TRACELIFT_RUN };
+
+struct REGRESS_CASE {
+    const char* name;     // fixture base name: <name>.emn (+ <name>.emp) or <name>.dxf
+    PROGRAM program;
+    int status;           // 0 or 255
+    const char* message;  // part of the standard error text; "" when any text will do
+};
+
+std::ostream& operator<<(std::ostream& aOut, const REGRESS_CASE& aCase) {
+    return aOut << aCase.name;
+}
+
+// Runs aArgs inside aDir, killed when it outlives the time bound.
+PROCESS_RESULT RunBounded(const TEMP_DIR& aDir, std::vector<std::string> aArgs) {
+    aArgs.insert(aArgs.begin(), {"/usr/bin/timeout", "-s", "KILL", TIME_BOUND_SECONDS});
+    idf_test::PROCESS_OPTIONS options;
+    options.workDir = aDir.Path();
+    return RunProcess(aArgs, options);
+}
+
+::testing::AssertionResult EndedCleanly(const PROCESS_RESULT& aRun, int aExpected) {
+    if (aRun.status == 128 + 9)
+        return ::testing::AssertionFailure() << "killed after " << TIME_BOUND_SECONDS << " s";
+    if (aRun.signaled || (aRun.status != 0 && aRun.status != 255))
+        return ::testing::AssertionFailure() << "status " << aRun.status << "\n" << aRun.err;
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+        if (aRun.err.find(report) != std::string::npos)
+            return ::testing::AssertionFailure() << "sanitizer report:\n" << aRun.err;
+    }
+    if (aRun.status != aExpected)
+        return ::testing::AssertionFailure()
+               << "status " << aRun.status << ", expected " << aExpected << "\n" << aRun.err;
+    return ::testing::AssertionSuccess();
+}
+
+class Regress : public ::testing::TestWithParam<REGRESS_CASE> {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
+
+    void Copy(const std::string& aName) {
+        std::string source = REGRESS_DIR + aName;
+        if (FileExists(source)) {
+            ASSERT_TRUE(WriteFileText(dir.File(aName), ReadFileText(source))) << aName;
+        }
+    }
+
+    TEMP_DIR dir;
+};
+
+TEST_P(Regress, EndsWithSceneOrCleanFailure) {
+    const REGRESS_CASE& c = GetParam();
+    std::vector<std::string> before;
+    std::string output;
+    PROCESS_RESULT run;
+
+    if (c.program == SLABFORGE_RUN) {
+        const std::string base = c.name;
+        ASSERT_TRUE(FileExists(REGRESS_DIR + base + ".emn")) << base;
+        Copy(base + ".emn");
+        Copy(base + ".emp");
+        output = base + ".wrl";
+        ASSERT_TRUE(WriteFileText(dir.File(output), EARLIER_SCENE));
+        before = ListDir(dir.Path());
+        run = RunBounded(dir, {SLABFORGE_BIN, "-f", base + ".emn"});
+    } else {
+        const std::string drawing = std::string(c.name) + ".dxf";
+        ASSERT_TRUE(FileExists(REGRESS_DIR + drawing)) << drawing;
+        Copy(drawing);
+        output = "out.idf";
+        ASSERT_TRUE(WriteFileText(dir.File("answers.txt"),
+                                  drawing + "\nmm\nGEO\nPART\n2\n\n" + output + "\n"));
+        ASSERT_TRUE(WriteFileText(dir.File(output), "# an earlier outline\n"));
+        before = ListDir(dir.Path());
+        run = RunBounded(dir, {"/bin/sh", "-c", "exec \"$0\" \"$@\" < answers.txt", TRACELIFT_BIN,
+                               "regress"});
+    }
+
+    ASSERT_TRUE(EndedCleanly(run, c.status));
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // Nothing left beside the inputs: no temporary file, no second output.
+    EXPECT_EQ(ListDir(dir.Path()), before);
+
+    const std::string written = ReadFileText(dir.File(output));
+    if (c.status == 255) {
+        EXPECT_TRUE(written == EARLIER_SCENE || written == "# an earlier outline\n")
+            << "the earlier output was changed:\n" << written.substr(0, 400);
+        return;
+    }
+
+    if (c.program == SLABFORGE_RUN) {
+        vrml_check::Scene scene;
+        std::string error;
+        EXPECT_TRUE(vrml_check::ParseSceneText(written, scene, error)) << error;
+        ASSERT_GE(written.size(), 4u);
+        EXPECT_EQ(written.substr(written.size() - 4), "]\n}\n");
+    } else {
+        EXPECT_NE(written.find(".END_ELECTRICAL"), std::string::npos) << written;
+    }
+}
+
+const REGRESS_CASE CASES[] = {
+    // Complete files that every reader must take.
+    {"all_sections_v3", SLABFORGE_RUN, 0, ""},
+    {"board_v2", SLABFORGE_RUN, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Regress, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<REGRESS_CASE>& aInfo) {
+                             return std::string(aInfo.param.name);
+                         });
+
+// A fixture without a row would never run.
+TEST(RegressFixtures, EveryFixtureHasACase) {
+    std::set<std::string> named;
+    for (const REGRESS_CASE& c : CASES) named.insert(c.name);
+
+    for (const std::string& file : ListDir(REGRESS_DIR)) {
+        std::filesystem::path path(file);
+        std::string ext = path.extension().string();
+        if (ext != ".emn" && ext != ".dxf") continue;
+        EXPECT_EQ(named.count(path.stem().string()), 1u) << file << " has no case";
+    }
+}
+
+}  // namespace
