@@ -114,6 +114,9 @@ protected:
     // Refuses a text that cannot be written back as one field between double quotes.
     static void checkQuotable(const char* aMethod, const char* aWhat, const std::string& aText);
 
+    // The steps of readOutlines and their working state.
+    class LOOP_READER;
+
     // The reading frame that every section reader shares: the section-name and owner fields
     // of the header line, the next record, and the layout of a violation.
     class SECTION_FRAME {

@@ -50,189 +50,222 @@ struct RECORD {
 
 }  // namespace
 
-void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aIdfVersion) {
-    deleteLoops();
+// The working state of one run of loop records, and its steps record by record.
+class BOARD_OUTLINE::LOOP_READER {
+public:
+    LOOP_READER(BOARD_OUTLINE& aOutline, std::istream& aStream, IDF3::FILE_VERSION aIdfVersion)
+        : outline(aOutline),
+          stream(aStream),
+          version(aIdfVersion),
+          kind(IDF3::OutlineKindText(aOutline.outlineType)) {}
 
-    const std::string kind = IDF3::OutlineKindText(outlineType);
-    const auto fieldHeading = [&kind](int aField) {
+    void Run() {
+        while (readRecord()) {
+        }
+    }
+
+private:
+    // False once the line that ends the run has been met (and put back).
+    bool readRecord();
+    // The closure and winding checks at the end of the run.
+    void finishRun();
+    // The index rules for a record whose index differs from the current loop's.
+    void openLoop(int aRecordIndex);
+    void addPoint(const IDF_COORD& aPoint, double aAngle);
+
+    std::string fieldHeading(int aField) const {
         return IDF3::Compose("\n* invalid outline: RECORD 3, FIELD ", aField, " of ", kind);
-    };
-    const std::string recordHeading = "\n* invalid outline: RECORD 3 of " + kind + "\n";
+    }
+    std::string recordHeading() const { return "\n* invalid outline: RECORD 3 of " + kind + "\n"; }
+    std::string echo() const { return IDF3::LineEcho(line); }
+    std::string where() const { return IDF3::FilePosition(position); }
+    bool open() const { return points > 0 && !closed; }
 
+    BOARD_OUTLINE& outline;
+    std::istream& stream;
+    const IDF3::FILE_VERSION version;
+    const std::string kind;
     int loopIndex = -1;
     IDF_OUTLINE* loop = nullptr;
     int points = 0;
     bool closed = false;
     IDF_COORD previous;
     std::string line;
+    std::streampos position;
+};
+
+bool BOARD_OUTLINE::LOOP_READER::readRecord() {
+    if (!stream.good()) IDF_THROW(READ_METHOD, "problems reading file (premature end of outline)");
+
     bool isComment = false;
-    std::streampos position = aBoardFile.tellg();
+
+    if (!IDF3::NextIDFLine(stream, line, isComment, position)) return true;
+
+    if (isComment)
+        IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
+                  "* violation: comment within section\n", echo(), where());
+
+    std::string field;
+    bool quoted = false;
+    int index = 0;
+    IDF3::GetIDFString(line, field, quoted, index);
+
+    if (quoted) IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", "* line: '", line, "'");
+
+    if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
+        Rewind(stream, position);
+        finishRun();
+        return false;
+    }
+
+    int recordIndex = 0;
+
+    if (!ParseInteger(field, recordIndex)) {
+        if (outline.outlineType == IDF3::OUTLINE_COMPONENT && IDF3::MatchToken("PROP", field)) {
+            Rewind(stream, position);
+
+            // The properties follow, but an unfinished loop must not pass for a footprint.
+            if (open()) IDF_THROW(READ_METHOD, "invalid outline (not closed)\n", where());
+
+            return false;
+        }
+
+        IDF_THROW(READ_METHOD, fieldHeading(1), " is not numeric\n", echo(), where());
+    }
+
+    if (recordIndex != loopIndex) openLoop(recordIndex);
+
+    if (!loop) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo(), where());
+
+    double values[3] = {0.0, 0.0, 0.0};
+    const char* const notNumeric[3] = {" is an invalid X value\n", " is an invalid Y value\n",
+                                       " is not a valid angle\n"};
+
+    for (int i = 0; i < 3; ++i) {
+        if (!IDF3::GetIDFString(line, field, quoted, index))
+            IDF_THROW(READ_METHOD, fieldHeading(i + 2), " does not exist\n", echo(), where());
+
+        if (quoted)
+            IDF_THROW(READ_METHOD, fieldHeading(i + 2), " must not be in quotes\n", echo(),
+                      where());
+
+        if (!IDF3::ParseNumber(field, values[i]))
+            IDF_THROW(READ_METHOD, fieldHeading(i + 2), notNumeric[i], echo(), where());
+    }
+
+    if (std::fabs(values[2]) >= MAX_SWEEP)
+        IDF_THROW(READ_METHOD, fieldHeading(4), notNumeric[2], echo(), where());
+
+    addPoint(IDF_COORD(outline.toMillimetres(values[0], version, READ_METHOD),
+                       outline.toMillimetres(values[1], version, READ_METHOD)),
+             values[2]);
+    return true;
+}
+
+void BOARD_OUTLINE::LOOP_READER::finishRun() {
+    LOOP_LIST& loops = outline.outlines;
+
+    if (loops.empty()) return;
+
+    if (open()) IDF_THROW(READ_METHOD, "invalid outline (not closed)\n", where());
+
+    if (outline.single) return;
+
+    // A wrongly wound last loop is only worth a warning: nothing follows that depends on it.
+    if (!loops.front()->IsCounterClockwise()) {
+        IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
+                 "* WARNING: first outline is not in CCW order\n");
+    } else if (loops.size() > 1 && loops.back()->IsCounterClockwise() &&
+               !loops.back()->IsCircle()) {
+        IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
+                 "* WARNING: final cutout does not have points in CW order\n", where(), "\n");
+    }
+}
+
+void BOARD_OUTLINE::LOOP_READER::openLoop(int aRecordIndex) {
+    if (open())
+        IDF_THROW(READ_METHOD, "invalid outline ( outline # ", loopIndex, " not closed)\n",
+                  where());
+
+    if (aRecordIndex < 0) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo(), where());
+
+    const bool single = outline.single;
+
+    if (loopIndex == -1) {
+        if (single && aRecordIndex != 0 && aRecordIndex != 1)
+            IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0 or 1)\n", echo(),
+                      where());
+
+        if (!single && aRecordIndex != 0)
+            IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0)\n", echo(), where());
+    } else {
+        if (single)
+            IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind,
+                      " section may only have one outline\n", echo(), where());
+
+        if (aRecordIndex != loopIndex + 1)
+            IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind,
+                      " section must have cutouts in numeric order from 1 onwards\n", echo(),
+                      where());
+
+        const bool ccw = loop->IsCounterClockwise();
+
+        if ((loopIndex == 0 && !ccw) || (loopIndex > 0 && ccw && !loop->IsCircle()))
+            IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
+                      "* violation of loop point order rules by Loop Index ", loopIndex, "\n",
+                      echo(), where());
+    }
+
+    outline.outlines.push_back(std::make_unique<IDF_OUTLINE>());
+    loop = outline.outlines.back().get();
+    loopIndex = aRecordIndex;
+    points = 0;
+    closed = false;
+}
+
+void BOARD_OUTLINE::LOOP_READER::addPoint(const IDF_COORD& aPoint, double aAngle) {
+    ++points;
+
+    if (points == 1) {
+        previous = aPoint;
+
+        if (aAngle < -IDF3::MIN_ANGLE || aAngle > IDF3::MIN_ANGLE)
+            IDF_THROW(READ_METHOD, recordHeading(),
+                      "* violation: first point of an outline has a non-zero angle\n", echo(),
+                      where());
+
+        return;
+    }
+
+    if (closed)
+        IDF_THROW(READ_METHOD, recordHeading(),
+                  "* violation: adding a segment to a closed outline\n", echo(), where());
+
+    auto segment = IsStraight(aAngle) ? std::make_unique<IDF_EDGE>(previous, aPoint)
+                                      : std::make_unique<IDF_EDGE>(previous, aPoint, aAngle, false);
+
+    if (segment->IsFullCircle()) {
+        if (!loop->empty())
+            IDF_THROW(READ_METHOD, recordHeading(),
+                      "* violation: adding a circle to a non-empty outline\n", echo(), where());
+
+        closed = true;
+    } else if (!loop->empty()) {
+        closed = aPoint.IsNear(loop->front()->start, CLOSURE_TOLERANCE);
+    }
+
+    // Each segment starts at the previous point, so the loop accepts it; a refused one stays
+    // ours and is dropped.
+    if (loop->push(segment.get())) segment.release();
+
+    previous = aPoint;
+}
+
+void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aIdfVersion) {
+    deleteLoops();
 
     try {
-        while (true) {
-            if (!aBoardFile.good())
-                IDF_THROW(READ_METHOD, "problems reading file (premature end of outline)");
-
-            if (!IDF3::NextIDFLine(aBoardFile, line, isComment, position)) continue;
-
-            const std::string echo = IDF3::LineEcho(line);
-            const std::string where = IDF3::FilePosition(position);
-
-            if (isComment)
-                IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
-                          "* violation: comment within section\n", echo, where);
-
-            std::string field;
-            bool quoted = false;
-            int index = 0;
-            IDF3::GetIDFString(line, field, quoted, index);
-
-            if (quoted)
-                IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", "* line: '", line, "'");
-
-            if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
-                Rewind(aBoardFile, position);
-
-                if (outlines.empty()) return;
-
-                if (points > 0 && !closed)
-                    IDF_THROW(READ_METHOD, "invalid outline (not closed)\n", where);
-
-                if (!single) {
-                    if (!outlines.front()->IsCounterClockwise()) {
-                        IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
-                                 "* WARNING: first outline is not in CCW order\n");
-                    } else if (outlines.size() > 1 && outlines.back()->IsCounterClockwise() &&
-                               !outlines.back()->IsCircle()) {
-                        IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
-                                 "* WARNING: final cutout does not have points in CW order\n",
-                                 where, "\n");
-                    }
-                }
-
-                return;
-            }
-
-            int recordIndex = 0;
-
-            if (!ParseInteger(field, recordIndex)) {
-                if (outlineType == IDF3::OUTLINE_COMPONENT && IDF3::MatchToken("PROP", field)) {
-                    Rewind(aBoardFile, position);
-
-                    // The properties follow, but an unfinished loop must not pass for a
-                    // footprint.
-                    if (points > 0 && !closed)
-                        IDF_THROW(READ_METHOD, "invalid outline (not closed)\n", where);
-
-                    return;
-                }
-
-                IDF_THROW(READ_METHOD, fieldHeading(1), " is not numeric\n", echo, where);
-            }
-
-            if (recordIndex != loopIndex) {
-                if (points > 0 && !closed)
-                    IDF_THROW(READ_METHOD, "invalid outline ( outline # ", loopIndex,
-                              " not closed)\n", where);
-
-                if (recordIndex < 0)
-                    IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo, where);
-
-                if (loopIndex == -1) {
-                    if (single && recordIndex != 0 && recordIndex != 1)
-                        IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0 or 1)\n",
-                                  echo, where);
-
-                    if (!single && recordIndex != 0)
-                        IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0)\n", echo,
-                                  where);
-                } else {
-                    if (single)
-                        IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind,
-                                  " section may only have one outline\n", echo, where);
-
-                    if (recordIndex != loopIndex + 1)
-                        IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind,
-                                  " section must have cutouts in numeric order from 1 onwards\n",
-                                  echo, where);
-
-                    const bool ccw = loop->IsCounterClockwise();
-
-                    if ((loopIndex == 0 && !ccw) || (loopIndex > 0 && ccw && !loop->IsCircle()))
-                        IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
-                                  "* violation of loop point order rules by Loop Index ", loopIndex,
-                                  "\n", echo, where);
-                }
-
-                outlines.push_back(std::make_unique<IDF_OUTLINE>());
-                loop = outlines.back().get();
-                loopIndex = recordIndex;
-                points = 0;
-                closed = false;
-            }
-
-            if (!loop) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo, where);
-
-            double values[3] = {0.0, 0.0, 0.0};
-            const char* const notNumeric[3] = {
-                " is an invalid X value\n", " is an invalid Y value\n", " is not a valid angle\n"};
-
-            for (int i = 0; i < 3; ++i) {
-                if (!IDF3::GetIDFString(line, field, quoted, index))
-                    IDF_THROW(READ_METHOD, fieldHeading(i + 2), " does not exist\n", echo, where);
-
-                if (quoted)
-                    IDF_THROW(READ_METHOD, fieldHeading(i + 2), " must not be in quotes\n", echo,
-                              where);
-
-                if (!IDF3::ParseNumber(field, values[i]))
-                    IDF_THROW(READ_METHOD, fieldHeading(i + 2), notNumeric[i], echo, where);
-            }
-
-            const double angle = values[2];
-
-            if (std::fabs(angle) >= MAX_SWEEP)
-                IDF_THROW(READ_METHOD, fieldHeading(4), notNumeric[2], echo, where);
-
-            const IDF_COORD point(toMillimetres(values[0], aIdfVersion, READ_METHOD),
-                                  toMillimetres(values[1], aIdfVersion, READ_METHOD));
-            ++points;
-
-            if (points == 1) {
-                previous = point;
-
-                if (angle < -IDF3::MIN_ANGLE || angle > IDF3::MIN_ANGLE)
-                    IDF_THROW(READ_METHOD, recordHeading,
-                              "* violation: first point of an outline has a non-zero angle\n", echo,
-                              where);
-
-                continue;
-            }
-
-            if (closed)
-                IDF_THROW(READ_METHOD, recordHeading,
-                          "* violation: adding a segment to a closed outline\n", echo, where);
-
-            auto segment = IsStraight(angle)
-                               ? std::make_unique<IDF_EDGE>(previous, point)
-                               : std::make_unique<IDF_EDGE>(previous, point, angle, false);
-
-            if (segment->IsFullCircle()) {
-                if (!loop->empty())
-                    IDF_THROW(READ_METHOD, recordHeading,
-                              "* violation: adding a circle to a non-empty outline\n", echo, where);
-
-                closed = true;
-            } else if (!loop->empty()) {
-                closed = point.IsNear(loop->front()->start, CLOSURE_TOLERANCE);
-            }
-
-            // Each segment starts at the previous point, so the loop accepts it; a refused
-            // one stays ours and is dropped.
-            if (loop->push(segment.get())) segment.release();
-
-            previous = point;
-        }
+        LOOP_READER(*this, aBoardFile, aIdfVersion).Run();
     } catch (const std::bad_alloc&) {
         deleteLoops();
         IDF_THROW(READ_METHOD, "memory allocation failed");
