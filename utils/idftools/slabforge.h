@@ -42,7 +42,7 @@ using OUTLINE_TABLE = std::map<std::string, std::unique_ptr<OUTLINE_OBJECT>>;
 constexpr int COLOR_ROWS = 7;
 extern const double colorTable[COLOR_ROWS][12];
 
-// The key of the placeholder outline given to components missing from the library.
+// The key of the placeholder outline for a placement that names neither geometry nor part.
 constexpr const char* DEFAULT_OUTLINE_KEY = "NOGEOM_NOPART";
 
 class SLABFORGE : public wxAppConsole {
