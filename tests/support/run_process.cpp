@@ -79,7 +79,11 @@ PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_O
         close(errPipe[1]);
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+        // The program is opened while still privileged: the build tree may sit in a directory
+        // the unprivileged user cannot enter (a clone under a private temporary directory).
+        int program = -1;
         if (aOptions.unprivileged && geteuid() == 0) {
+            program = open(argv[0], O_RDONLY | O_CLOEXEC);
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
         }
         if (!aOptions.workDir.empty() && chdir(aOptions.workDir.c_str()) != 0) _exit(126);
@@ -90,7 +94,10 @@ PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_O
             lim.rlim_max = static_cast<rlim_t>(aOptions.fileSizeLimit);
             setrlimit(RLIMIT_FSIZE, &lim);
         }
-        execve(argv[0], argv.data(), envp.data());
+        if (program >= 0)
+            fexecve(program, argv.data(), envp.data());
+        else
+            execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
 
