@@ -519,6 +519,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, ZOffset,
                              return aInfo.param.label;
                          });
 
+TEST_F(SceneRun, SuppressedSubstitutionLeavesMissingOutlineOut) {
+    const std::vector<PLACEMENT> list = {{"nowhere", "x", "A1", 10, 10, 0, 0, false},
+                                         {"geom", "part", "B1", 30, 10, 0, 0, false}};
+    PROCESS_RESULT r = Convert(ComponentBoard(list), LIBRARY, {"-d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("MISSING OUTLINE"), std::string::npos) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    EXPECT_TRUE(HasPoint(scene.shapes[1], 30, 10, 0.8));
+
+    r = Convert(ComponentBoard(list), LIBRARY);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("MISSING OUTLINE"), std::string::npos) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 3u);
+    // The placeholder: a star 5 high.
+    EXPECT_NEAR(vrml_check::GetBounds(scene.shapes[1]).max.z, 5.8, 1e-9);
+}
+
 TEST_F(SceneRun, EmptyLibraryOutlineSkipsOnlyItself) {
     const std::string library = LIBRARY + ".ELECTRICAL\n\"empty\" \"e0\" MM 1.0\n.END_ELECTRICAL\n";
     const std::vector<PLACEMENT> list = {{"empty", "e0", "A1", 10, 10, 0, 0, false},
