@@ -7,6 +7,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Far beyond any drawing, yet small enough that the tessellator's products of coordinates
+// stay finite: near the limits of double, GLU overflows and can spin for minutes.
+constexpr double kMaxCoordinate = 1e12;
+
 // Turns a count computed in double precision into an int within [0, cap]; an
 // infinite or NaN count (absurd radius) takes the cap.
 int clampCount(double aCount, int aCap) {
@@ -61,6 +65,11 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
     // A NaN or infinite coordinate would poison the tessellator and the output.
     if (!std::isfinite(aXpos) || !std::isfinite(aYpos)) {
         error = "AddVertex(): invalid coordinates (not finite)";
+        return false;
+    }
+
+    if (std::fabs(aXpos) > kMaxCoordinate || std::fabs(aYpos) > kMaxCoordinate) {
+        error = "AddVertex(): invalid coordinates (out of range)";
         return false;
     }
 
