@@ -109,6 +109,8 @@ protected:
     double toMillimetres(double aValue, IDF3::FILE_VERSION aIdfVersion, const char* aMethod) const;
     // A length in the unit of the file, in its fixed-point format.
     void writeLength(std::ostream& aBoardFile, double aValue) const;
+    // The point as it reads back from its written text, in millimetres.
+    IDF_COORD asWritten(const IDF_COORD& aPoint) const;
     // "MCAD\n", "ECAD\n" or "UNOWNED\n".
     void writeOwner(std::ostream& aBoardFile) const;
     // Refuses a text that cannot be written back as one field between double quotes.

@@ -272,6 +272,60 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
     }
 }
 
+namespace {
+
+// The records of a loop of two or more segments in the order they are written. The loop's
+// last point is first made equal to its first, so the written loop closes exactly.
+std::vector<RECORD> LoopRecords(IDF_OUTLINE& aLoop, bool aReverse) {
+    std::vector<RECORD> records;
+    records.reserve(aLoop.size() + 1);
+    IDF_EDGE* first = aLoop.front();
+
+    if (!aReverse) {
+        aLoop.back()->end = first->start;
+        records.push_back(RECORD{first->start, false, 0.0});
+
+        for (const IDF_EDGE* segment : aLoop)
+            records.push_back(RECORD{segment->end, !IsStraight(segment->sweep), segment->sweep});
+
+        return records;
+    }
+
+    (*std::next(aLoop.begin()))->start = first->end;
+    records.push_back(RECORD{first->end, false, 0.0});
+    records.push_back(RECORD{first->start, !IsStraight(first->sweep), -first->sweep});
+
+    for (auto it = aLoop.end(); --it != aLoop.begin();) {
+        const IDF_EDGE* segment = *it;
+        records.push_back(RECORD{segment->start, !IsStraight(segment->sweep), -segment->sweep});
+    }
+
+    return records;
+}
+
+// An arc's sweep with three decimals, or more where three would read back as a straight line.
+void WriteSweep(std::ostream& aStream, double aSweep) {
+    int digits = 3;
+
+    for (; digits < 17; ++digits) {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text.setf(std::ios::fixed, std::ios::floatfield);
+        text.precision(digits);
+        text << aSweep;
+        double back = 0.0;
+
+        // The segment constructor makes a line of any sweep up to 0.01 inclusive.
+        if (IDF3::ParseNumber(text.str(), back) && std::fabs(back) > IDF3::MIN_ANGLE) break;
+    }
+
+    aStream.setf(std::ios::fixed, std::ios::floatfield);
+    aStream.precision(digits);
+    aStream << aSweep;
+}
+
+}  // namespace
+
 void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline,
                                  std::size_t aIndex) {
     if (!aOutline) IDF_THROW(WRITE_METHOD, "\n* BUG: nullptr outline pointer");
@@ -280,35 +334,11 @@ void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline
 
     aBoardFile.imbue(std::locale::classic());
 
-    const auto writeRecord = [this, &aBoardFile](std::size_t aLabel, const RECORD& aRecord) {
+    const auto writePoint = [this, &aBoardFile](std::size_t aLabel, const IDF_COORD& aPoint) {
         aBoardFile << aLabel << " ";
-        writeLength(aBoardFile, aRecord.point.x);
+        writeLength(aBoardFile, aPoint.x);
         aBoardFile << " ";
-        writeLength(aBoardFile, aRecord.point.y);
-
-        if (!aRecord.arc) {
-            aBoardFile << " 0\n";
-            return;
-        }
-
-        // Three decimals, unless they would turn a slight arc into a straight line when read.
-        aBoardFile.setf(std::ios::fixed, std::ios::floatfield);
-        int digits = 3;
-
-        for (; digits < 17; ++digits) {
-            std::ostringstream text;
-            text.imbue(std::locale::classic());
-            text.setf(std::ios::fixed, std::ios::floatfield);
-            text.precision(digits);
-            text << aRecord.angle;
-            double back = 0.0;
-
-            // The segment constructor makes a line of any sweep up to 0.01 inclusive.
-            if (IDF3::ParseNumber(text.str(), back) && std::fabs(back) > IDF3::MIN_ANGLE) break;
-        }
-
-        aBoardFile.precision(digits);
-        aBoardFile << " " << aRecord.angle << "\n";
+        writeLength(aBoardFile, aPoint.y);
     };
 
     if (aOutline->size() == 1) {
@@ -318,72 +348,59 @@ void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline
             IDF_THROW(WRITE_METHOD, "bad outline (single segment item, not circle)");
 
         const std::size_t label = single ? 0 : aIndex;
-        writeRecord(label, RECORD{circle->start, false, 0.0});
-        aBoardFile << label << " ";
-        writeLength(aBoardFile, circle->end.x);
-        aBoardFile << " ";
-        writeLength(aBoardFile, circle->end.y);
+        writePoint(label, circle->start);
+        aBoardFile << " 0\n";
+        writePoint(label, circle->end);
         aBoardFile << " 360\n";
         return;
     }
 
     const bool ccw = aOutline->IsCounterClockwise();
     const std::size_t label = single ? (ccw ? 0 : 1) : aIndex;
-    const bool reverse = (ccw && label != 0) || (!ccw && label == 0);
-
-    std::vector<RECORD> records;
-    records.reserve(aOutline->size() + 1);
-
-    if (!reverse) {
-        aOutline->back()->end = aOutline->front()->start;
-        records.push_back(RECORD{aOutline->front()->start, false, 0.0});
-
-        for (const IDF_EDGE* segment : *aOutline)
-            records.push_back(RECORD{segment->end, !IsStraight(segment->sweep), segment->sweep});
-    } else {
-        auto second = std::next(aOutline->begin());
-        (*second)->start = aOutline->front()->end;
-        const IDF_EDGE* first = aOutline->front();
-        records.push_back(RECORD{first->end, false, 0.0});
-        records.push_back(RECORD{first->start, !IsStraight(first->sweep), -first->sweep});
-
-        for (auto it = aOutline->end(); --it != aOutline->begin();) {
-            const IDF_EDGE* segment = *it;
-            records.push_back(RECORD{segment->start, !IsStraight(segment->sweep), -segment->sweep});
-        }
-    }
+    const std::vector<RECORD> records =
+        LoopRecords(*aOutline, (ccw && label != 0) || (!ccw && label == 0));
 
     // A point that lands on the loop's start once rounded to the written precision would close
     // the loop early when read back; refuse rather than write a file that cannot be read.
-    const auto written = [this](const IDF_COORD& aPoint) {
-        std::ostringstream text;
-        text.imbue(std::locale::classic());
-        writeLength(text, aPoint.x);
-        text << " ";
-        writeLength(text, aPoint.y);
-        std::istringstream in(text.str());
-        in.imbue(std::locale::classic());
-        IDF_COORD back;
-        in >> back.x >> back.y;
-
-        if (unit == IDF3::UNIT_THOU) {
-            back.x *= IDF3::THOU_TO_MM;
-            back.y *= IDF3::THOU_TO_MM;
-        }
-
-        return back;
-    };
-
-    const IDF_COORD first = written(records.front().point);
+    const IDF_COORD start = asWritten(records.front().point);
 
     for (std::size_t i = 2; i + 1 < records.size(); ++i) {
-        if (written(records[i].point).IsNear(first, CLOSURE_TOLERANCE))
+        if (asWritten(records[i].point).IsNear(start, CLOSURE_TOLERANCE))
             IDF_THROW(WRITE_METHOD, "\n* cannot write loop ", aIndex, ": point (",
                       records[i].point.x, ", ", records[i].point.y,
                       ") meets the loop's first point at the written precision");
     }
 
-    for (const RECORD& record : records) writeRecord(label, record);
+    for (const RECORD& record : records) {
+        writePoint(label, record.point);
+
+        if (record.arc) {
+            aBoardFile << " ";
+            WriteSweep(aBoardFile, record.angle);
+            aBoardFile << "\n";
+        } else {
+            aBoardFile << " 0\n";
+        }
+    }
+}
+
+IDF_COORD BOARD_OUTLINE::asWritten(const IDF_COORD& aPoint) const {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    writeLength(text, aPoint.x);
+    text << " ";
+    writeLength(text, aPoint.y);
+    std::istringstream in(text.str());
+    in.imbue(std::locale::classic());
+    IDF_COORD back;
+    in >> back.x >> back.y;
+
+    if (unit == IDF3::UNIT_THOU) {
+        back.x *= IDF3::THOU_TO_MM;
+        back.y *= IDF3::THOU_TO_MM;
+    }
+
+    return back;
 }
 
 void BOARD_OUTLINE::writeLoops(std::ostream& aBoardFile) {
