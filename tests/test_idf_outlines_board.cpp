@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_idf_outlines_util.h"
 
@@ -286,16 +291,15 @@ class BoardRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Whatever the reader accepts, written and read back, gives the same loops with a
 // counter-clockwise main loop and clockwise cut-outs; writing again changes nothing.
-TEST_P(BoardRoundTripTest, SameLoopsAfterWritingAndReading) {
-    const RoundTripCase& c = GetParam();
+void ExpectRoundTrip(IDF3::UNIT_KIND aUnit, const std::string& aInput) {
     BOARD_OUTLINE first;
-    first.SetUnit(c.unit);
-    ASSERT_TRUE(ReadSection(first, c.input, IDF3::VERSION_3).ok);
+    first.SetUnit(aUnit);
+    ASSERT_TRUE(ReadSection(first, aInput, IDF3::VERSION_3).ok);
     std::string written;
     ASSERT_EQ(WriteSection(first, written), "");
 
     BOARD_OUTLINE second;
-    second.SetUnit(c.unit);
+    second.SetUnit(aUnit);
     const ReadResult back = ReadSection(second, written, IDF3::VERSION_3);
     ASSERT_TRUE(back.ok) << back.error << "\n" << written;
     EXPECT_EQ(back.warnings.find("WARNING"), std::string::npos) << back.warnings;
@@ -303,11 +307,12 @@ TEST_P(BoardRoundTripTest, SameLoopsAfterWritingAndReading) {
     EXPECT_EQ(second.GetOwner(), first.GetOwner());
     ASSERT_EQ(second.CountLoops(), first.CountLoops());
 
-    const double tolerance = c.unit == IDF3::UNIT_THOU ? 0.0254 * 0.05 + 1e-9 : 5e-6 + 1e-12;
+    // Points within half a written unit; sweeps within half of their third decimal.
+    const double tolerance = aUnit == IDF3::UNIT_THOU ? 0.0254 * 0.05 + 1e-9 : 5e-4;
     auto a = first.GetLoops().begin();
     bool main = true;
     for (const auto& loop : second.GetLoops()) {
-        EXPECT_TRUE(SameLoop(**a, *loop, std::max(tolerance, 5e-4)));
+        EXPECT_TRUE(SameLoop(**a, *loop, tolerance)) << written;
         if (main) {
             EXPECT_TRUE(loop->IsCounterClockwise());
         } else {
@@ -320,6 +325,10 @@ TEST_P(BoardRoundTripTest, SameLoopsAfterWritingAndReading) {
     std::string again;
     ASSERT_EQ(WriteSection(second, again), "");
     EXPECT_EQ(again, written);
+}
+
+TEST_P(BoardRoundTripTest, SameLoopsAfterWritingAndReading) {
+    ExpectRoundTrip(GetParam().unit, GetParam().input);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,5 +349,85 @@ INSTANTIATE_TEST_SUITE_P(
                       ".BOARD_OUTLINE ECAD\n62.03\n0 0 0 0\n0 1000.26 0 0\n0 1000.26 500.04 0\n"
                       "0 0.01 500.04 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"}),
     CaseName<RoundTripCase>);
+
+// Boards drawn at random (fixed seed): star-shaped main loops with lines and arcs in either
+// direction, rectangular and circular cut-outs, millimetre and thou files. Every board the
+// reader accepts must come back the same.
+std::string RandomBoard(std::mt19937& aRandom, bool aThou) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double scale = aThou ? 1.0 / 0.0254 : 1.0;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.setf(std::ios::fixed, std::ios::floatfield);
+    text.precision(aThou ? 3 : 6);
+    text << ".BOARD_OUTLINE ECAD\n" << (0.5 + 2.0 * unit(aRandom)) * scale << "\n";
+
+    const int corners = 3 + static_cast<int>(unit(aRandom) * 10);
+    const bool cutouts = unit(aRandom) < 0.7;
+    // Alone, the main loop may run clockwise: the writer turns it round.
+    const bool clockwise = !cutouts && unit(aRandom) < 0.5;
+    std::vector<std::pair<double, double>> points;
+    for (int k = 0; k < corners; ++k) {
+        const double angle = 2.0 * 3.14159265358979 * (k + 0.2 + 0.6 * unit(aRandom)) / corners;
+        const double radius = 60.0 + 40.0 * unit(aRandom);
+        points.emplace_back(100.0 + radius * std::cos(angle), 100.0 + radius * std::sin(angle));
+    }
+    if (clockwise) std::reverse(points.begin(), points.end());
+    points.push_back(points.front());
+
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        double sweep = 0.0;
+        const double pick = unit(aRandom);
+        if (k > 0 && pick < 0.2)
+            sweep = (clockwise ? -1.0 : 1.0) * (5.0 + 80.0 * unit(aRandom));
+        else if (k > 0 && pick < 0.25)
+            sweep = 0.0104;
+        text << "0 " << points[k].first * scale << " " << points[k].second * scale << " " << sweep
+             << "\n";
+    }
+
+    if (cutouts) {
+        const int count = 1 + static_cast<int>(unit(aRandom) * 4);
+        for (int c = 1; c <= count; ++c) {
+            const double x = 70.0 + 10.0 * c;
+            const double y = 95.0 + 5.0 * unit(aRandom);
+            if (unit(aRandom) < 0.4) {
+                text << c << " " << x * scale << " " << y * scale << " 0\n"
+                     << c << " " << (x + 1.0 + 2.0 * unit(aRandom)) * scale << " " << y * scale
+                     << (unit(aRandom) < 0.5 ? " 360\n" : " -360\n");
+                continue;
+            }
+            // Clockwise, except that the last may run counter-clockwise (a warning only).
+            const bool ccw = c == count && unit(aRandom) < 0.5;
+            const double w = 2.0 + 5.0 * unit(aRandom);
+            const double h = 2.0 + 5.0 * unit(aRandom);
+            std::vector<std::pair<double, double>> r = {
+                {x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+            if (ccw) std::reverse(r.begin(), r.end());
+            for (const auto& p : r)
+                text << c << " " << p.first * scale << " " << p.second * scale << " 0\n";
+        }
+    }
+
+    text << ".END_BOARD_OUTLINE\n";
+    return text.str();
+}
+
+TEST(BoardRoundTripProperty, RandomBoardsComeBackTheSame) {
+    std::mt19937 random(20261220);
+    int accepted = 0;
+    for (int i = 0; i < 300; ++i) {
+        const bool thou = i % 2 == 1;
+        const std::string input = RandomBoard(random, thou);
+        BOARD_OUTLINE probe;
+        probe.SetUnit(thou ? IDF3::UNIT_THOU : IDF3::UNIT_MM);
+        if (!ReadSection(probe, input, IDF3::VERSION_3).ok) continue;
+        ++accepted;
+        SCOPED_TRACE(input);
+        ExpectRoundTrip(thou ? IDF3::UNIT_THOU : IDF3::UNIT_MM, input);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(accepted, 200);
+}
 
 }  // namespace
