@@ -117,14 +117,14 @@ class Board:
             f.write("\n".join(out) + "\n")
 
 
-def library_outlines(count):
+def library_outlines(count, size=1.0):
     """(geometry, part, height, loop points) in millimetres, centred on the origin."""
     shapes = []
     for k in range(count):
         kind = k % 4
-        w = 2.0 + (k % 5) * 1.5
-        h = 1.2 + (k % 3) * 1.0
-        height = 0.8 + (k % 6) * 0.7
+        w = (2.0 + (k % 5) * 1.5) * size
+        h = (1.2 + (k % 3) * 1.0) * size
+        height = (0.8 + (k % 6) * 0.7) * min(size, 2.0)
         geom = "GEOM_%d" % k
         part = "PN-%d" % k
         if kind == 0:
@@ -168,7 +168,7 @@ def place_components(board, shapes, count, names=None):
         geom, part = names[n % len(names)] if names else shapes[n % len(shapes)][:2]
         x = board.width * 0.05 + (n % cols + 0.5) * dx
         y = board.height * 0.1 + (n // cols + 0.5) * dy
-        side = "TOP" if n % 3 != 2 else "BOTTOM"
+        side = "BOTTOM" if n % 4 == 3 else "TOP"
         z = 0.0 if n % 7 else 0.5
         board.placements.append((geom, part, "U%d" % (n + 1), x, y, z,
                                  rotations[n % len(rotations)], side))
@@ -197,7 +197,7 @@ def main():
 
     if a.preset == "demo":
         board = Board(100.0, 80.0)
-        shapes = library_outlines(4)
+        shapes = library_outlines(4, 3.0)
         names = [s[:2] for s in shapes] + [("MISSING_GEOM", "NOT-IN-LIBRARY")]
         board.add_hole_grid(0)
         for k in range(6):
