@@ -221,6 +221,17 @@ TEST_F(SceneRun, BoardWithoutLoopsStillGivesCompleteScene) {
     EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "no_loops.wrl", text));
 }
 
+TEST_F(SceneRun, AbsurdCoordinatesAreReportedNotDropped) {
+    PROCESS_RESULT r = Convert(Header() +
+                                   ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 1e30 0 0\n0 1e30 1e30 0\n"
+                                   "0 0 1e30 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                               "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("AddVertex(): "), std::string::npos) << r.err;
+    EXPECT_TRUE(parsed);
+    EXPECT_TRUE(scene.shapes.empty());
+}
+
 TEST_F(SceneRun, ComponentHolesAreCutToo) {
     const std::string board = Header() + RECT_OUTLINE +
                               ".DRILLED_HOLES\n1.0 10 10 PTH U1 PIN ECAD\n"

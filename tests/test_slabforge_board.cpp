@@ -178,6 +178,15 @@ TEST_F(BoardBuilderTest, CircleAfterOtherSegmentsIsRefused) {
     EXPECT_EQ(log.messages[0], "Adding a circle to an existing vertex list");
 }
 
+TEST_F(BoardBuilderTest, RefusedVertexIsReported) {
+    VRML_LAYER layer;
+    IDF_EDGE line(IDF_COORD(1, 2), IDF_COORD(3, 4));
+    EXPECT_FALSE(AddSegment(layer, line, 5, 0));  // no such contour
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], layer.GetError());
+    EXPECT_FALSE(log.messages[0].empty());
+}
+
 TEST_F(BoardBuilderTest, LineAddsItsStartOnly) {
     VRML_LAYER layer;
     int c = layer.StartContour(false);

@@ -21,22 +21,24 @@ void Rotate(IDF_COORD& aPoint, double aCos, double aSin) {
 }  // namespace
 
 bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int aIndex) {
+    bool added;
     if (aSegment.sweep == 0.0) {
         // The end point is the next segment's start; the loop closes by itself.
-        return aLayer.AddVertex(aContour, aSegment.start.x, aSegment.start.y);
+        added = aLayer.AddVertex(aContour, aSegment.start.x, aSegment.start.y);
+    } else if (!aSegment.IsFullCircle()) {
+        added = aLayer.AppendArc(aSegment.centre.x, aSegment.centre.y, aSegment.radius,
+                                 aSegment.startAngle, aSegment.sweep, aContour);
+    } else if (aIndex == 0) {
+        added = aLayer.AppendCircle(aSegment.centre.x, aSegment.centre.y, aSegment.radius, aContour,
+                                    false);
+    } else {
+        wxLogMessage("Adding a circle to an existing vertex list");
+        return false;
     }
 
-    if (!aSegment.IsFullCircle()) {
-        return aLayer.AppendArc(aSegment.centre.x, aSegment.centre.y, aSegment.radius,
-                                aSegment.startAngle, aSegment.sweep, aContour);
-    }
-
-    if (aIndex == 0)
-        return aLayer.AppendCircle(aSegment.centre.x, aSegment.centre.y, aSegment.radius, aContour,
-                                   false);
-
-    wxLogMessage("Adding a circle to an existing vertex list");
-    return false;
+    // Unreported, the outline would just be missing from a scene that looks successful.
+    if (!added) wxLogMessage("%s", TextForLog(aLayer.GetError()));
+    return added;
 }
 
 bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
@@ -137,18 +139,20 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     layer.EnsureWinding(0, false);
     for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
 
-    // Every hole goes through the board, plated or not; AddCircle makes them clockwise.
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles())
-        layer.AddCircle(drill->GetX() * s, drill->GetY() * s, drill->GetDiameter() * s * 0.5, true,
-                        false);
-
+    // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
+    // the layer refuses is named rather than silently left out of the slab.
+    auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
+        if (!layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
+                             true, false))
+            wxLogMessage("%s", TextForLog(layer.GetError()));
+    };
+    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
     for (const auto& entry : aBoard.GetComponents()) {
         for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            layer.AddCircle(drill->GetX() * s, drill->GetY() * s, drill->GetDiameter() * s * 0.5,
-                            true, false);
+            addHole(*drill);
     }
 
-    layer.Tesselate(nullptr, false);
+    if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
 
     const double top = aBoard.GetBoardThickness() * 0.5 * s;
     const double bottom = -top;

@@ -37,7 +37,7 @@ struct SHAPE_STEP {
     void Tesselate() {
         layer.EnsureWinding(0, false);
         for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
-        layer.Tesselate(nullptr, false);
+        if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
     }
 
     // Scaled heights, lower one second.
