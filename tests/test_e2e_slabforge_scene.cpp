@@ -232,6 +232,19 @@ TEST_F(SceneRun, AbsurdCoordinatesAreReportedNotDropped) {
     EXPECT_TRUE(scene.shapes.empty());
 }
 
+TEST_F(SceneRun, AbsurdHoleIsNamedAndLeftOut) {
+    PROCESS_RESULT r =
+        Convert(Header() + RECT_OUTLINE +
+                    ".DRILLED_HOLES\n1e300 10 10 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n",
+                "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Cannot cut the drilled hole of diameter 1e+300 at (10, 10)\n"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    ExpectNearRel(vrml_check::Volume(scene.shapes[0]), 5000 * 1.6, 1e-9);
+}
+
 TEST_F(SceneRun, ComponentHolesAreCutToo) {
     const std::string board = Header() + RECT_OUTLINE +
                               ".DRILLED_HOLES\n1.0 10 10 PTH U1 PIN ECAD\n"

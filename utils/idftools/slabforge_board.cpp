@@ -144,7 +144,9 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
         if (!layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
                              true, false))
-            wxLogMessage("%s", TextForLog(layer.GetError()));
+            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
+                         aDrill.GetDiameter(), aDrill.GetX(), aDrill.GetY(),
+                         TextForLog(layer.GetError()));
     };
     for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
     for (const auto& entry : aBoard.GetComponents()) {
