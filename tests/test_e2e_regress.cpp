@@ -138,12 +138,55 @@ const REGRESS_CASE CASES[] = {
     // Complete files that every reader must take.
     {"all_sections_v3", SLABFORGE_RUN, 0, ""},
     {"board_v2", SLABFORGE_RUN, 0, ""},
+
+    // Runs that never reach their end line stop at the end of the file.
+    {"outline_without_end_line", SLABFORGE_RUN, 255,
+     "BOARD_OUTLINE::readOutlines(): problems reading file (premature end of outline)"},
+    {"placement_without_end_line", SLABFORGE_RUN, 255,
+     "* violation: could not read PLACEMENT section"},
+    {"loop_index_beyond_int", SLABFORGE_RUN, 255,
+     "RECORD 3, FIELD 1 of .BOARD_OUTLINE is not numeric"},
+
+    // Sizes near the limits of double: the layer refuses the vertices instead of handing
+    // them to the tessellator; the scene is still completed.
+    {"drill_of_absurd_diameter", SLABFORGE_RUN, 0,
+     "AddVertex(): invalid coordinates (out of range)"},
+    {"board_corners_near_double_limit", SLABFORGE_RUN, 0,
+     "AddVertex(): invalid coordinates (out of range)"},
+    // A huge but representable circle is divided into a capped number of sides.
+    {"board_circle_of_huge_radius", SLABFORGE_RUN, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Regress, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<REGRESS_CASE>& aInfo) {
                              return std::string(aInfo.param.name);
                          });
+
+// Identical duplicates are tolerated: a library that repeats one outline many times is read
+// in time proportional to its size, and the scene holds the component once.
+TEST(RegressBounds, LibraryOfManyDuplicateOutlines) {
+    TEMP_DIR dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string section = ".ELECTRICAL\n\"G1\" \"P1\" MM 2.0\n0 0 0 0\n0 1 0 0\n0 1 1 0\n"
+                                "0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
+    std::string library = ".HEADER\nLIBRARY_FILE 3.0 \"regress\" 2024/01/01 1\n.END_HEADER\n";
+    for (int i = 0; i < 20000; ++i) library += section;
+    ASSERT_TRUE(WriteFileText(dir.File("dup.emp"), library));
+    ASSERT_TRUE(WriteFileText(dir.File("dup.emn"),
+                              ".HEADER\nBOARD_FILE 3.0 \"regress\" 2024/01/01 1\ndup MM\n"
+                              ".END_HEADER\n.BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 10 0 0\n"
+                              "0 10 10 0\n0 0 10 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"
+                              ".PLACEMENT\nG1 P1 U1\n2 2 0 0 TOP PLACED\n.END_PLACEMENT\n"));
+
+    PROCESS_RESULT run = RunBounded(dir, {SLABFORGE_BIN, "-f", "dup.emn"});
+    ASSERT_TRUE(EndedCleanly(run, 0));
+
+    vrml_check::Scene scene;
+    std::string error;
+    ASSERT_TRUE(vrml_check::ParseSceneFile(dir.File("dup.wrl"), scene, error)) << error;
+    // The board and the one component.
+    EXPECT_EQ(scene.shapes.size(), 2u);
+}
 
 // A fixture without a row would never run.
 TEST(RegressFixtures, EveryFixtureHasACase) {
