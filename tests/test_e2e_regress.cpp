@@ -1,6 +1,7 @@
 // Inputs that once broke (or nearly broke) the programs, found by fuzzing or by hand. Each one
-// runs through the real program and must end with success and a complete scene, or with
-// status 255, its message, and no output file: never a crash, a hang or a half-written file.
+// runs through the real program and must end with success and a complete output file, or
+// with the failure status, its message, and no output file: never a crash, a hang or a
+// half-written file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,11 +36,15 @@ const char* const EARLIER_SCENE = "#VRML V2.0 utf8\n# an earlier scene\n";
 
 enum PROGRAM { SLABFORGE_RUN, TRACELIFT_RUN };
 
+// slabforge ends a failed run with -1, tracelift with 1.
+int FailureStatus(PROGRAM aProgram) { return aProgram == SLABFORGE_RUN ? 255 : 1; }
+
 struct REGRESS_CASE {
     const char* name;     // fixture base name: <name>.emn (+ <name>.emp) or <name>.dxf
     PROGRAM program;
-    int status;           // 0 or 255
+    bool success;         // false: the program's failure status
     const char* message;  // part of the standard error text; "" when any text will do
+    const char* units = "mm";  // tracelift's answer to the units question
 };
 
 std::ostream& operator<<(std::ostream& aOut, const REGRESS_CASE& aCase) {
@@ -54,18 +59,21 @@ PROCESS_RESULT RunBounded(const TEMP_DIR& aDir, std::vector<std::string> aArgs) 
     return RunProcess(aArgs, options);
 }
 
-::testing::AssertionResult EndedCleanly(const PROCESS_RESULT& aRun, int aExpected) {
+::testing::AssertionResult EndedCleanly(const PROCESS_RESULT& aRun, PROGRAM aProgram,
+                                        bool aSuccess) {
+    const int failure = FailureStatus(aProgram);
+    const int expected = aSuccess ? 0 : failure;
     if (aRun.status == 128 + 9)
         return ::testing::AssertionFailure() << "killed after " << TIME_BOUND_SECONDS << " s";
-    if (aRun.signaled || (aRun.status != 0 && aRun.status != 255))
+    if (aRun.signaled || (aRun.status != 0 && aRun.status != failure))
         return ::testing::AssertionFailure() << "status " << aRun.status << "\n" << aRun.err;
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
         if (aRun.err.find(report) != std::string::npos)
             return ::testing::AssertionFailure() << "sanitizer report:\n" << aRun.err;
     }
-    if (aRun.status != aExpected)
+    if (aRun.status != expected)
         return ::testing::AssertionFailure()
-               << "status " << aRun.status << ", expected " << aExpected << "\n" << aRun.err;
+               << "status " << aRun.status << ", expected " << expected << "\n" << aRun.err;
     return ::testing::AssertionSuccess();
 }
 
@@ -104,20 +112,21 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
         Copy(drawing);
         output = "out.idf";
         ASSERT_TRUE(WriteFileText(dir.File("answers.txt"),
-                                  drawing + "\nmm\nGEO\nPART\n2\n\n" + output + "\n"));
+                                  drawing + "\n" + c.units + "\nGEO\nPART\n2\n\n" + output +
+                                      "\n"));
         ASSERT_TRUE(WriteFileText(dir.File(output), "# an earlier outline\n"));
         before = ListDir(dir.Path());
         run = RunBounded(dir, {"/bin/sh", "-c", "exec \"$0\" \"$@\" < answers.txt", TRACELIFT_BIN,
                                "regress"});
     }
 
-    ASSERT_TRUE(EndedCleanly(run, c.status));
+    ASSERT_TRUE(EndedCleanly(run, c.program, c.success));
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     // Nothing left beside the inputs: no temporary file, no second output.
     EXPECT_EQ(ListDir(dir.Path()), before);
 
     const std::string written = ReadFileText(dir.File(output));
-    if (c.status == 255) {
+    if (!c.success) {
         EXPECT_TRUE(written == EARLIER_SCENE || written == "# an earlier outline\n")
             << "the earlier output was changed:\n" << written.substr(0, 400);
         return;
@@ -136,30 +145,45 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
 
 const REGRESS_CASE CASES[] = {
     // Complete files that every reader must take.
-    {"all_sections_v3", SLABFORGE_RUN, 0, ""},
-    {"board_v2", SLABFORGE_RUN, 0, ""},
+    {"all_sections_v3", SLABFORGE_RUN, true, ""},
+    {"board_v2", SLABFORGE_RUN, true, ""},
 
     // Runs that never reach their end line stop at the end of the file.
-    {"outline_without_end_line", SLABFORGE_RUN, 255,
+    {"outline_without_end_line", SLABFORGE_RUN, false,
      "BOARD_OUTLINE::readOutlines(): problems reading file (premature end of outline)"},
-    {"placement_without_end_line", SLABFORGE_RUN, 255,
+    {"placement_without_end_line", SLABFORGE_RUN, false,
      "* violation: could not read PLACEMENT section"},
-    {"loop_index_beyond_int", SLABFORGE_RUN, 255,
+    {"loop_index_beyond_int", SLABFORGE_RUN, false,
      "RECORD 3, FIELD 1 of .BOARD_OUTLINE is not numeric"},
 
     // Sizes near the limits of double: the layer refuses the vertices instead of handing
     // them to the tessellator; the scene is still completed.
-    {"drill_of_absurd_diameter", SLABFORGE_RUN, 0,
+    {"drill_of_absurd_diameter", SLABFORGE_RUN, true,
      "AddVertex(): invalid coordinates (out of range)"},
-    {"board_corners_near_double_limit", SLABFORGE_RUN, 0,
+    {"board_corners_near_double_limit", SLABFORGE_RUN, true,
      "AddVertex(): invalid coordinates (out of range)"},
     // A huge but representable circle is divided into a capped number of sides.
-    {"board_circle_of_huge_radius", SLABFORGE_RUN, 0, ""},
+    {"board_circle_of_huge_radius", SLABFORGE_RUN, true, ""},
+
+    // A declared vertex count far beyond the file is refused before dxflib allocates it.
+    {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,
+     "* TRACELIFT: LWPOLYLINE entity declares 2000000000 items, more than the drawing holds"},
+    // The file ends inside an entity: what was read is used, the open chain closed.
+    {"truncated_inside_entity", TRACELIFT_RUN, true, ""},
+    // Millimetres near the top of double are still finite numbers; in thou they would be
+    // infinite and written as "inf".
+    {"square_near_double_limit", TRACELIFT_RUN, true, "", "mm"},
+    {"square_near_double_limit", TRACELIFT_RUN, false,
+     "* TRACELIFT: the outline is too large to be written in thou", "in"},
+    {"circle_of_absurd_radius", TRACELIFT_RUN, true, "", "in"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Regress, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<REGRESS_CASE>& aInfo) {
-                             return std::string(aInfo.param.name);
+                             std::string name = aInfo.param.name;
+                             if (aInfo.param.program == TRACELIFT_RUN)
+                                 name += std::string("_") + aInfo.param.units;
+                             return name;
                          });
 
 // Identical duplicates are tolerated: a library that repeats one outline many times is read
@@ -179,7 +203,7 @@ TEST(RegressBounds, LibraryOfManyDuplicateOutlines) {
                               ".PLACEMENT\nG1 P1 U1\n2 2 0 0 TOP PLACED\n.END_PLACEMENT\n"));
 
     PROCESS_RESULT run = RunBounded(dir, {SLABFORGE_BIN, "-f", "dup.emn"});
-    ASSERT_TRUE(EndedCleanly(run, 0));
+    ASSERT_TRUE(EndedCleanly(run, SLABFORGE_RUN, true));
 
     vrml_check::Scene scene;
     std::string error;
@@ -197,7 +221,7 @@ TEST(RegressFixtures, EveryFixtureHasACase) {
         std::filesystem::path path(file);
         std::string ext = path.extension().string();
         if (ext != ".emn" && ext != ".dxf") continue;
-        EXPECT_EQ(named.count(path.stem().string()), 1u) << file << " has no case";
+        EXPECT_GE(named.count(path.stem().string()), 1u) << file << " has no case";
     }
 }
 

@@ -462,6 +462,19 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
         return false;
     }
 
+    // Near the top of the range of double, a coordinate in thou is infinite and would be
+    // written as "inf", which no reader takes.
+    if (aInch) {
+        for (const IDF_EDGE* edge : outline) {
+            for (const IDF_COORD& p : {edge->start, edge->end}) {
+                if (!std::isfinite(toThou(p.x)) || !std::isfinite(toThou(p.y))) {
+                    std::cerr << "* TRACELIFT: the outline is too large to be written in thou\n";
+                    return false;
+                }
+            }
+        }
+    }
+
     const char label = outline.IsCounterClockwise() ? '0' : '1';
     int record = 0;
 
