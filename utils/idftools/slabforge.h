@@ -76,8 +76,9 @@ int SlabforgeMain(int argc, char** argv);
 int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
                   bool aNoOutlineSubstitution);
 
-// Text from the board files (names, diagnostics) for the log: UTF-8 where it is valid UTF-8,
-// else read as Latin-1, which is what older exports write; never lost.
+// Bytes that ought to be UTF-8 (board file texts, diagnostics, arguments) as a wxString: UTF-8
+// where they are valid UTF-8, else read as Latin-1, which is what older exports write; never
+// lost.
 wxString TextForLog(const std::string& aBytes);
 // The same text as valid UTF-8, for the scene file.
 std::string TextAsUtf8(const std::string& aBytes);
