@@ -228,23 +228,23 @@ void IDF3_COMP_OUTLINE::resetOutline() {
 
 bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string& aGeomName,
                                         const std::string& aPartName) {
-    // A refused Clear (no parent) must not leave old loops under the star.
-    if (!Clear()) resetOutline();
-
-    if (!aGeomName.empty() || !aPartName.empty()) {
-        geometryName = aGeomName;
-        partName = aPartName;
-    } else {
-        geometryName = "NOGEOM";
-        partName = "NOPART";
-    }
-
-    uid = geometryName + "_" + partName;
-    compType = IDF3::COMP_ELECTRICAL;
-    thickness = 5.0;
-    unit = IDF3::UNIT_MM;
-
     try {
+        // A refused Clear (no parent) must not leave old loops under the star.
+        if (!Clear()) resetOutline();
+
+        if (!aGeomName.empty() || !aPartName.empty()) {
+            geometryName = aGeomName;
+            partName = aPartName;
+        } else {
+            geometryName = "NOGEOM";
+            partName = "NOPART";
+        }
+
+        uid = geometryName + "_" + partName;
+        compType = IDF3::COMP_ELECTRICAL;
+        thickness = 5.0;
+        unit = IDF3::UNIT_MM;
+
         auto star = std::make_unique<IDF_OUTLINE>();
         IDF_COORD points[10];
 

@@ -25,6 +25,8 @@ bool IsStraight(double aAngle) {
 
 bool ParseInteger(const std::string& aField, int& aValue) {
     std::istringstream is(aField);
+    // Lets an allocation failure inside the extraction through instead of a "not numeric".
+    is.exceptions(std::ios::badbit);
     is.imbue(std::locale::classic());
     int value = 0;
     is >> value;
