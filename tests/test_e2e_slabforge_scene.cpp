@@ -245,6 +245,29 @@ TEST_F(SceneRun, AbsurdHoleIsNamedAndLeftOut) {
     ExpectNearRel(vrml_check::Volume(scene.shapes[0]), 5000 * 1.6, 1e-9);
 }
 
+TEST_F(SceneRun, ManyHolesGiveOneClosedSlab) {
+    // A grid of 1 mm holes and 0.3 mm vias, more than a thousand contours in all.
+    std::string holes = ".DRILLED_HOLES\n";
+    double holeArea = 0.0;
+    size_t sides = 0;
+    for (int i = 1; i < 50; ++i) {
+        for (int j = 1; j < 25; ++j) {
+            const bool via = (i + j) % 2 == 1;
+            holes += std::string(via ? "0.3 " : "1.0 ") + std::to_string(2 * i) + " " +
+                     std::to_string(2 * j) +
+                     (via ? " PTH BOARD VIA ECAD\n" : " PTH BOARD PIN ECAD\n");
+            holeArea += via ? PolygonArea(10, 0.15) : PolygonArea(32, 0.5);
+            sides += via ? 10 : 32;
+        }
+    }
+    holes += ".END_DRILLED_HOLES\n";
+    ASSERT_EQ(Convert(Header() + RECT_OUTLINE + holes, "").status, 0);
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    ExpectAllClosed();
+    EXPECT_EQ(vrml_check::VertexCount(scene.shapes[0]), 2 * (4 + sides));
+    ExpectNearRel(vrml_check::Volume(scene.shapes[0]), (5000 - holeArea) * 1.6, 1e-6);
+}
+
 TEST_F(SceneRun, ComponentHolesAreCutToo) {
     const std::string board = Header() + RECT_OUTLINE +
                               ".DRILLED_HOLES\n1.0 10 10 PTH U1 PIN ECAD\n"
