@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "idf_common.h"
+#include "idf_outlines.h"
+#include "idf_parser.h"
 #include "run_process.h"
+#include "vrml_check.h"
 
 namespace {
 
@@ -129,6 +132,72 @@ struct OUTLINE_FILE {
     return ::testing::AssertionSuccess();
 }
 
+// The written outline must be what the library reader and the converter accept: put it into a
+// library beside a board that places it, read both with the board model, then convert them.
+::testing::AssertionResult ReadsBackThroughLibrary(const idf_test::TEMP_DIR& aDir,
+                                                   const std::string& aOutlineText) {
+    std::string library = ".HEADER\nLIBRARY_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
+                          ".END_HEADER\n" +
+                          aOutlineText;
+    std::string board = ".HEADER\nBOARD_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
+                        "readback MM\n.END_HEADER\n"
+                        ".BOARD_OUTLINE ECAD\n1.6\n"
+                        "0 -100 -100 0\n0 100 -100 0\n0 100 100 0\n0 -100 100 0\n0 -100 -100 0\n"
+                        ".END_BOARD_OUTLINE\n"
+                        ".PLACEMENT\n\"GEO\" \"PART\" U1\n0 0 0 0 TOP PLACED\n.END_PLACEMENT\n";
+
+    if (!idf_test::WriteFileText(aDir.File("readback.emp"), library) ||
+        !idf_test::WriteFileText(aDir.File("readback.emn"), board)) {
+        return ::testing::AssertionFailure() << "cannot write the board files";
+    }
+
+    IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
+
+    if (!model.ReadFile(aDir.File("readback.emn"), true)) {
+        return ::testing::AssertionFailure() << "board model: " << model.GetError();
+    }
+
+    IDF3_COMP_OUTLINE* outline = model.FindCompOutline("GEO_PART");
+
+    if (!outline) return ::testing::AssertionFailure() << "GEO_PART not in the library";
+
+    if (outline->GetCompType() != IDF3::COMP_ELECTRICAL || outline->GetLoops().size() != 1) {
+        return ::testing::AssertionFailure() << "not one electrical loop";
+    }
+
+    if (outline->GetThickness() <= 0.0) return ::testing::AssertionFailure() << "no height";
+
+    idf_test::PROCESS_OPTIONS options;
+    options.workDir = aDir.Path();
+    idf_test::PROCESS_RESULT run = idf_test::RunProcess({SLABFORGE_BIN, "-f", "readback.emn"},
+                                                        options);
+
+    if (run.status != 0) return ::testing::AssertionFailure() << "slabforge: " << run.err;
+
+    vrml_check::Scene scene;
+    std::string error;
+
+    if (!vrml_check::ParseSceneFile(aDir.File("readback.wrl"), scene, error)) {
+        return ::testing::AssertionFailure() << "scene: " << error;
+    }
+
+    if (scene.shapes.size() != 2) {
+        return ::testing::AssertionFailure() << scene.shapes.size() << " shapes, not board + part";
+    }
+
+    for (const vrml_check::Shape& shape : scene.shapes) {
+        std::string why;
+
+        if (!vrml_check::IsClosedAndOriented(shape, &why)) {
+            return ::testing::AssertionFailure() << "mesh: " << why;
+        }
+
+        if (!(vrml_check::Volume(shape) > 0.0)) return ::testing::AssertionFailure() << "volume";
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
 struct DRAWING_CASE {
     const char* name;
     const char* fixture;
@@ -178,6 +247,8 @@ TEST_P(TraceliftDrawingTest, WritesOneClosedLoop) {
     if (*c.err) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
+
+    EXPECT_TRUE(ReadsBackThroughLibrary(dir, idf_test::ReadFileText(dir.File("out.idf"))));
 }
 
 const DRAWING_CASE kDrawingCases[] = {
