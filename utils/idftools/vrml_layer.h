@@ -28,11 +28,34 @@ struct LAYER_TRIPLET {
     LAYER_TRIPLET(int a, int b, int c) : i1(a), i2(b), i3(c) {}
 };
 
+// How Tesselate works. TESS_AUTO takes the banded fast path for layers with at
+// least the fast-path threshold of contours (and falls back to the three
+// boundary passes whenever a precondition fails); TESS_PLAIN always runs the
+// three passes, which is the reference.
+enum TESS_MODE { TESS_AUTO = 0, TESS_PLAIN = 1 };
+
 class VRML_LAYER {
 public:
     // No circle or arc is ever divided into more sides than this, so an absurd
     // radius cannot make the layer allocate without bound.
     static constexpr int MAX_SIDES = 65536;
+
+    // Layers with fewer contours (of 3 or more vertices) than this always take
+    // the three GLU passes, so every ordinary board keeps that exact output.
+    static constexpr int FAST_PATH_MIN_CONTOURS = 1000;
+    // The fast path cuts the region into tiles of about this many vertices.
+    static constexpr int FAST_PATH_TILE_VERTICES = 1500;
+
+    // Process-wide choice, read by every Tesselate; the bench selects the
+    // reference path with it.
+    static void SetTessellationMode(TESS_MODE aMode);
+    static TESS_MODE GetTessellationMode();
+
+    // Per layer: contour count from which the fast path is tried, and the
+    // tile size it aims at (tests force small layers through it).
+    void SetFastPath(int aMinContours, int aTileVertices = FAST_PATH_TILE_VERTICES);
+    // The last Tesselate produced its results on the fast path.
+    bool UsedFastPath() const { return usedFastPath; }
 
     VRML_LAYER();
     virtual ~VRML_LAYER();
@@ -94,6 +117,9 @@ private:
     int calcArcSides(double aRadius, double aAngle) const;
     int calcCircleSides(double aRadius) const;
     bool tesselate(VRML_LAYER* holes, bool aHolesOnly);
+    // True when the fast path made the results; false (and no results) when
+    // one of its preconditions failed.
+    bool tesselateFast();
     bool pushOutline(VRML_LAYER* holes);
     void pushContours(bool holes);
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
@@ -134,4 +160,7 @@ private:
     unsigned int primKind = 0;
     // Set while an interrupted polygon is being closed: its output is ignored.
     bool discarding = false;
+    int fastMinContours = FAST_PATH_MIN_CONTOURS;
+    int fastTileVertices = FAST_PATH_TILE_VERTICES;
+    bool usedFastPath = false;
 };

@@ -140,6 +140,19 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         return false;
     }
 
+    if (!holes && GetTessellationMode() == TESS_AUTO) {
+        int active = 0;
+
+        for (const auto& contour : contours) {
+            if (contour->size() >= 3) ++active;
+        }
+
+        // Whatever stopped the fast path, the passes below start from nothing.
+        if (active >= fastMinContours && tesselateFast()) return true;
+
+        DropResults();
+    }
+
     // Pass 1: the merged boundary of the solid contours.
     gluTessBeginPolygon(tess, this);
     pushContours(false);
@@ -350,6 +363,7 @@ LAYER_VERTEX* VRML_LAYER::GetOutputVertex(int aOutIndex) {
 
 void VRML_LAYER::DropResults() {
     fault = false;
+    usedFastPath = false;
     holesVertexCount = 0;
     nextExtraId = 0;
     nextOutIndex = 0;

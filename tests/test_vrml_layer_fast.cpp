@@ -1,0 +1,395 @@
+// The tiled fast path of VRML_LAYER::Tesselate against the three-pass reference:
+// same region (volume), a closed and consistently oriented prism, the same walls;
+// and an exact fallback to the reference wherever its preconditions fail.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "vrml_check.h"
+#include "vrml_layer.h"
+
+namespace {
+
+using FILL = std::function<void(VRML_LAYER&)>;
+
+// Restores the process-wide mode whatever a test does.
+class MODE_GUARD {
+public:
+    explicit MODE_GUARD(TESS_MODE aMode) : saved(VRML_LAYER::GetTessellationMode()) {
+        VRML_LAYER::SetTessellationMode(aMode);
+    }
+    ~MODE_GUARD() { VRML_LAYER::SetTessellationMode(saved); }
+
+    MODE_GUARD(const MODE_GUARD&) = delete;
+    MODE_GUARD& operator=(const MODE_GUARD&) = delete;
+
+private:
+    TESS_MODE saved;
+};
+
+void addPolygon(VRML_LAYER& aLayer, const std::vector<std::pair<double, double>>& aPoints,
+                bool aHole) {
+    int c = aLayer.StartContour();
+
+    for (const auto& p : aPoints) aLayer.AddVertex(c, p.first, p.second);
+
+    aLayer.EnsureWinding(c, aHole);
+}
+
+void addRect(VRML_LAYER& aLayer, double x0, double y0, double x1, double y1, bool aHole) {
+    addPolygon(aLayer, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, aHole);
+}
+
+// A board outline with rounded corners, like the converter makes from arcs.
+void addRoundedRect(VRML_LAYER& aLayer, double w, double h, double r) {
+    // Each side adds its start point only, as the converter's segments do.
+    int c = aLayer.StartContour();
+    aLayer.AddVertex(c, r, 0.0);
+    aLayer.AppendArc(w - r, r, r, -90.0, 90.0, c);
+    aLayer.AddVertex(c, w, r);
+    aLayer.AppendArc(w - r, h - r, r, 0.0, 90.0, c);
+    aLayer.AddVertex(c, w - r, h);
+    aLayer.AppendArc(r, h - r, r, 90.0, 90.0, c);
+    aLayer.AddVertex(c, 0.0, h - r);
+    aLayer.AppendArc(r, r, r, 180.0, 90.0, c);
+    aLayer.EnsureWinding(c, false);
+}
+
+// nx x ny holes of radius r from (x0, y0) with the given pitch.
+void addHoleGrid(VRML_LAYER& aLayer, int nx, int ny, double x0, double y0, double pitch, double r) {
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) aLayer.AddCircle(x0 + i * pitch, y0 + j * pitch, r, true);
+}
+
+std::string writePrism(VRML_LAYER& aLayer) {
+    std::ostringstream out;
+    out << "#VRML V2.0 utf8\nShape {\ngeometry IndexedFaceSet {\nsolid TRUE\n"
+           "coord Coordinate {\npoint [\n";
+    bool points = aLayer.Write3DVertices(1.0, -1.0, out, 12);
+    out << "\n]\n}\ncoordIndex [\n";
+
+    if (points) aLayer.WritePrismIndices(out, false);
+
+    out << "\n]\n}\n}\n";
+    return out.str();
+}
+
+using POINT = std::pair<double, double>;
+using SEGMENT = std::pair<POINT, POINT>;
+
+// The directed wall sides of the result loops; a vertex the fast path put in
+// a side where it crosses a cut line is taken out again, so that both paths
+// compare side for side.
+std::multiset<SEGMENT> walls(VRML_LAYER& aLayer) {
+    std::multiset<SEGMENT> out;
+    int own = aLayer.GetVertexCount();
+
+    for (const auto& loop : aLayer.GetOutlines()) {
+        std::vector<POINT> kept;
+
+        for (int k : *loop) {
+            LAYER_VERTEX* v = aLayer.GetOutputVertex(k);
+
+            if (!v) {
+                ADD_FAILURE() << "loop entry " << k << " has no vertex";
+                return out;
+            }
+
+            if (!aLayer.UsedFastPath() || v->id < own) kept.emplace_back(v->x, v->y);
+        }
+
+        for (size_t i = 0; i < kept.size(); ++i)
+            out.emplace(kept[i], kept[(i + 1) % kept.size()]);
+    }
+
+    return out;
+}
+
+struct RESULT {
+    bool ok = false;
+    bool fast = false;
+    std::string text;
+    std::string error;
+    std::multiset<SEGMENT> walls;
+    int cutPoints = 0;
+};
+
+RESULT run(const FILL& aFill, bool aPlain, int aMinContours, int aTileVertices) {
+    MODE_GUARD mode(aPlain ? TESS_PLAIN : TESS_AUTO);
+    VRML_LAYER layer;
+    layer.SetFastPath(aMinContours, aTileVertices);
+    aFill(layer);
+
+    RESULT r;
+    r.ok = layer.Tesselate(nullptr, false);
+    r.fast = layer.UsedFastPath();
+    r.error = layer.GetError();
+    r.text = writePrism(layer);
+    r.walls = walls(layer);
+    r.cutPoints = layer.GetExtraVertexCount();
+    return r;
+}
+
+vrml_check::Shape parseShape(const std::string& aText) {
+    vrml_check::Scene scene;
+    std::string error;
+    EXPECT_TRUE(vrml_check::ParseSceneText(aText, scene, error)) << error;
+    EXPECT_EQ(scene.shapes.size(), 1u);
+    return scene.shapes.empty() ? vrml_check::Shape() : scene.shapes.front();
+}
+
+struct FAST_CASE {
+    std::string name;
+    FILL fill;
+    int tileVertices;
+    bool expectFast;
+};
+
+struct CaseName {
+    std::string operator()(const ::testing::TestParamInfo<FAST_CASE>& aInfo) const {
+        return aInfo.param.name;
+    }
+};
+
+class FastPath : public ::testing::TestWithParam<FAST_CASE> {};
+
+TEST_P(FastPath, MatchesThePlainPath) {
+    const FAST_CASE& c = GetParam();
+    RESULT plain = run(c.fill, true, 1, c.tileVertices);
+    RESULT fast = run(c.fill, false, 1, c.tileVertices);
+
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_TRUE(fast.ok) << fast.error;
+    EXPECT_FALSE(plain.fast);
+    ASSERT_EQ(fast.fast, c.expectFast);
+
+    if (!c.expectFast) {
+        // The fallback is the reference itself.
+        EXPECT_EQ(fast.text, plain.text);
+        return;
+    }
+
+    vrml_check::Shape ps = parseShape(plain.text);
+    vrml_check::Shape fs = parseShape(fast.text);
+    std::string why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(fs, &why)) << why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(ps, &why)) << why;
+
+    double pv = vrml_check::Volume(ps);
+    double fv = vrml_check::Volume(fs);
+    EXPECT_GT(fv, 0.0);
+    EXPECT_NEAR(fv, pv, 1e-9 * std::fabs(pv));
+    EXPECT_EQ(fast.walls, plain.walls);
+}
+
+// A U-shaped outline: every horizontal line through the arms cuts it four times.
+void uShape(VRML_LAYER& aLayer) {
+    addPolygon(aLayer, {{0, 0}, {90, 0}, {90, 60}, {60, 60}, {60, 20}, {30, 20}, {30, 60}, {0, 60}},
+               false);
+    addHoleGrid(aLayer, 8, 2, 5.0, 5.0, 10.0, 1.0);
+    addHoleGrid(aLayer, 2, 4, 5.0, 25.0, 10.0, 1.0);
+    addHoleGrid(aLayer, 2, 4, 70.0, 25.0, 10.0, 1.0);
+}
+
+const FAST_CASE kCases[] = {
+    {"BandsAndTiles",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 100, 60, false);
+         addHoleGrid(l, 12, 7, 4.0, 4.0, 8.0, 1.0);
+     },
+     200, true},
+    {"RoundedOutlineAndRoundCutOut",
+     [](VRML_LAYER& l) {
+         addRoundedRect(l, 120.0, 80.0, 8.0);
+         l.AddCircle(60.0, 40.0, 15.0, true);
+         for (int j = 0; j < 9; ++j)
+             for (int i = 0; i < 14; ++i) {
+                 double x = 6.0 + i * 8.5, y = 5.0 + j * 8.5;
+                 if (std::hypot(x - 60.0, y - 40.0) > 17.0) l.AddCircle(x, y, 0.5, true);
+             }
+     },
+     150, true},
+    {"RectangularCutOutAcrossBands",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 100, 80, false);
+         addRect(l, 20, 10, 35, 70, true);
+         addHoleGrid(l, 6, 8, 45.0, 5.0, 9.0, 0.4);
+     },
+     100, true},
+    {"ConcaveOutline", uShape, 120, true},
+    {"HolesCloseToTheOutline",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 50, 50, false);
+         for (int i = 0; i < 10; ++i) {
+             l.AddCircle(0.7 + i * 5.0, 0.7, 0.5, true);
+             l.AddCircle(49.3, 2.5 + i * 5.0, 0.5, true);
+         }
+     },
+     60, true},
+    {"TallHolesWhereALineWouldGo",
+     [](VRML_LAYER& l) {
+         // Slots over most of the height: the lines move into the few gaps.
+         addRect(l, 0, 0, 60, 60, false);
+         for (int i = 0; i < 12; ++i) addRect(l, 2 + i * 5.0, 2 + (i % 3), 3 + i * 5.0, 29.5, true);
+         for (int i = 0; i < 12; ++i) addRect(l, 2 + i * 5.0, 30.5, 3 + i * 5.0, 58 - (i % 2), true);
+     },
+     20, true},
+    {"SeveralSolids",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 40, 40, false);
+         addRect(l, 50, 0, 90, 40, false);
+         addRect(l, 60, 10, 80, 30, true);
+         addRect(l, 0, 45, 90, 50, false);
+         addHoleGrid(l, 4, 4, 5.0, 5.0, 9.0, 1.0);
+         l.AddCircle(55.0, 5.0, 1.0, true);
+         l.AddCircle(85.0, 35.0, 1.0, true);
+     },
+     40, true},
+    {"IslandInACutOutFallsBack",
+     [](VRML_LAYER& l) {
+         // The solids are merged before the holes are cut: the island is lost
+         // on the reference path, and the fast path must not differ.
+         addRect(l, 50, 0, 90, 40, false);
+         addRect(l, 60, 10, 80, 30, true);
+         addRect(l, 65, 15, 75, 25, false);
+         addHoleGrid(l, 2, 2, 53.0, 3.0, 33.0, 1.0);
+     },
+     20, false},
+    {"SingleTile",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 30, 20, false);
+         addHoleGrid(l, 5, 3, 5.0, 5.0, 5.0, 1.0);
+     },
+     100000, true},
+    {"OverlappingHolesFallBack",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 50, 50, false);
+         addHoleGrid(l, 4, 4, 8.0, 8.0, 10.0, 1.0);
+         l.AddCircle(39.0, 38.5, 1.0, true);
+     },
+     30, false},
+    {"HoleOnTheOutlineFallsBack",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 50, 50, false);
+         addHoleGrid(l, 4, 4, 8.0, 8.0, 10.0, 1.0);
+         l.AddCircle(25.0, 50.0, 2.0, true);
+     },
+     30, false},
+    {"HoleTouchingTheOutlineFallsBack",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 50, 50, false);
+         addHoleGrid(l, 4, 4, 8.0, 8.0, 10.0, 1.0);
+         // A square hole whose corner lies on the outline.
+         addPolygon(l, {{48, 25}, {50, 27}, {48, 29}, {46, 27}}, true);
+     },
+     30, false},
+    {"HoleOutsideTheBoardFallsBack",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 50, 50, false);
+         addHoleGrid(l, 4, 4, 8.0, 8.0, 10.0, 1.0);
+         l.AddCircle(60.0, 25.0, 1.0, true);
+     },
+     30, false},
+    {"NestedSolidsFallBack",
+     [](VRML_LAYER& l) {
+         addRect(l, 0, 0, 50, 50, false);
+         addRect(l, 10, 10, 20, 20, false);
+         addHoleGrid(l, 3, 3, 30.0, 30.0, 5.0, 1.0);
+     },
+     30, false},
+    {"SelfIntersectingOutlineFallsBack",
+     [](VRML_LAYER& l) {
+         addPolygon(l, {{0, 0}, {50, 0}, {50, 50}, {30, 50}, {30, -5}, {20, -5}, {20, 50}, {0, 50}},
+                    false);
+         addHoleGrid(l, 2, 2, 5.0, 10.0, 10.0, 1.0);
+     },
+     30, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layers, FastPath, ::testing::ValuesIn(kCases), CaseName());
+
+TEST(FastPathCuts, CutPointsAreSharedByWallsAndFaces) {
+    RESULT fast = run(kCases[0].fill, false, 1, 200);
+    ASSERT_TRUE(fast.fast);
+    // The outline crosses the cut lines: those points are extra vertices.
+    EXPECT_GT(fast.cutPoints, 0);
+
+    vrml_check::Shape s = parseShape(fast.text);
+    std::string why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(s, &why)) << why;
+}
+
+TEST(FastPathThreshold, SmallLayersKeepThePlainOutputByteForByte) {
+    auto fill = [](VRML_LAYER& l) {
+        addRect(l, 0, 0, 60, 40, false);
+        addHoleGrid(l, 10, 6, 4.0, 4.0, 5.5, 1.0);
+    };
+    RESULT plain = run(fill, true, VRML_LAYER::FAST_PATH_MIN_CONTOURS,
+                       VRML_LAYER::FAST_PATH_TILE_VERTICES);
+    RESULT automatic = run(fill, false, VRML_LAYER::FAST_PATH_MIN_CONTOURS,
+                           VRML_LAYER::FAST_PATH_TILE_VERTICES);
+
+    EXPECT_FALSE(automatic.fast);
+    EXPECT_EQ(automatic.text, plain.text);
+}
+
+TEST(FastPathThreshold, ManyHolesTakeTheFastPathByDefault) {
+    MODE_GUARD mode(TESS_AUTO);
+    VRML_LAYER layer;
+    addRoundedRect(layer, 200.0, 120.0, 5.0);
+    addHoleGrid(layer, 50, 25, 3.0, 3.0, 3.9, 0.5);
+
+    ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
+    EXPECT_TRUE(layer.UsedFastPath());
+
+    vrml_check::Shape s = parseShape(writePrism(layer));
+    std::string why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(s, &why)) << why;
+
+    // Area of the outline minus the hole polygons, times the thickness 2.
+    double area = 0.0;
+    for (int c = 0; c < layer.GetContourCount(); ++c) area -= 0.5 * layer.GetContourArea(c);
+    EXPECT_NEAR(vrml_check::Volume(s), 2.0 * area, 1e-9 * 2.0 * area);
+}
+
+TEST(FastPathThreshold, PlainModeNeverTakesTheFastPath) {
+    MODE_GUARD mode(TESS_PLAIN);
+    VRML_LAYER layer;
+    layer.SetFastPath(1, 20);
+    addRect(layer, 0, 0, 40, 40, false);
+    addHoleGrid(layer, 3, 3, 10.0, 10.0, 10.0, 1.0);
+
+    ASSERT_TRUE(layer.Tesselate(nullptr, false));
+    EXPECT_FALSE(layer.UsedFastPath());
+}
+
+TEST(FastPathThreshold, ResultsAreDroppedLikeThePlainOnes) {
+    MODE_GUARD mode(TESS_AUTO);
+    VRML_LAYER layer;
+    layer.SetFastPath(1, 20);
+    addRect(layer, 0, 0, 40, 40, false);
+    addHoleGrid(layer, 3, 3, 10.0, 10.0, 10.0, 1.0);
+
+    ASSERT_TRUE(layer.Tesselate(nullptr, false));
+    ASSERT_TRUE(layer.UsedFastPath());
+    int vertices = layer.GetOutputVertexCount();
+
+    // A second run gives the same result; Clear leaves nothing behind.
+    ASSERT_TRUE(layer.Tesselate(nullptr, false));
+    EXPECT_EQ(layer.GetOutputVertexCount(), vertices);
+    layer.Clear();
+    EXPECT_FALSE(layer.UsedFastPath());
+    EXPECT_EQ(layer.GetOutputVertexCount(), 0);
+    EXPECT_EQ(layer.GetExtraVertexCount(), 0);
+}
+
+}  // namespace
