@@ -136,15 +136,17 @@ struct OUTLINE_FILE {
 // library beside a board that places it, read both with the board model, then convert them.
 ::testing::AssertionResult ReadsBackThroughLibrary(const idf_test::TEMP_DIR& aDir,
                                                    const std::string& aOutlineText) {
-    std::string library = ".HEADER\nLIBRARY_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
-                          ".END_HEADER\n" +
-                          aOutlineText;
-    std::string board = ".HEADER\nBOARD_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
-                        "readback MM\n.END_HEADER\n"
-                        ".BOARD_OUTLINE ECAD\n1.6\n"
-                        "0 -100 -100 0\n0 100 -100 0\n0 100 100 0\n0 -100 100 0\n0 -100 -100 0\n"
-                        ".END_BOARD_OUTLINE\n"
-                        ".PLACEMENT\n\"GEO\" \"PART\" U1\n0 0 0 0 TOP PLACED\n.END_PLACEMENT\n";
+    std::string library =
+        ".HEADER\nLIBRARY_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
+        ".END_HEADER\n" +
+        aOutlineText;
+    std::string board =
+        ".HEADER\nBOARD_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
+        "readback MM\n.END_HEADER\n"
+        ".BOARD_OUTLINE ECAD\n1.6\n"
+        "0 -100 -100 0\n0 100 -100 0\n0 100 100 0\n0 -100 100 0\n0 -100 -100 0\n"
+        ".END_BOARD_OUTLINE\n"
+        ".PLACEMENT\n\"GEO\" \"PART\" U1\n0 0 0 0 TOP PLACED\n.END_PLACEMENT\n";
 
     if (!idf_test::WriteFileText(aDir.File("readback.emp"), library) ||
         !idf_test::WriteFileText(aDir.File("readback.emn"), board)) {
@@ -169,8 +171,8 @@ struct OUTLINE_FILE {
 
     idf_test::PROCESS_OPTIONS options;
     options.workDir = aDir.Path();
-    idf_test::PROCESS_RESULT run = idf_test::RunProcess({SLABFORGE_BIN, "-f", "readback.emn"},
-                                                        options);
+    idf_test::PROCESS_RESULT run =
+        idf_test::RunProcess({SLABFORGE_BIN, "-f", "readback.emn"}, options);
 
     if (run.status != 0) return ::testing::AssertionFailure() << "slabforge: " << run.err;
 
