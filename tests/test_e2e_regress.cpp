@@ -77,6 +77,25 @@ PROCESS_RESULT RunBounded(const TEMP_DIR& aDir, std::vector<std::string> aArgs) 
     return ::testing::AssertionSuccess();
 }
 
+// What tracelift writes is a library section: slabforge must read it and place it.
+void ExpectReadBySlabforge(const std::string& aSection) {
+    TEMP_DIR dir;
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_TRUE(WriteFileText(dir.File("lib.emp"),
+                              ".HEADER\nLIBRARY_FILE 3.0 \"regress\" 2024/01/01 1\n.END_HEADER\n" +
+                                  aSection));
+    ASSERT_TRUE(WriteFileText(dir.File("lib.emn"),
+                              ".HEADER\nBOARD_FILE 3.0 \"regress\" 2024/01/01 1\nlib MM\n"
+                              ".END_HEADER\n.BOARD_OUTLINE ECAD\n1.6\n0 -100 -100 0\n"
+                              "0 100 -100 0\n0 100 100 0\n0 -100 100 0\n0 -100 -100 0\n"
+                              ".END_BOARD_OUTLINE\n.PLACEMENT\nGEO PART U1\n0 0 0 0 TOP PLACED\n"
+                              ".END_PLACEMENT\n"));
+
+    PROCESS_RESULT run = RunBounded(dir, {SLABFORGE_BIN, "-d", "-f", "lib.emn"});
+    EXPECT_TRUE(EndedCleanly(run, SLABFORGE_RUN, true)) << aSection;
+    EXPECT_EQ(run.err.find("MISSING OUTLINE"), std::string::npos) << run.err;
+}
+
 class Regress : public ::testing::TestWithParam<REGRESS_CASE> {
 protected:
     void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
@@ -140,6 +159,7 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
         EXPECT_EQ(written.substr(written.size() - 4), "]\n}\n");
     } else {
         EXPECT_NE(written.find(".END_ELECTRICAL"), std::string::npos) << written;
+        ExpectReadBySlabforge(written);
     }
 }
 
@@ -176,6 +196,9 @@ const REGRESS_CASE CASES[] = {
     {"square_near_double_limit", TRACELIFT_RUN, false,
      "* TRACELIFT: the outline is too large to be written in thou", "in"},
     {"circle_of_absurd_radius", TRACELIFT_RUN, true, "", "in"},
+    // The first point is written in three decimals, the closing one in five: both must name
+    // the same point, or slabforge finds the loop open.
+    {"square_first_point_beyond_three_decimals", TRACELIFT_RUN, true, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Regress, ::testing::ValuesIn(CASES),

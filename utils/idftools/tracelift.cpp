@@ -66,6 +66,15 @@ std::string Fixed(double aValue, int aDecimals) {
     return os.str();
 }
 
+// The value a reader gets back from Fixed(aValue, 3).
+double AsWrittenInThree(double aValue) {
+    std::istringstream field(Fixed(aValue, 3));
+    field.imbue(std::locale::classic());
+    double value = aValue;
+    field >> value;
+    return value;
+}
+
 std::string Trimmed(const std::string& aText) {
     const char* space = " \t\r\n";
     std::size_t first = aText.find_first_not_of(space);
@@ -512,6 +521,7 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
         outline.back()->end = outline.front()->start;
 
         bool first = true;
+        const IDF_EDGE* closing = outline.back();
 
         for (const IDF_EDGE* edge : outline) {
             if (first) {
@@ -519,7 +529,16 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
                 first = false;
             }
 
-            write(edge->end, angleOf(*edge));
+            if (edge == closing && !aInch) {
+                // The first point went out in three decimals; the closing record, in five,
+                // must name that very point, or the reader finds the loop open.
+                IDF_COORD end = edge->end;
+                end.x = AsWrittenInThree(end.x);
+                end.y = AsWrittenInThree(end.y);
+                write(end, angleOf(*edge));
+            } else {
+                write(edge->end, angleOf(*edge));
+            }
         }
     }
 
