@@ -201,7 +201,7 @@ def main():
         names = [s[:2] for s in shapes] + [("MISSING_GEOM", "NOT-IN-LIBRARY")]
         board.add_hole_grid(0)
         for k in range(6):
-            board.holes.append((3.2 if k < 4 else 1.0, 6.0 + k * 17.0 if k < 4 else 50.0 + k,
+            board.holes.append((3.2 if k < 4 else 1.0, 6.0 + k * 17.0 if k < 4 else 50.0 + (k - 4) * 2.54,
                                 6.0 if k < 4 else 74.0, "NPTH" if k < 4 else "PTH", "BOARD",
                                 "MTG" if k < 4 else "PIN"))
         for k in range(24):
