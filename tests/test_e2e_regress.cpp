@@ -199,6 +199,8 @@ const REGRESS_CASE CASES[] = {
     // The first point is written in three decimals, the closing one in five: both must name
     // the same point, or slabforge finds the loop open.
     {"square_first_point_beyond_three_decimals", TRACELIFT_RUN, true, ""},
+    // An arc whose end angle lies 25 turns past its start: its sweep is the remainder.
+    {"arc_ending_turns_past_its_start", TRACELIFT_RUN, true, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Regress, ::testing::ValuesIn(CASES),

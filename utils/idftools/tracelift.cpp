@@ -253,6 +253,14 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
         if (sweep >= 360.0) sweep -= 360.0;
     }
 
+    // An end angle more than a turn past the start draws the same arc as its remainder; a
+    // sweep beyond 360 degrees is no loop record any reader takes.
+    if (sweep > 360.0) {
+        sweep = std::fmod(sweep, 360.0);
+
+        if (IsLine(sweep)) sweep = 360.0;
+    }
+
     if (IsLine(sweep) || !std::isfinite(sweep)) {
         // Equal angles: nothing is drawn; as a centre-first edge it would become a spoke.
         ignore("ARC", "zero sweep");
