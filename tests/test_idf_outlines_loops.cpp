@@ -304,6 +304,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "\n* invalid outline: RECORD 3, FIELD 4 of .BOARD_OUTLINE is not a valid "
                    "angle\n* line: '0 0 0 720'\n* file position: {pos}",
                    "0 0 0 720"},
+        // The one-turn limit is a segment's: a first point and a closed loop keep their own
+        // messages.
+        RejectCase{"FirstPointSweepBeyondOneTurn", kCutouts, IDF3::OUTLINE_BOARD,
+                   "0 0 0 720\n",
+                   "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
+                   "* violation: first point of an outline has a non-zero angle\n"
+                   "* line: '0 0 0 720'\n* file position: 0",
+                   ""},
+        RejectCase{"SweepBeyondOneTurnAfterCircle", kCutouts, IDF3::OUTLINE_BOARD,
+                   "0 0 0 0\n0 5 0 360\n0 0 0 720\n",
+                   "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
+                   "* violation: adding a segment to a closed outline\n"
+                   "* line: '0 0 0 720'\n* file position: {pos}",
+                   "0 0 0 720"},
         RejectCase{"CommentInsideRun", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 0\n# note\n",
                    "\n* invalid outline: .BOARD_OUTLINE\n* violation: comment within section\n"
                    "* line: 'note'\n* file position: {pos}",

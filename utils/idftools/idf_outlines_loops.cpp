@@ -155,9 +155,6 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
             IDF_THROW(READ_METHOD, fieldHeading(i + 2), notNumeric[i], echo(), where());
     }
 
-    if (std::fabs(values[2]) >= MAX_SWEEP)
-        IDF_THROW(READ_METHOD, fieldHeading(4), notNumeric[2], echo(), where());
-
     addPoint(IDF_COORD(outline.toMillimetres(values[0], version, READ_METHOD),
                        outline.toMillimetres(values[1], version, READ_METHOD)),
              values[2]);
@@ -242,6 +239,11 @@ void BOARD_OUTLINE::LOOP_READER::addPoint(const IDF_COORD& aPoint, double aAngle
     if (closed)
         IDF_THROW(READ_METHOD, recordHeading(),
                   "* violation: adding a segment to a closed outline\n", echo(), where());
+
+    // Checked only where a segment is made, so a first point or a closed loop keeps its own
+    // message.
+    if (std::fabs(aAngle) >= MAX_SWEEP)
+        IDF_THROW(READ_METHOD, fieldHeading(4), " is not a valid angle\n", echo(), where());
 
     auto segment = IsStraight(aAngle) ? std::make_unique<IDF_EDGE>(previous, aPoint)
                                       : std::make_unique<IDF_EDGE>(previous, aPoint, aAngle, false);
