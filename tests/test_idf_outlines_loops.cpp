@@ -306,8 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "0 0 0 720"},
         // The one-turn limit is a segment's: a first point and a closed loop keep their own
         // messages.
-        RejectCase{"FirstPointSweepBeyondOneTurn", kCutouts, IDF3::OUTLINE_BOARD,
-                   "0 0 0 720\n",
+        RejectCase{"FirstPointSweepBeyondOneTurn", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 720\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
                    "* violation: first point of an outline has a non-zero angle\n"
                    "* line: '0 0 0 720'\n* file position: 0",
