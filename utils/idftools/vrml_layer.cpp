@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -73,22 +74,26 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
         return false;
     }
 
-    auto vertex = std::make_unique<LAYER_VERTEX>();
-    vertex->x = aXpos;
-    vertex->y = aYpos;
-    vertex->id = nextVertexId;
-    vertex->outIndex = -1;
-    vertex->plated = contourPlated[aContour];
-
     std::list<int>& contour = *contours[aContour];
+    contour.push_back(nextVertexId);
 
-    if (!contour.empty()) {
-        const LAYER_VERTEX& prev = *vertices[contour.back()];
+    try {
+        LAYER_VERTEX& vertex = vertices.emplace_back();
+        vertex.x = aXpos;
+        vertex.y = aYpos;
+        vertex.id = nextVertexId;
+        vertex.outIndex = -1;
+        vertex.plated = contourPlated[aContour];
+    } catch (...) {
+        contour.pop_back();
+        throw;
+    }
+
+    if (contour.size() > 1) {
+        const LAYER_VERTEX& prev = vertices[*std::prev(contour.end(), 2)];
         contourAreas[aContour] += (aYpos + prev.y) * (aXpos - prev.x);
     }
 
-    contour.push_back(nextVertexId);
-    vertices.push_back(std::move(vertex));
     ++nextVertexId;
     return true;
 }
@@ -231,8 +236,8 @@ bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
 
     // Once fixed, the stored sum already holds the closing side's term.
     if (!fixed) {
-        const LAYER_VERTEX& first = *vertices[contour.front()];
-        const LAYER_VERTEX& last = *vertices[contour.back()];
+        const LAYER_VERTEX& first = vertices[contour.front()];
+        const LAYER_VERTEX& last = vertices[contour.back()];
         sum += (first.y + last.y) * (first.x - last.x);
     }
 

@@ -3,6 +3,7 @@
 // Planar contours -> boundary loops and triangles (GLU tessellator) -> VRML
 // coordinate and index lists of a prism. Knows nothing of IDF.
 
+#include <deque>
 #include <iosfwd>
 #include <list>
 #include <memory>
@@ -106,9 +107,9 @@ public:
     int GetExtraVertexCount() const { return static_cast<int>(extraVertices.size()); }
     int GetOutputVertexCount() const { return static_cast<int>(ordmap.size()); }
     const std::vector<int>& GetOrdmap() const { return ordmap; }
-    const std::list<LAYER_TRIPLET>& GetTriangles() const { return triangleList; }
+    const std::vector<LAYER_TRIPLET>& GetTriangles() const { return triangleList; }
     int GetOutlineCount() const { return static_cast<int>(outlines.size()); }
-    const std::list<std::unique_ptr<std::list<int>>>& GetOutlines() const { return outlines; }
+    const std::vector<std::unique_ptr<std::vector<int>>>& GetOutlines() const { return outlines; }
     const std::vector<bool>& GetOutlineSolid() const { return outlineSolid; }
     // The vertex written at output index aOutIndex, or nullptr.
     LAYER_VERTEX* GetOutputVertex(int aOutIndex);
@@ -142,13 +143,14 @@ private:
     bool fixed = false;
     int nextVertexId = 0;
     int nextOutIndex = 0;
-    std::vector<std::unique_ptr<LAYER_VERTEX>> vertices;
+    // A deque keeps every vertex where it was made, without a heap block each.
+    std::deque<LAYER_VERTEX> vertices;
     std::vector<std::unique_ptr<std::list<int>>> contours;
     std::vector<bool> contourPlated;
     std::vector<bool> outlineSolid;
     std::vector<double> contourAreas;
-    std::list<LAYER_TRIPLET> triangleList;
-    std::list<std::unique_ptr<std::list<int>>> outlines;
+    std::vector<LAYER_TRIPLET> triangleList;
+    std::vector<std::unique_ptr<std::vector<int>>> outlines;
     std::vector<int> ordmap;
     std::string error;
     int holesVertexCount = 0;

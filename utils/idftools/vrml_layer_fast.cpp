@@ -324,7 +324,7 @@ public:
     // it (small contours are their own loops), the triangles, new vertices.
     std::vector<std::vector<VP>> refined;
     std::vector<char> big;
-    std::vector<TRI> tris;
+    std::vector<std::vector<TRI>> tileTris;  // per tile, in tile order
     std::vector<std::unique_ptr<LAYER_VERTEX>> extra;
 
     bool Run() {
@@ -382,7 +382,6 @@ private:
     std::vector<int> edgeStart;    // per tile
     std::vector<int> smallStart;   // per tile, into smallList
     std::vector<int> smallList;
-    std::vector<std::vector<TRI>> tileTris;
 };
 
 VP FAST_TESS::newVertex(double x, double y, bool aPlated) {
@@ -1074,20 +1073,7 @@ bool FAST_TESS::tessellateTiles() {
 
     for (std::thread& th : pool) th.join();
 
-    if (failed) return false;
-
-    size_t total = 0;
-
-    for (const auto& t : tileTris) total += t.size();
-
-    tris.reserve(total);
-
-    for (auto& t : tileTris) {
-        tris.insert(tris.end(), t.begin(), t.end());
-        std::vector<TRI>().swap(t);
-    }
-
-    return true;
+    return !failed;
 }
 
 double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
@@ -1126,7 +1112,7 @@ bool VRML_LAYER::tesselateFast() {
             fast.cstart.push_back(static_cast<int>(fast.pts.size()));
             fast.hole.push_back(contourAreas[i] > 0.0);
 
-            for (int id : contour) fast.pts.push_back(vertices[id].get());
+            for (int id : contour) fast.pts.push_back(&vertices[id]);
         }
 
         fast.cstart.push_back(static_cast<int>(fast.pts.size()));
@@ -1151,7 +1137,7 @@ bool VRML_LAYER::tesselateFast() {
         int nc = static_cast<int>(fast.hole.size());
 
         for (int k = 0; k < nc; ++k) {
-            auto loop = std::make_unique<std::list<int>>();
+            auto loop = std::make_unique<std::vector<int>>();
 
             if (fast.big[k]) {
                 for (LAYER_VERTEX* v : fast.refined[k]) loop->push_back(number(v));
@@ -1164,16 +1150,26 @@ bool VRML_LAYER::tesselateFast() {
             outlineSolid.push_back(!fast.hole[k]);
         }
 
-        for (const TRI& t : fast.tris) {
-            number(t.a);
-            number(t.b);
-            number(t.c);
+        size_t total = 0;
 
-            if (dist2(t.a, t.b) < kMinDist2 || dist2(t.a, t.c) < kMinDist2 ||
-                dist2(t.b, t.c) < kMinDist2)
-                continue;
+        for (const auto& tile : fast.tileTris) total += tile.size();
 
-            triangleList.emplace_back(t.a->outIndex, t.b->outIndex, t.c->outIndex);
+        triangleList.reserve(total);
+
+        for (auto& tile : fast.tileTris) {
+            for (const TRI& t : tile) {
+                number(t.a);
+                number(t.b);
+                number(t.c);
+
+                if (dist2(t.a, t.b) < kMinDist2 || dist2(t.a, t.c) < kMinDist2 ||
+                    dist2(t.b, t.c) < kMinDist2)
+                    continue;
+
+                triangleList.emplace_back(t.a->outIndex, t.b->outIndex, t.c->outIndex);
+            }
+
+            std::vector<TRI>().swap(tile);
         }
     } catch (const std::bad_alloc&) {
         return false;

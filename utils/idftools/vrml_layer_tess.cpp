@@ -95,8 +95,8 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 
             if (contour.size() < 3) continue;
 
-            const LAYER_VERTEX& first = *vertices[contour.front()];
-            const LAYER_VERTEX& last = *vertices[contour.back()];
+            const LAYER_VERTEX& first = vertices[contour.front()];
+            const LAYER_VERTEX& last = vertices[contour.back()];
             contourAreas[i] += (first.y + last.y) * (first.x - last.x);
         }
 
@@ -194,7 +194,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
     ordmap.clear();
     nextOutIndex = 0;
 
-    for (auto& v : vertices) v->outIndex = -1;
+    for (auto& v : vertices) v.outIndex = -1;
     for (auto& v : extraVertices) v->outIndex = -1;
 
     outlineSolid.clear();
@@ -237,7 +237,7 @@ void VRML_LAYER::pushContours(bool holes) {
 
         gluTessBeginContour(tess);
 
-        for (int id : contour) pushVertex(vertices[id].get());
+        for (int id : contour) pushVertex(&vertices[id]);
 
         gluTessEndContour(tess);
     }
@@ -291,7 +291,7 @@ LAYER_VERTEX* VRML_LAYER::getVertexByIndex(int aPointIndex, VRML_LAYER* holes) {
     int nv = nextVertexId;
     int nh = holesVertexCount;
 
-    if (aPointIndex >= 0 && aPointIndex < nv) return vertices[aPointIndex].get();
+    if (aPointIndex >= 0 && aPointIndex < nv) return &vertices[aPointIndex];
 
     if (aPointIndex >= nv + nh && aPointIndex - nv - nh < static_cast<int>(extraVertices.size()))
         return extraVertices[aPointIndex - nv - nh].get();
@@ -310,11 +310,11 @@ LAYER_VERTEX* VRML_LAYER::getVertexByIndex(int aPointIndex, VRML_LAYER* holes) {
 
 LAYER_VERTEX* VRML_LAYER::GetVertexByIndex(int aPointIndex) {
     if (!vertices.empty()) {
-        int first = vertices.front()->id;
+        int first = vertices.front().id;
         int count = static_cast<int>(vertices.size());
 
         if (aPointIndex >= first && aPointIndex - first < count)
-            return vertices[aPointIndex - first].get();
+            return &vertices[aPointIndex - first];
     }
 
     error = "GetVertexByIndex(): invalid index";
@@ -335,8 +335,8 @@ int VRML_LAYER::Import(int aStart, GLUtesselator* aTess) {
     int id = aStart;
 
     for (auto& v : vertices) {
-        v->id = id++;
-        v->outIndex = -1;
+        v.id = id++;
+        v.outIndex = -1;
     }
 
     for (const auto& contour : contours) {
@@ -345,7 +345,7 @@ int VRML_LAYER::Import(int aStart, GLUtesselator* aTess) {
         gluTessBeginContour(aTess);
 
         for (int k : *contour) {
-            LAYER_VERTEX* vertex = vertices[k].get();
+            LAYER_VERTEX* vertex = &vertices[k];
             GLdouble coords[3] = {vertex->x, vertex->y, 0.0};
             gluTessVertex(aTess, coords, vertex);
         }
@@ -368,14 +368,14 @@ void VRML_LAYER::DropResults() {
     nextExtraId = 0;
     nextOutIndex = 0;
     primKind = 0;
-    triangleList.clear();
+    std::vector<LAYER_TRIPLET>().swap(triangleList);
     outlines.clear();
     outlineSolid.clear();
     ordmap.clear();
     primVertices.clear();
     extraVertices.clear();
 
-    for (auto& v : vertices) v->outIndex = -1;
+    for (auto& v : vertices) v.outIndex = -1;
 }
 
 // The callbacks run inside GLU's C code: nothing may propagate out of them, so
@@ -536,9 +536,10 @@ void VRML_LAYER::processLineLoop() {
 
     while (kept.size() > 1 && samePoint(kept.back(), kept.front())) kept.pop_back();
 
-    auto loop = std::make_unique<std::list<int>>();
+    auto loop = std::make_unique<std::vector<int>>();
     double sum = 0.0;
     size_t n = kept.size();
+    loop->reserve(n);
 
     for (size_t i = 0; i < n; ++i) {
         const LAYER_VERTEX* cur = kept[i];

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -10,27 +11,32 @@ namespace {
 
 // Fixed notation with aPrecision digits, then trailing zeros dropped but the
 // point kept ("5." for 5). std::to_chars never consults the global locale.
-std::string formatNumber(double aValue, int aPrecision) {
+void appendNumber(std::string& aOut, double aValue, int aPrecision) {
     // Whole part of the largest double (309 digits), sign, point and digits.
-    std::string buf(320 + static_cast<size_t>(aPrecision), '\0');
-    auto res =
-        std::to_chars(&buf[0], &buf[0] + buf.size(), aValue, std::chars_format::fixed, aPrecision);
+    char text[400];
+    auto res = std::to_chars(text, text + sizeof(text), aValue, std::chars_format::fixed,
+                             aPrecision);
 
-    if (res.ec != std::errc()) return "0.";
-
-    buf.resize(static_cast<size_t>(res.ptr - buf.data()));
-
-    if (buf.find('.') != std::string::npos) {
-        while (buf.back() == '0') buf.pop_back();
-    } else {
-        buf.push_back('.');
+    if (res.ec != std::errc()) {
+        aOut += "0.";
+        return;
     }
 
-    return buf;
+    char* end = res.ptr;
+
+    if (std::find(text, end, '.') != end) {
+        while (end[-1] == '0') --end;
+    } else {
+        *end++ = '.';
+    }
+
+    aOut.append(text, end);
 }
 
-std::string formatPair(double aX, double aY, int aPrecision) {
-    return formatNumber(aX, aPrecision) + " " + formatNumber(aY, aPrecision);
+std::string formatNumber(double aValue, int aPrecision) {
+    std::string text;
+    appendNumber(text, aValue, aPrecision);
+    return text;
 }
 
 int effectivePrecision(int aPrecision) {
@@ -43,7 +49,7 @@ int effectivePrecision(int aPrecision) {
 
 // Integers are formatted here too, so that a locale imbued in the caller's
 // stream cannot group digits.
-void writeTriangle(std::ostream& aOut, int a, int b, int c) {
+void appendTriangle(std::string& aOut, int a, int b, int c) {
     char buf[64];
     char* p = buf;
     char* end = buf + sizeof(buf);
@@ -56,8 +62,36 @@ void writeTriangle(std::ostream& aOut, int a, int b, int c) {
 
     *p++ = '-';
     *p++ = '1';
-    aOut.write(buf, p - buf);
+    aOut.append(buf, p);
 }
+
+// The lists of a big board run to hundreds of megabytes: they are put
+// together in a buffer and handed to the stream a chunk at a time.
+class CHUNKS {
+public:
+    explicit CHUNKS(std::ostream& aOut) : out(aOut) { text.reserve(kChunk + 1024); }
+    ~CHUNKS() { Flush(); }
+
+    CHUNKS(const CHUNKS&) = delete;
+    CHUNKS& operator=(const CHUNKS&) = delete;
+
+    std::string& Text() { return text; }
+
+    void Next() {
+        if (text.size() >= kChunk) Flush();
+    }
+
+    void Flush() {
+        if (!text.empty()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+
+        text.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 16;
+    std::ostream& out;
+    std::string text;
+};
 
 }  // namespace
 
@@ -99,18 +133,25 @@ bool VRML_LAYER::Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aO
     if (!lookupOutputVertices(points)) return false;
 
     int prec = effectivePrecision(aPrecision);
-    std::string heights[2] = {formatNumber(aTopZ, prec), formatNumber(aBottomZ, prec)};
+    std::string heights[2] = {" " + formatNumber(aTopZ, prec), " " + formatNumber(aBottomZ, prec)};
     size_t entry = 0;
+    CHUNKS out(aOutFile);
+    std::string& text = out.Text();
 
     for (const std::string& z : heights) {
         for (const LAYER_VERTEX* vertex : points) {
-            if (entry > 0) aOutFile << ((entry & 1) ? ", " : ",\n");
+            if (entry > 0) text += (entry & 1) ? ", " : ",\n";
 
-            aOutFile << formatPair(vertex->x, vertex->y, prec) << " " << z;
+            appendNumber(text, vertex->x, prec);
+            text += ' ';
+            appendNumber(text, vertex->y, prec);
+            text += z;
+            out.Next();
             ++entry;
         }
     }
 
+    out.Flush();
     return !aOutFile.fail();
 }
 
@@ -123,20 +164,24 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
     int n = static_cast<int>(ordmap.size());
     bool haveFaces = !triangleList.empty();
     size_t face = 0;
+    CHUNKS out(aOutFile);
+    std::string& text = out.Text();
 
     auto faceSeparator = [&]() {
-        if (face > 0) aOutFile << ((face % 4 == 0) ? ",\n" : ", ");
+        if (face > 0) text += (face % 4 == 0) ? ",\n" : ", ";
         ++face;
     };
 
     for (const LAYER_TRIPLET& t : triangleList) {
         faceSeparator();
-        writeTriangle(aOutFile, t.i1, t.i2, t.i3);
+        appendTriangle(text, t.i1, t.i2, t.i3);
+        out.Next();
     }
 
     for (const LAYER_TRIPLET& t : triangleList) {
         faceSeparator();
-        writeTriangle(aOutFile, t.i2 + n, t.i1 + n, t.i3 + n);
+        appendTriangle(text, t.i2 + n, t.i1 + n, t.i3 + n);
+        out.Next();
     }
 
     int counter = 2;
@@ -151,17 +196,19 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
         if (firstPair && !haveFaces) sep = newline ? " \n" : "  ";
 
         firstPair = false;
-        aOutFile << sep;
+        text += sep;
 
         if (haveFaces) {
-            writeTriangle(aOutFile, c, p, c + n);
-            aOutFile << ", ";
-            writeTriangle(aOutFile, c + n, p, p + n);
+            appendTriangle(text, c, p, c + n);
+            text += ", ";
+            appendTriangle(text, c + n, p, p + n);
         } else {
-            writeTriangle(aOutFile, c, c + n, p);
-            aOutFile << ", ";
-            writeTriangle(aOutFile, c + n, p + n, p);
+            appendTriangle(text, c, c + n, p);
+            text += ", ";
+            appendTriangle(text, c + n, p + n, p);
         }
+
+        out.Next();
 
         if (newline && !closing)
             counter = 1;
@@ -193,6 +240,7 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
         writePair(p, loop->front(), true);
     }
 
+    out.Flush();
     return !aOutFile.fail();
 }
 
@@ -212,14 +260,21 @@ bool VRML_LAYER::WriteVertices(double aZcoord, std::ostream& aOutFile, int aPrec
     if (!lookupOutputVertices(points)) return false;
 
     int prec = effectivePrecision(aPrecision);
-    std::string z = formatNumber(aZcoord, prec);
+    std::string z = " " + formatNumber(aZcoord, prec);
+    CHUNKS out(aOutFile);
+    std::string& text = out.Text();
 
     for (size_t k = 0; k < points.size(); ++k) {
-        if (k > 0) aOutFile << ((k & 1) ? ", " : ",\n");
+        if (k > 0) text += (k & 1) ? ", " : ",\n";
 
-        aOutFile << formatPair(points[k]->x, points[k]->y, prec) << " " << z;
+        appendNumber(text, points[k]->x, prec);
+        text += ' ';
+        appendNumber(text, points[k]->y, prec);
+        text += z;
+        out.Next();
     }
 
+    out.Flush();
     return !aOutFile.fail();
 }
 
@@ -230,17 +285,22 @@ bool VRML_LAYER::WriteIndices(bool aTopFlag, std::ostream& aOutFile) {
     }
 
     size_t face = 0;
+    CHUNKS out(aOutFile);
+    std::string& text = out.Text();
 
     for (const LAYER_TRIPLET& t : triangleList) {
-        if (face > 0) aOutFile << ((face % 4 == 0) ? ",\n" : ", ");
+        if (face > 0) text += (face % 4 == 0) ? ",\n" : ", ";
 
         ++face;
 
         if (aTopFlag)
-            writeTriangle(aOutFile, t.i1, t.i2, t.i3);
+            appendTriangle(text, t.i1, t.i2, t.i3);
         else
-            writeTriangle(aOutFile, t.i2, t.i1, t.i3);
+            appendTriangle(text, t.i2, t.i1, t.i3);
+
+        out.Next();
     }
 
+    out.Flush();
     return !aOutFile.fail();
 }

@@ -1,0 +1,226 @@
+// Bench driver. Converts a board in-process with a chosen tessellation path, or
+// writes the I/O floor of a scene, or counts what a scene holds:
+//   bench_convert fast BOARD.emn         the converter as shipped
+//   bench_convert plain BOARD.emn        every layer through the three GLU passes
+//   bench_convert iofloor POINTS FACES OUT
+//                                        formats and writes POINTS coordinate
+//                                        entries and FACES index triplets, nothing else
+//   bench_convert count SCENE.wrl        prints "points P faces F firstpoints Q"
+//   bench_convert phases BOARD.emn       the shipped conversion, timed step by step
+
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "idf_parser.h"
+#include "slabforge.h"
+#include "vrml_layer.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: bench_convert fast|plain BOARD.emn\n"
+                 "       bench_convert iofloor POINTS FACES OUT\n"
+                 "       bench_convert count SCENE.wrl\n";
+    return 2;
+}
+
+int convert(const char* aFile, bool aPlain) {
+    VRML_LAYER::SetTessellationMode(aPlain ? TESS_PLAIN : TESS_AUTO);
+    wxInitializer init;
+
+    if (!init.IsOk()) {
+        std::cerr << "bench_convert: wxWidgets did not start\n";
+        return 1;
+    }
+
+    wxLog::SetLogLevel(wxLOG_Info);
+    wxLog::DisableTimestamp();
+    return RunConversion(wxString::FromUTF8(aFile), 1.0, true, false) == 0 ? 0 : 1;
+}
+
+// Where the time of one conversion goes (reading, slab, components, the rest).
+int phases(const char* aFile) {
+    wxInitializer init;
+
+    if (!init.IsOk()) return 1;
+
+    using CLOCK = std::chrono::steady_clock;
+    CLOCK::time_point last = CLOCK::now();
+    auto lap = [&](const char* aName) {
+        CLOCK::time_point now = CLOCK::now();
+        std::fprintf(stderr, "%-12s %8.3f s\n", aName,
+                     std::chrono::duration<double>(now - last).count());
+        last = now;
+    };
+
+    {
+        IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+
+        if (!board.ReadFile(std::string(aFile))) return 1;
+
+        board.SetUserScale(1.0);
+        board.SetUserPrecision(PrecisionForScale(1.0));
+        lap("read");
+        std::ofstream out(std::string(aFile) + ".phases.wrl", std::ios::binary);
+        out.imbue(std::locale::classic());
+        WriteSceneHeader(board, out);
+        MakeBoard(board, out);
+        lap("board");
+        MakeComponentShapes(board, out, true);
+        lap("components");
+        MakeOtherShapes(board, out);
+        lap("others");
+    }
+
+    lap("release");
+    return 0;
+}
+
+// The number as the scene writer prints it: fixed, trailing zeros dropped, the
+// point kept.
+char* putNumber(char* p, char* end, double aValue) {
+    p = std::to_chars(p, end, aValue, std::chars_format::fixed, 5).ptr;
+
+    while (p[-1] == '0') --p;
+
+    return p;
+}
+
+int ioFloor(long long aPoints, long long aFaces, const char* aOut) {
+    std::ofstream out(aOut, std::ios::binary);
+
+    if (!out) {
+        std::cerr << "bench_convert: cannot write " << aOut << "\n";
+        return 1;
+    }
+
+    std::string buf;
+    buf.reserve(1 << 17);
+    char num[128];
+    auto flush = [&]() {
+        out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+        buf.clear();
+    };
+
+    // Coordinates spread over a 300 x 200 board, with as many digits as real ones.
+    for (long long k = 0; k < aPoints; ++k) {
+        if (k > 0) buf += (k & 1) ? ", " : ",\n";
+
+        double x = 300.0 * ((k * 7919) % 1000003) / 1000003.0;
+        double y = 200.0 * ((k * 104729) % 999983) / 999983.0;
+        char* p = putNumber(num, num + sizeof(num), x);
+        *p++ = ' ';
+        p = putNumber(p, num + sizeof(num), y);
+        *p++ = ' ';
+        p = putNumber(p, num + sizeof(num), k < aPoints / 2 ? 0.8 : -0.8);
+        buf.append(num, p);
+
+        if (buf.size() > (1 << 16)) flush();
+    }
+
+    long long range = aPoints > 0 ? aPoints : 1;
+
+    for (long long f = 0; f < aFaces; ++f) {
+        if (f > 0) buf += (f % 4 == 0) ? ",\n" : ", ";
+
+        char* p = num;
+
+        for (long long v : {f % range, (f + 1) % range, (f * 31 + 7) % range}) {
+            p = std::to_chars(p, num + sizeof(num), v).ptr;
+            *p++ = ',';
+            *p++ = ' ';
+        }
+
+        *p++ = '-';
+        *p++ = '1';
+        buf.append(num, p);
+
+        if (buf.size() > (1 << 16)) flush();
+    }
+
+    flush();
+    out.close();
+    return out ? 0 : 1;
+}
+
+// Counts the entries of every point list and the faces of every index list.
+int count(const char* aFile) {
+    std::ifstream in(aFile, std::ios::binary);
+
+    if (!in) {
+        std::cerr << "bench_convert: cannot read " << aFile << "\n";
+        return 1;
+    }
+
+    enum { NONE, POINTS, INDICES } state = NONE;
+    long long points = 0, faces = 0, first = -1, shapePoints = 0;
+    bool empty = true;
+    std::string line;
+
+    while (std::getline(in, line)) {
+        if (state == NONE) {
+            if (line == "point [") {
+                state = POINTS;
+                shapePoints = 0;
+                empty = true;
+            } else if (line == "coordIndex [") {
+                state = INDICES;
+            }
+
+            continue;
+        }
+
+        if (line == "]") {
+            if (state == POINTS) {
+                if (!empty) ++shapePoints;
+
+                points += shapePoints;
+
+                if (first < 0) first = shapePoints;
+            }
+
+            state = NONE;
+            continue;
+        }
+
+        for (size_t i = 0; i < line.size(); ++i) {
+            char c = line[i];
+
+            if (state == POINTS) {
+                if (c == ',') ++shapePoints;
+                if (c != ' ' && c != ',') empty = false;
+            } else if (c == '-' && i + 1 < line.size() && line[i + 1] == '1') {
+                ++faces;
+            }
+        }
+    }
+
+    std::cout << "points " << points << " faces " << faces << " firstpoints "
+              << (first < 0 ? 0 : first) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+
+    std::string mode = argv[1];
+
+    if (mode == "fast" || mode == "plain") return convert(argv[2], mode == "plain");
+    if (mode == "iofloor" && argc == 5)
+        return ioFloor(std::atoll(argv[2]), std::atoll(argv[3]), argv[4]);
+    if (mode == "count") return count(argv[2]);
+    if (mode == "phases") return phases(argv[2]);
+
+    return usage();
+}
