@@ -20,8 +20,10 @@ std::string Fixture(const std::string& aName) {
 }
 
 // Runs tracelift in aDir with aAnswers piped on its standard input.
+// aFileSizeLimit >= 0 limits the size of every file the program writes.
 idf_test::PROCESS_RESULT RunTracelift(const idf_test::TEMP_DIR& aDir, const std::string& aAnswers,
-                                      const std::vector<std::string>& aArgs = {}) {
+                                      const std::vector<std::string>& aArgs = {},
+                                      long long aFileSizeLimit = -1) {
     if (!idf_test::WriteFileText(aDir.File("answers.txt"), aAnswers)) return {};
 
     std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < answers.txt",
@@ -29,6 +31,7 @@ idf_test::PROCESS_RESULT RunTracelift(const idf_test::TEMP_DIR& aDir, const std:
     args.insert(args.end(), aArgs.begin(), aArgs.end());
     idf_test::PROCESS_OPTIONS options;
     options.workDir = aDir.Path();
+    options.fileSizeLimit = aFileSizeLimit;
     return idf_test::RunProcess(args, options);
 }
 
@@ -349,6 +352,21 @@ const FAILURE_CASE kFailureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, TraceliftFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(TraceliftProgram, OutputThatCannotBeWrittenWholeLeavesNoFile) {
+    idf_test::TEMP_DIR dir;
+
+    // The file can be created, but the system refuses every byte past the twentieth.
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, Answers(Fixture("circle_r2000_mm.dxf"), "mm"), {}, 20);
+
+    EXPECT_FALSE(run.signaled);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("* TRACELIFT: cannot write the output file 'out.idf'\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(idf_test::ListDir(dir.Path()), std::vector<std::string>{"answers.txt"});
+}
 
 TEST(TraceliftProgram, WholeDialogueWithRefusedAnswers) {
     idf_test::TEMP_DIR dir;

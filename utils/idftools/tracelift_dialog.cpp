@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -197,6 +198,8 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
     file.close();
 
     if (file.fail()) {
+        // A truncated outline file would pass for a finished one; leave none behind.
+        std::remove(answers.outputFile.c_str());
         aErr << "* TRACELIFT: cannot write the output file '" << answers.outputFile << "'\n";
         return 1;
     }
