@@ -32,6 +32,12 @@ demo: build
 	./$(BUILD)/slabforge -f examples/demo.emn
 	@echo "Scene written to examples/demo.wrl"
 
+# Release build, then S, M and L boards converted fast, plain and at the I/O floor.
+bench:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DIDF_BUILD_TESTS=OFF
+	cmake --build build-release --target slabforge bench_convert bench_check -j$(JOBS)
+	/usr/bin/python3 bench/run_bench.py build-release
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-release build-fuzz
 

@@ -8,6 +8,8 @@
 //   bench_convert count SCENE.wrl        prints "points P faces F firstpoints Q"
 //   bench_convert phases BOARD.emn       the shipped conversion, timed step by step
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/string.h>
@@ -96,18 +98,29 @@ char* putNumber(char* p, char* end, double aValue) {
 }
 
 int ioFloor(long long aPoints, long long aFaces, const char* aOut) {
-    std::ofstream out(aOut, std::ios::binary);
+    // Written like the converter writes: buffered, then synced to disk.
+    int fd = ::open(aOut, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    if (!out) {
+    if (fd < 0) {
         std::cerr << "bench_convert: cannot write " << aOut << "\n";
         return 1;
     }
 
+    bool ok = true;
     std::string buf;
     buf.reserve(1 << 17);
     char num[128];
     auto flush = [&]() {
-        out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+        size_t done = 0;
+
+        while (ok && done < buf.size()) {
+            ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
+
+            if (n <= 0) ok = false;
+
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+
         buf.clear();
     };
 
@@ -148,8 +161,9 @@ int ioFloor(long long aPoints, long long aFaces, const char* aOut) {
     }
 
     flush();
-    out.close();
-    return out ? 0 : 1;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok ? 0 : 1;
 }
 
 // Counts the entries of every point list and the faces of every index list.

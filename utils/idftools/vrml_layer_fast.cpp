@@ -78,6 +78,13 @@ bool opposite(double a, double b) {
 // The segments cross or come closer than kClear.
 bool segmentsClose(const LAYER_VERTEX* a1, const LAYER_VERTEX* b1, const LAYER_VERTEX* a2,
                    const LAYER_VERTEX* b2) {
+    // Most pairs sharing a grid cell are apart by their boxes already.
+    if (std::min(a1->x, b1->x) > std::max(a2->x, b2->x) + kClear ||
+        std::min(a2->x, b2->x) > std::max(a1->x, b1->x) + kClear ||
+        std::min(a1->y, b1->y) > std::max(a2->y, b2->y) + kClear ||
+        std::min(a2->y, b2->y) > std::max(a1->y, b1->y) + kClear)
+        return false;
+
     if (opposite(orient(a1, b1, a2), orient(a1, b1, b2)) &&
         opposite(orient(a2, b2, a1), orient(a2, b2, b1)))
         return true;
@@ -1100,6 +1107,9 @@ void VRML_LAYER::SetFastPath(int aMinContours, int aTileVertices) {
 bool VRML_LAYER::tesselateFast() {
     try {
         FAST_TESS fast(nextVertexId, fastTileVertices);
+        fast.pts.reserve(vertices.size());
+        fast.cstart.reserve(contours.size() + 1);
+        fast.hole.reserve(contours.size());
 
         for (size_t i = 0; i < contours.size(); ++i) {
             const std::list<int>& contour = *contours[i];

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Runs the conversion bench: S, M and L boards, each converted as shipped (fast), through
+the three-pass reference (plain), and against its I/O floor (the same numbers of vertices
+and indices formatted and written, nothing else); prints times, peak memory and ratios.
+
+  run_bench.py BUILD_DIR [--sizes S,M,L] [--no-plain]
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIZES = {"S": (1000, 100), "M": (16000, 2000), "L": (64000, 10000)}
+TIME = "/usr/bin/time"
+
+
+def need_time():
+    if os.path.exists(TIME):
+        return
+    if os.geteuid() == 0 and shutil.which("apt-get"):
+        subprocess.run(["apt-get", "install", "-y", "time"], check=False)
+    if not os.path.exists(TIME):
+        sys.exit("run_bench: %s is missing (Debian package 'time')" % TIME)
+
+
+def timed(cmd):
+    """Runs cmd under /usr/bin/time -v; returns (wall seconds, peak RSS bytes)."""
+    r = subprocess.run([TIME, "-v"] + cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       universal_newlines=True)
+    if r.returncode != 0:
+        sys.exit("run_bench: %s failed:\n%s" % (" ".join(cmd), r.stderr[-2000:]))
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", r.stderr).group(1)
+    secs = 0.0
+    for part in wall.split(":"):
+        secs = secs * 60.0 + float(part)
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", r.stderr).group(1))
+    return secs, rss * 1024
+
+
+def count(bench, scene):
+    out = subprocess.run([bench, "count", scene], stdout=subprocess.PIPE,
+                         universal_newlines=True, check=True).stdout.split()
+    return {out[i]: int(out[i + 1]) for i in range(0, len(out), 2)}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("build")
+    ap.add_argument("--sizes", default="S,M,L")
+    ap.add_argument("--no-plain", action="store_true")
+    a = ap.parse_args()
+
+    need_time()
+    bench = os.path.join(a.build, "bench", "bench_convert")
+    check = os.path.join(a.build, "bench", "bench_check")
+    data = os.path.join(a.build, "bench-data")
+    os.makedirs(data, exist_ok=True)
+    results = {}
+
+    for size in a.sizes.split(","):
+        holes, comps = SIZES[size]
+        base = os.path.join(data, size)
+        if not os.path.exists(base + ".emn"):
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_board.py"), base,
+                            "--holes", str(holes), "--comps", str(comps)], check=True)
+        row = {}
+        row["fast"] = timed([bench, "fast", base + ".emn"])
+        os.replace(base + ".wrl", base + ".fast.wrl")
+        row["fast_bytes"] = os.path.getsize(base + ".fast.wrl")
+        counts = count(bench, base + ".fast.wrl")
+        row["iofloor"] = timed([bench, "iofloor", str(counts["points"]), str(counts["faces"]),
+                                base + ".floor"])
+        row["iofloor_bytes"] = os.path.getsize(base + ".floor")
+        os.remove(base + ".floor")
+        row["contour_vertices"] = counts["firstpoints"] // 2
+        if not a.no_plain:
+            row["plain"] = timed([bench, "plain", base + ".emn"])
+            os.replace(base + ".wrl", base + ".plain.wrl")
+            row["plain_bytes"] = os.path.getsize(base + ".plain.wrl")
+            # In the reference no vertex is added to the contours: its slab's vertices are
+            # exactly the contour vertices.
+            row["contour_vertices"] = count(bench, base + ".plain.wrl")["firstpoints"] // 2
+            r = subprocess.run([check, base + ".plain.wrl", base + ".fast.wrl"],
+                               stdout=subprocess.PIPE, universal_newlines=True)
+            row["check"] = r.stdout.strip().splitlines()[-1] if r.stdout.strip() else "no output"
+            row["check_board"] = r.stdout.strip().splitlines()[0] if r.stdout.strip() else ""
+        results[size] = row
+
+        print("\n== %s: %d holes, %d components; %d contour vertices in the slab" %
+              (size, holes, comps, row["contour_vertices"]))
+        print("  %-8s %9s %10s %13s" % ("mode", "wall s", "peak MB", "output bytes"))
+        for mode in ("fast", "plain", "iofloor"):
+            if mode in row:
+                print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
+                                                    row[mode + "_bytes"]))
+        f = row["fast"][0]
+        print("  fast / iofloor        %6.2f x" % (f / row["iofloor"][0]))
+        if "plain" in row:
+            print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
+        print("  fast peak per contour vertex  %6.0f bytes" %
+              (row["fast"][1] / max(1, row["contour_vertices"])))
+        if "plain" in row:
+            print("  plain peak per contour vertex %6.0f bytes" %
+                  (row["plain"][1] / max(1, row["contour_vertices"])))
+            print("  fast against plain: %s" % row["check"])
+            print("    %s" % row["check_board"])
+        sys.stdout.flush()
+
+    if "M" in results and "L" in results:
+        m, l = results["M"], results["L"]
+        print("\n== growth M -> L (4x the holes)")
+        print("  fast    %5.2f x" % (l["fast"][0] / m["fast"][0]))
+        if "plain" in m and "plain" in l:
+            print("  plain   %5.2f x" % (l["plain"][0] / m["plain"][0]))
+        print("  iofloor %5.2f x" % (l["iofloor"][0] / m["iofloor"][0]))
+
+    if "L" in results:
+        l = results["L"]
+        print("\n== targets on L")
+        ok = l["fast"][0] <= 3.0 * l["iofloor"][0]
+        print("  fast <= 3 x I/O floor:           %s (%.2f x)" %
+              ("met" if ok else "MISSED", l["fast"][0] / l["iofloor"][0]))
+        if "plain" in l:
+            r = l["plain"][0] / l["fast"][0]
+            print("  >= 20 x faster than plain:       %s (%.1f x)" %
+                  ("met" if r >= 20 else "MISSED", r))
+        if "M" in results:
+            g = l["fast"][0] / results["M"]["fast"][0]
+            print("  growth M -> L <= 4.5 x:          %s (%.2f x)" %
+                  ("met" if g <= 4.5 else "MISSED", g))
+        b = l["fast"][1] / max(1, l["contour_vertices"])
+        print("  peak <= 300 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 300 else "MISSED", b))
+
+
+if __name__ == "__main__":
+    main()
