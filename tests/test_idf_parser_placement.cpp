@@ -302,6 +302,18 @@ TEST_F(Placement, NumbersFollowedByLettersReadAsNumbers) {
     EXPECT_DOUBLE_EQ(angle, 90.0);
 }
 
+// Only X is tested for quotes; the fields after it are taken with or without them.
+TEST_F(Placement, QuotesAroundTheFieldsAfterXAreAccepted) {
+    EXPECT_EQ(Read("G1 P1 R1\n1 \"2\" \"0.5\" \"90\" \"TOP\" \"PLACED\"\n" + kEnd), 1);
+    double x, y, angle;
+    IDF3::LAYER_KIND side;
+    ASSERT_TRUE(Component("R1")->GetPosition(x, y, angle, side));
+    EXPECT_DOUBLE_EQ(y, 2.0);
+    EXPECT_DOUBLE_EQ(angle, 90.0);
+    EXPECT_EQ(side, IDF3::LAYER_TOP);
+    EXPECT_EQ(Component("R1")->GetPlacement(), IDF3::PLACEMENT_PLACED);
+}
+
 TEST_F(Placement, FailedPlacementLeavesNothingOfItself) {
     WarningsOf([&] { ErrorOf([&] { Read("G1 P1 R1\n1 2 0 0 TOP BOGUS\n"); }); });
     EXPECT_TRUE(board.GetComponents().empty());
