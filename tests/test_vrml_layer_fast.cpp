@@ -189,6 +189,12 @@ TEST_P(FastPath, MatchesThePlainPath) {
     EXPECT_GT(fv, 0.0);
     EXPECT_NEAR(fv, pv, 1e-9 * std::fabs(pv));
     EXPECT_EQ(fast.walls, plain.walls);
+
+    // Only a layer kept in one tile has no cut points.
+    if (c.tileVertices >= 100000)
+        EXPECT_EQ(fast.cutPoints, 0);
+    else
+        EXPECT_GT(fast.cutPoints, 0);
 }
 
 // A U-shaped outline: every horizontal line through the arms cuts it four times.
