@@ -254,3 +254,195 @@ TEST(AssembleOutline, ClearsWhatTheOutlineHeldBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The assembly as a plain walk over the pool for every segment: the reference the indexed
+// search must agree with, pool order included.
+void ReferenceAssembly(POOL& aPool, std::vector<EDGE_SPEC>& aLoop) {
+    aLoop.clear();
+
+    if (aPool.empty()) return;
+
+    auto joins = [](const IDF_COORD& aA, const IDF_COORD& aB) {
+        double dx = aA.x - aB.x;
+        double dy = aA.y - aB.y;
+        return dx * dx + dy * dy <= 1e-6;
+    };
+
+    auto leftmost = aPool.begin();
+
+    for (auto it = aPool.begin(); it != aPool.end(); ++it) {
+        if ((*it)->LeftmostX() < (*leftmost)->LeftmostX()) leftmost = it;
+    }
+
+    std::vector<IDF_EDGE> loop{**leftmost};
+    aPool.erase(leftmost);
+
+    auto spec = [](const IDF_EDGE& aEdge) {
+        return EDGE_SPEC{aEdge.start.x, aEdge.start.y, aEdge.end.x, aEdge.end.y, aEdge.sweep};
+    };
+
+    if (!loop.front().IsFullCircle()) {
+        while (true) {
+            const IDF_COORD tip = loop.back().end;
+            auto found = aPool.end();
+            bool reversed = false;
+
+            for (auto it = aPool.begin(); it != aPool.end() && found == aPool.end(); ++it) {
+                if (!(*it)->IsFullCircle() && joins((*it)->start, tip)) found = it;
+            }
+
+            for (auto it = aPool.begin(); it != aPool.end() && found == aPool.end(); ++it) {
+                if (!(*it)->IsFullCircle() && joins((*it)->end, tip)) {
+                    found = it;
+                    reversed = true;
+                }
+            }
+
+            if (found == aPool.end()) {
+                if (loop.size() > 1 || std::fabs(loop.front().sweep) > 0.01)
+                    loop.emplace_back(loop.back().end, loop.front().start);
+                else
+                    loop.clear();
+
+                break;
+            }
+
+            IDF_EDGE edge = **found;
+            aPool.erase(found);
+
+            if (reversed) {
+                std::swap(edge.start, edge.end);
+                edge.sweep = -edge.sweep;
+            }
+
+            loop.push_back(edge);
+
+            if (joins(loop.front().start, loop.back().end)) break;
+        }
+    }
+
+    for (const IDF_EDGE& edge : loop) aLoop.push_back(spec(edge));
+}
+
+// A small deterministic generator, so that every run checks the same pools.
+class RANDOM {
+public:
+    explicit RANDOM(unsigned aSeed) : state(aSeed * 2654435761u + 1u) {}
+    unsigned Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int Below(int aLimit) { return static_cast<int>(Next() % static_cast<unsigned>(aLimit)); }
+
+private:
+    unsigned state;
+};
+
+// Pools on a coarse grid, so that many segments meet at each point and the pool order decides
+// which one is taken; some ends are nudged within or just beyond the join distance, some arcs
+// and circles are mixed in, and a few points lie at the edge of the range the search files in
+// cells.
+POOL RandomPool(unsigned aSeed) {
+    RANDOM random(aSeed);
+    const double nudges[] = {0.0, 0.0, 0.0, 0.0007, -0.0009, 0.0011, 0.005};
+    const int count = 2 + random.Below(60);
+    POOL pool;
+
+    auto point = [&]() {
+        double x = random.Below(5) * 10.0 + nudges[random.Below(7)];
+        double y = random.Below(5) * 10.0 + nudges[random.Below(7)];
+
+        // on both sides of the edge of the filed range, within the join distance
+        if (random.Below(4) == 0) x = 1e12 + (random.Below(3) - 1) * 0.0004;
+
+        return IDF_COORD(x, y);
+    };
+
+    for (int i = 0; i < count; ++i) {
+        IDF_COORD a = point();
+        IDF_COORD b = point();
+        int kind = random.Below(10);
+
+        if (kind == 0)
+            pool.push_back(std::make_unique<IDF_EDGE>(a, b, 360.0, true));
+        else if (kind < 3)
+            pool.push_back(std::make_unique<IDF_EDGE>(a, b, kind == 1 ? 90.0 : -135.0, false));
+        else
+            pool.push_back(std::make_unique<IDF_EDGE>(a, b));
+    }
+
+    return pool;
+}
+
+std::vector<EDGE_SPEC> Specs(const POOL& aPool) {
+    std::vector<EDGE_SPEC> specs;
+
+    for (const auto& edge : aPool)
+        specs.push_back({edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->sweep});
+
+    return specs;
+}
+
+std::vector<EDGE_SPEC> Specs(const IDF_OUTLINE& aOutline) {
+    std::vector<EDGE_SPEC> specs;
+
+    for (const IDF_EDGE* edge : aOutline)
+        specs.push_back({edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->sweep});
+
+    return specs;
+}
+
+bool Same(const std::vector<EDGE_SPEC>& aA, const std::vector<EDGE_SPEC>& aB) {
+    if (aA.size() != aB.size()) return false;
+
+    for (std::size_t i = 0; i < aA.size(); ++i) {
+        if (aA[i].x1 != aB[i].x1 || aA[i].y1 != aB[i].y1 || aA[i].x2 != aB[i].x2 ||
+            aA[i].y2 != aB[i].y2 || aA[i].sweep != aB[i].sweep)
+            return false;
+    }
+
+    return true;
+}
+
+TEST(AssembleOutline, AgreesWithAPlainWalkOverThePool) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        POOL pool = RandomPool(seed);
+        POOL reference = RandomPool(seed);
+        std::vector<EDGE_SPEC> expected;
+        ReferenceAssembly(reference, expected);
+
+        IDF_OUTLINE outline;
+        IDF3::AssembleOutline(pool, outline);
+
+        EXPECT_TRUE(Same(Specs(outline), expected)) << "seed " << seed;
+        EXPECT_TRUE(Same(Specs(pool), Specs(reference))) << "pool left, seed " << seed;
+    }
+}
+
+TEST(AssembleOutline, LargeDrawingDeliveredBackwards) {
+    // Each edge drawn against the loop and delivered in reverse order: a walk over the whole
+    // pool for every edge would take minutes here.
+    const int n = 100000;
+    std::vector<IDF_COORD> corners;
+
+    for (int i = 0; i < n; ++i) {
+        double a = 2.0 * PI * i / n;
+        corners.emplace_back(1000.0 * std::cos(a), 1000.0 * std::sin(a));
+    }
+
+    POOL pool;
+
+    for (int i = n - 1; i >= 0; --i)
+        pool.push_back(std::make_unique<IDF_EDGE>(corners[(i + 1) % n], corners[i]));
+
+    IDF_OUTLINE outline;
+    IDF3::AssembleOutline(pool, outline);
+
+    EXPECT_EQ(outline.size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(pool.empty());
+    ExpectClosedChain(outline);
+}
+
+}  // namespace
