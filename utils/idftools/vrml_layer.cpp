@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -42,7 +41,7 @@ bool VRML_LAYER::SetArcLimits(int aMaxSeg, double aMinLength, double aMaxLength)
 int VRML_LAYER::StartContour(bool aPlated) {
     if (fixed) return -1;
 
-    contours.push_back(std::make_unique<std::list<int>>());
+    contours.emplace_back();
     contourPlated.push_back(aPlated);
     contourAreas.push_back(0.0);
     return static_cast<int>(contours.size()) - 1;
@@ -74,7 +73,7 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
         return false;
     }
 
-    std::list<int>& contour = *contours[aContour];
+    std::vector<int>& contour = contours[aContour];
     contour.push_back(nextVertexId);
 
     try {
@@ -90,7 +89,7 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
     }
 
     if (contour.size() > 1) {
-        const LAYER_VERTEX& prev = vertices[*std::prev(contour.end(), 2)];
+        const LAYER_VERTEX& prev = vertices[contour[contour.size() - 2]];
         contourAreas[aContour] += (aYpos + prev.y) * (aXpos - prev.x);
     }
 
@@ -225,7 +224,7 @@ bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
         return false;
     }
 
-    std::list<int>& contour = *contours[aContour];
+    std::vector<int>& contour = contours[aContour];
 
     if (contour.size() < 3) {
         error = "EnsureWinding(): there are fewer than 3 vertices";
@@ -242,7 +241,7 @@ bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
     }
 
     if ((!aHoleFlag && sum > 0.0) || (aHoleFlag && sum < 0.0)) {
-        contour.reverse();
+        std::reverse(contour.begin(), contour.end());
         contourAreas[aContour] = -contourAreas[aContour];
     }
 
@@ -251,7 +250,15 @@ bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
 
 const std::list<int>* VRML_LAYER::GetContour(int aContour) const {
     if (badContour(aContour)) return nullptr;
-    return contours[aContour].get();
+
+    if (contourViews.size() < contours.size()) contourViews.resize(contours.size());
+
+    auto& view = contourViews[aContour];
+
+    if (!view) view = std::make_unique<std::list<int>>();
+
+    view->assign(contours[aContour].begin(), contours[aContour].end());
+    return view.get();
 }
 
 double VRML_LAYER::GetContourArea(int aContour) const {
@@ -263,6 +270,7 @@ void VRML_LAYER::Clear() {
     fixed = false;
     nextVertexId = 0;
     contours.clear();
+    contourViews.clear();
     contourPlated.clear();
     contourAreas.clear();
     vertices.clear();

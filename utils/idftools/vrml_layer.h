@@ -100,6 +100,7 @@ public:
 
     // Read-only views of the collected contours and of the results.
     int GetContourCount() const { return static_cast<int>(contours.size()); }
+    // The contour's vertex ids as a list: a copy, refreshed on every call.
     const std::list<int>* GetContour(int aContour) const;
     // The stored signed-area sum of a contour (see AddVertex); 0 when out of range.
     double GetContourArea(int aContour) const;
@@ -145,7 +146,9 @@ private:
     int nextOutIndex = 0;
     // A deque keeps every vertex where it was made, without a heap block each.
     std::deque<LAYER_VERTEX> vertices;
-    std::vector<std::unique_ptr<std::list<int>>> contours;
+    // Plain vectors: one heap block per contour, not one per vertex.
+    std::vector<std::vector<int>> contours;
+    mutable std::vector<std::unique_ptr<std::list<int>>> contourViews;
     std::vector<bool> contourPlated;
     std::vector<bool> outlineSolid;
     std::vector<double> contourAreas;

@@ -571,6 +571,15 @@ bool FAST_TESS::checkNesting() {
         return w;
     };
 
+    // Boxes of the big contours, so that a board with many of them (slots)
+    // does not test every contour against every big one.
+    GRID bigGrid;
+    bigGrid.Setup(all, 4.0 * static_cast<double>(bigs.size()));
+    bigGrid.Build(static_cast<int>(bigs.size()), [&](int i, auto&& emit) {
+        const BOX& b = boxes[bigs[i]];
+        bigGrid.CoverBox(b.x0, b.y0, b.x1, b.y1, emit);
+    });
+
     GRID grid;
     grid.Setup(all, static_cast<double>(smalls.size()));
     grid.Build(static_cast<int>(smalls.size()), [&](int i, auto&& emit) {
@@ -586,7 +595,11 @@ bool FAST_TESS::checkNesting() {
 
         auto add = [&](int d, int w) { (hole[d] ? inHoles : inSolids) += hole[d] ? -w : w; };
 
-        for (size_t b = 0; b < bigs.size(); ++b) {
+        int bigCell = bigGrid.Row(py) * bigGrid.nx + bigGrid.Col(px);
+
+        for (int i = bigGrid.start[bigCell]; i < bigGrid.start[bigCell + 1]; ++i) {
+            size_t b = static_cast<size_t>(bigGrid.items[i]);
+
             if (bigs[b] != k && boxes[bigs[b]].Contains(px, py)) add(bigs[b], windBig(b, px, py));
         }
 
@@ -1112,7 +1125,7 @@ bool VRML_LAYER::tesselateFast() {
         fast.hole.reserve(contours.size());
 
         for (size_t i = 0; i < contours.size(); ++i) {
-            const std::list<int>& contour = *contours[i];
+            const std::vector<int>& contour = contours[i];
 
             if (contour.size() < 3) continue;
 

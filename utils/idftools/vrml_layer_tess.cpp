@@ -91,7 +91,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 
     if (!fixed) {
         for (size_t i = 0; i < contours.size(); ++i) {
-            const std::list<int>& contour = *contours[i];
+            const std::vector<int>& contour = contours[i];
 
             if (contour.size() < 3) continue;
 
@@ -107,7 +107,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
     bool haveSolids = false;
 
     for (size_t i = 0; i < contours.size(); ++i) {
-        if (contours[i]->size() < 3) continue;
+        if (contours[i].size() < 3) continue;
 
         if (contourAreas[i] > 0.0)
             haveHoles = true;
@@ -144,7 +144,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         int active = 0;
 
         for (const auto& contour : contours) {
-            if (contour->size() >= 3) ++active;
+            if (contour.size() >= 3) ++active;
         }
 
         // Whatever stopped the fast path, the passes below start from nothing.
@@ -230,7 +230,7 @@ void VRML_LAYER::pushVertex(LAYER_VERTEX* aVertex) {
 
 void VRML_LAYER::pushContours(bool holes) {
     for (size_t i = 0; i < contours.size(); ++i) {
-        const std::list<int>& contour = *contours[i];
+        const std::vector<int>& contour = contours[i];
 
         if (contour.size() < 3) continue;
         if ((contourAreas[i] > 0.0) != holes) continue;
@@ -340,11 +340,11 @@ int VRML_LAYER::Import(int aStart, GLUtesselator* aTess) {
     }
 
     for (const auto& contour : contours) {
-        if (contour->size() < 3) continue;
+        if (contour.size() < 3) continue;
 
         gluTessBeginContour(aTess);
 
-        for (int k : *contour) {
+        for (int k : contour) {
             LAYER_VERTEX* vertex = &vertices[k];
             GLdouble coords[3] = {vertex->x, vertex->y, 0.0};
             gluTessVertex(aTess, coords, vertex);
