@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
         bool same = std::fabs(rv - gv) <= 1e-9 * std::fabs(rv);
 
         if (i == 0 || !closed || !same)
-            std::printf("shape %zu: closed+oriented %s%s, volume %.9f vs reference %.9f (rel %.2e)\n",
-                        i, closed ? "yes" : "NO ", closed ? "" : why.c_str(), gv, rv,
-                        rv != 0.0 ? std::fabs(rv - gv) / std::fabs(rv) : 0.0);
+            std::printf(
+                "shape %zu: closed+oriented %s%s, volume %.9f vs reference %.9f (rel %.2e)\n", i,
+                closed ? "yes" : "NO ", closed ? "" : why.c_str(), gv, rv,
+                rv != 0.0 ? std::fabs(rv - gv) / std::fabs(rv) : 0.0);
 
         if (!closed || !same) ++bad;
     }

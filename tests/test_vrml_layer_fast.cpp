@@ -107,8 +107,7 @@ std::multiset<SEGMENT> walls(VRML_LAYER& aLayer) {
             if (!aLayer.UsedFastPath() || v->id < own) kept.emplace_back(v->x, v->y);
         }
 
-        for (size_t i = 0; i < kept.size(); ++i)
-            out.emplace(kept[i], kept[(i + 1) % kept.size()]);
+        for (size_t i = 0; i < kept.size(); ++i) out.emplace(kept[i], kept[(i + 1) % kept.size()]);
     }
 
     return out;
@@ -246,7 +245,8 @@ const FAST_CASE kCases[] = {
          // Slots over most of the height: the lines move into the few gaps.
          addRect(l, 0, 0, 60, 60, false);
          for (int i = 0; i < 12; ++i) addRect(l, 2 + i * 5.0, 2 + (i % 3), 3 + i * 5.0, 29.5, true);
-         for (int i = 0; i < 12; ++i) addRect(l, 2 + i * 5.0, 30.5, 3 + i * 5.0, 58 - (i % 2), true);
+         for (int i = 0; i < 12; ++i)
+             addRect(l, 2 + i * 5.0, 30.5, 3 + i * 5.0, 58 - (i % 2), true);
      },
      20, true},
     {"SeveralSolids",
@@ -339,10 +339,10 @@ TEST(FastPathThreshold, SmallLayersKeepThePlainOutputByteForByte) {
         addRect(l, 0, 0, 60, 40, false);
         addHoleGrid(l, 10, 6, 4.0, 4.0, 5.5, 1.0);
     };
-    RESULT plain = run(fill, true, VRML_LAYER::FAST_PATH_MIN_CONTOURS,
-                       VRML_LAYER::FAST_PATH_TILE_VERTICES);
-    RESULT automatic = run(fill, false, VRML_LAYER::FAST_PATH_MIN_CONTOURS,
-                           VRML_LAYER::FAST_PATH_TILE_VERTICES);
+    RESULT plain =
+        run(fill, true, VRML_LAYER::FAST_PATH_MIN_CONTOURS, VRML_LAYER::FAST_PATH_TILE_VERTICES);
+    RESULT automatic =
+        run(fill, false, VRML_LAYER::FAST_PATH_MIN_CONTOURS, VRML_LAYER::FAST_PATH_TILE_VERTICES);
 
     EXPECT_FALSE(automatic.fast);
     EXPECT_EQ(automatic.text, plain.text);

@@ -800,7 +800,8 @@ bool FAST_TESS::cutContours() {
             auto yhi = std::lower_bound(ys.begin(), ys.end(), std::max(a->y, b->y));
 
             for (auto it = ylo; it < yhi; ++it)
-                crossings.push_back({(*it - a->y) / (b->y - a->y), static_cast<int>(it - ys.begin())});
+                crossings.push_back(
+                    {(*it - a->y) / (b->y - a->y), static_cast<int>(it - ys.begin())});
 
             auto xlo = std::upper_bound(xs.begin(), xs.end(), std::min(a->x, b->x));
             auto xhi = std::lower_bound(xs.begin(), xs.end(), std::max(a->x, b->x));

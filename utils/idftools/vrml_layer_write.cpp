@@ -14,8 +14,8 @@ namespace {
 void appendNumber(std::string& aOut, double aValue, int aPrecision) {
     // Whole part of the largest double (309 digits), sign, point and digits.
     char text[400];
-    auto res = std::to_chars(text, text + sizeof(text), aValue, std::chars_format::fixed,
-                             aPrecision);
+    auto res =
+        std::to_chars(text, text + sizeof(text), aValue, std::chars_format::fixed, aPrecision);
 
     if (res.ec != std::errc()) {
         aOut += "0.";
