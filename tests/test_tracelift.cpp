@@ -528,6 +528,27 @@ TEST(TraceliftLoad, MissingDrawingFails) {
     EXPECT_TRUE(drawing.GetSegments().empty());
 }
 
+class TraceliftNotAFileTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TraceliftNotAFileTest, IsRefusedBeforeReading) {
+    idf_test::TEMP_DIR dir;
+    std::string path = *GetParam() ? std::string(GetParam()) : dir.Path();
+    TRACELIFT drawing;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(drawing.LoadDrawing(path));
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(err, "* TRACELIFT: '" + path + "' is not a regular file\n");
+    EXPECT_TRUE(drawing.GetSegments().empty());
+}
+
+// "" stands for a directory.
+INSTANTIATE_TEST_SUITE_P(Paths, TraceliftNotAFileTest, ::testing::Values("/dev/zero", ""),
+                         [](const auto& aInfo) {
+                             return std::string(*aInfo.param ? "Device" : "Directory");
+                         });
+
 TEST(TraceliftLoad, ReadsAFixtureAndReportsWhatItLeftOut) {
     TRACELIFT drawing;
     testing::internal::CaptureStderr();

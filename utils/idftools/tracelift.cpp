@@ -1,6 +1,7 @@
 #include "tracelift.h"
 
 #include <dxflib/dl_dxf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,14 @@ TRACELIFT::~TRACELIFT() = default;
 
 bool TRACELIFT::LoadDrawing(const std::string& aFileName) {
     bool ok = false;
+    struct stat info;
+
+    // A device or a pipe never ends (reading /dev/zero would grow one line without bound), and
+    // a directory reads as an empty drawing; only a regular file is a drawing.
+    if (::stat(aFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        std::cerr << "* TRACELIFT: '" << aFileName << "' is not a regular file\n";
+        return false;
+    }
 
     if (!CountsFitTheFile(aFileName)) return false;
 
