@@ -367,6 +367,28 @@ TEST(FastPathThreshold, ManyHolesTakeTheFastPathByDefault) {
     EXPECT_NEAR(vrml_check::Volume(s), 2.0 * area, 1e-9 * 2.0 * area);
 }
 
+TEST(FastPathThreads, TheResultDoesNotDependOnTheThreads) {
+    auto fill = [](VRML_LAYER& l) {
+        addRoundedRect(l, 100.0, 70.0, 6.0);
+        addRect(l, 40, 20, 60, 50, true);
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 24; ++i) {
+                double x = 4.0 + i * 4.0, y = 4.0 + j * 4.0;
+                if (x < 38.0 || x > 62.0 || y < 18.0 || y > 52.0) l.AddCircle(x, y, 0.5, true);
+            }
+    };
+
+    VRML_LAYER::SetFastPathThreads(1);
+    RESULT one = run(fill, false, 1, 40);
+    VRML_LAYER::SetFastPathThreads(4);
+    RESULT four = run(fill, false, 1, 40);
+    VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS);
+
+    ASSERT_TRUE(one.fast);
+    ASSERT_TRUE(four.fast);
+    EXPECT_EQ(one.text, four.text);
+}
+
 TEST(FastPathThreshold, PlainModeNeverTakesTheFastPath) {
     MODE_GUARD mode(TESS_PLAIN);
     VRML_LAYER layer;

@@ -45,12 +45,16 @@ public:
     // the three GLU passes, so every ordinary board keeps that exact output.
     static constexpr int FAST_PATH_MIN_CONTOURS = 1000;
     // The fast path cuts the region into tiles of about this many vertices.
-    static constexpr int FAST_PATH_TILE_VERTICES = 1500;
+    static constexpr int FAST_PATH_TILE_VERTICES = 1000;
+    // At most this many threads share the tiles out (never more than the
+    // machine has); the result is the same with any number.
+    static constexpr int FAST_PATH_THREADS = 4;
 
     // Process-wide choice, read by every Tesselate; the bench selects the
     // reference path with it.
     static void SetTessellationMode(TESS_MODE aMode);
     static TESS_MODE GetTessellationMode();
+    static void SetFastPathThreads(int aThreads);
 
     // Per layer: contour count from which the fast path is tried, and the
     // tile size it aims at (tests force small layers through it).

@@ -23,6 +23,7 @@
 namespace {
 
 std::atomic<int> tessMode{TESS_AUTO};
+std::atomic<int> tileThreads{VRML_LAYER::FAST_PATH_THREADS};
 
 // Closer than this (two contours, a cut line and a vertex, two cut points) the
 // fast path does not trust itself: the triangles' own degeneracy limit (about
@@ -943,8 +944,9 @@ bool FAST_TESS::collectTiles() {
     }
 
     std::sort(edges.begin(), edges.end(), [](const TILE_EDGE& p, const TILE_EDGE& q) {
+        // By id, not by address, so that GLU always gets the same input.
         if (p.tile != q.tile) return p.tile < q.tile;
-        return std::less<VP>()(p.from, q.from);
+        return p.from->id < q.from->id;
     });
 
     edgeStart.assign(ntiles + 1, 0);
@@ -1004,9 +1006,8 @@ bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char
 
             if (to == first) break;
 
-            auto it = std::lower_bound(
-                edges.begin() + eb, edges.begin() + ee, to,
-                [](const TILE_EDGE& e, VP v) { return std::less<VP>()(e.from, v); });
+            auto it = std::lower_bound(edges.begin() + eb, edges.begin() + ee, to,
+                                       [](const TILE_EDGE& e, VP v) { return e.from->id < v->id; });
             int found = -1;
 
             for (; it != edges.begin() + ee && it->from == to; ++it) {
@@ -1078,9 +1079,11 @@ bool FAST_TESS::tessellateTiles() {
         }
     };
 
-    // Tiles are independent: a few threads share them out.
+    // Tiles are independent: a few threads share them out. Each tile's
+    // triangles are kept apart and joined in tile order, so the result does not
+    // depend on the threads.
     unsigned hw = std::thread::hardware_concurrency();
-    int nthreads = static_cast<int>(std::min<unsigned>(hw == 0 ? 1 : hw, 4));
+    int nthreads = std::min(tileThreads.load(), static_cast<int>(hw == 0 ? 1 : hw));
     nthreads = std::min(nthreads, std::max(1, ntiles / 16));
     std::vector<std::thread> pool;
 
@@ -1111,6 +1114,10 @@ void VRML_LAYER::SetTessellationMode(TESS_MODE aMode) {
 
 TESS_MODE VRML_LAYER::GetTessellationMode() {
     return static_cast<TESS_MODE>(tessMode.load());
+}
+
+void VRML_LAYER::SetFastPathThreads(int aThreads) {
+    tileThreads = std::max(1, std::min(aThreads, 64));
 }
 
 void VRML_LAYER::SetFastPath(int aMinContours, int aTileVertices) {
