@@ -353,6 +353,22 @@ const FAILURE_CASE kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, TraceliftFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
+TEST(TraceliftProgram, EndlessInputWithoutLineFeedsIsRefused) {
+    idf_test::TEMP_DIR dir;
+    idf_test::PROCESS_OPTIONS options;
+    options.workDir = dir.Path();
+
+    idf_test::PROCESS_RESULT run =
+        idf_test::RunProcess({"/bin/sh", "-c", "exec \"$0\" < /dev/zero", TRACELIFT_BIN}, options);
+
+    EXPECT_FALSE(run.signaled);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("an answer is longer than 1048576 bytes; no file written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(idf_test::ListDir(dir.Path()).empty());
+}
+
 TEST(TraceliftProgram, OutputThatCannotBeWrittenWholeLeavesNoFile) {
     idf_test::TEMP_DIR dir;
 

@@ -207,6 +207,40 @@ INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueEndTest,
                                            "a.dxf\nmm\nG\nP\n1\n# no end of comments\n",
                                            "a.dxf\nmm\nG\nP\n1\n\n", "a.dxf\nmm\nG\nP\n1\n\nx\n"));
 
+struct LENGTH_CASE {
+    const char* name;
+    std::size_t length;  // of the geometry name answer
+    bool accepted;
+};
+
+class TraceliftDialogueLengthTest : public ::testing::TestWithParam<LENGTH_CASE> {};
+
+TEST_P(TraceliftDialogueLengthTest, AnswersHaveABoundedLength) {
+    const LENGTH_CASE& c = GetParam();
+    DIALOGUE d = Ask("a.dxf\nmm\n" + std::string(c.length, 'g') + "\nP\n1\n\no.idf\n");
+
+    EXPECT_EQ(d.ok, c.accepted);
+
+    if (c.accepted) {
+        EXPECT_EQ(d.answers.geometryName.size(), c.length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TraceliftDialogueLengthTest,
+                         ::testing::Values(LENGTH_CASE{"OneMebibyte", 1u << 20, true},
+                                           LENGTH_CASE{"OneByteMore", (1u << 20) + 1, false}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(TraceliftRun, OverlongAnswerIsReportedAsSuch) {
+    std::istringstream in("a.dxf\n" + std::string((1u << 20) + 10, 'm') + "\nmm\n");
+    std::ostringstream out;
+    std::ostringstream err;
+
+    EXPECT_EQ(tracelift::Run(2, in, out, err), 1);
+    EXPECT_EQ(err.str(),
+              "\n* TRACELIFT: an answer is longer than 1048576 bytes; no file written\n");
+}
+
 TEST(TraceliftRun, UsageOnlyWithoutArguments) {
     for (int argc : {1, 2, 3}) {
         std::istringstream in("");

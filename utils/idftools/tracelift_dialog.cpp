@@ -9,9 +9,32 @@
 
 namespace {
 
-// A whole line without its line feed; false at the end of the input.
+// No name, number or comment anyone types is this long; reading on would let an input without
+// line feeds (a device, a binary file) take all memory.
+constexpr std::size_t MAX_ANSWER = 1 << 20;
+
+// A whole line without its line feed; false at the end of the input, and also for a line longer
+// than MAX_ANSWER, which leaves the stream failed but not at its end.
 bool ReadAnswer(std::istream& aIn, std::string& aAnswer) {
-    return static_cast<bool>(std::getline(aIn, aAnswer));
+    aAnswer.clear();
+    bool any = false;
+    char c = 0;
+
+    while (aIn.get(c)) {
+        any = true;
+
+        if (c == '\n') return true;
+
+        if (aAnswer.size() == MAX_ANSWER) {
+            aIn.setstate(std::ios::failbit);
+            return false;
+        }
+
+        aAnswer.push_back(c);
+    }
+
+    // the last line may lack its line feed
+    return any;
 }
 
 bool NameHas(const std::string& aName, const char* aExtension) {
@@ -168,7 +191,12 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
     ANSWERS answers;
 
     if (!AskAnswers(aIn, aOut, aErr, answers)) {
-        aErr << "\n* TRACELIFT: input ended before all answers were given; no file written\n";
+        if (!aIn.eof() && !aIn.bad())
+            aErr << "\n* TRACELIFT: an answer is longer than " << MAX_ANSWER
+                 << " bytes; no file written\n";
+        else
+            aErr << "\n* TRACELIFT: input ended before all answers were given; no file written\n";
+
         return 1;
     }
 
