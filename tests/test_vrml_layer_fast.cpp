@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -322,6 +323,78 @@ const FAST_CASE kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Layers, FastPath, ::testing::ValuesIn(kCases), CaseName());
+
+// Random boards: holes and slots of many sizes, some overlapping each other or
+// the outline. Wherever the fast path takes a layer it must agree with the
+// reference; wherever it declines, the output is the reference's.
+TEST(FastPathRandom, AgreesWithThePlainPathOrFallsBack) {
+    std::mt19937 rng(20261221);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int fastCount = 0;
+    int fallbackCount = 0;
+
+    for (int round = 0; round < 24; ++round) {
+        unsigned seed = rng();
+        auto fill = [seed](VRML_LAYER& l) {
+            std::mt19937 g(seed);
+            std::uniform_real_distribution<double> u(0.0, 1.0);
+            double w = 40.0 + 60.0 * u(g), h = 30.0 + 40.0 * u(g);
+
+            if (seed % 3 == 0)
+                addRoundedRect(l, w, h, 3.0);
+            else
+                addRect(l, 0, 0, w, h, false);
+
+            if (seed % 4 == 1) addRect(l, w * 0.3, h * 0.2, w * 0.45, h * 0.8, true);
+
+            int holes = 20 + static_cast<int>(u(g) * 60);
+            // Only some boards get holes that may touch: the rest stay clean.
+            double spread = (seed % 5 == 0) ? 1.2 : 0.0;
+
+            for (int i = 0; i < holes; ++i) {
+                int row = i / 10, col = i % 10;
+                double x = w * (0.05 + 0.09 * col) + spread * u(g);
+                double y = h * (0.08 + 0.11 * (row % 8)) + spread * u(g);
+                double r = 0.2 + 0.5 * u(g);
+
+                if (x > w * 0.3 - 1.0 && x < w * 0.45 + 1.0 && seed % 4 == 1) continue;
+
+                l.AddCircle(x, y, r, true);
+
+                // Now and then a twin that overlaps the hole.
+                if (spread > 0.0 && i % 7 == 3) l.AddCircle(x + r * 0.8, y, r, true);
+            }
+
+            // And now and then a hole across the edge of the board.
+            if (seed % 7 == 2) l.AddCircle(w, h * u(g), 1.0, true);
+        };
+
+        int tiles = 20 + static_cast<int>(unit(rng) * 200);
+        RESULT plain = run(fill, true, 1, tiles);
+        RESULT fast = run(fill, false, 1, tiles);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(plain.ok, fast.ok) << plain.error << " / " << fast.error;
+
+        if (!fast.fast) {
+            ++fallbackCount;
+            EXPECT_EQ(fast.text, plain.text);
+            continue;
+        }
+
+        ++fastCount;
+        vrml_check::Shape ps = parseShape(plain.text);
+        vrml_check::Shape fs = parseShape(fast.text);
+        std::string why;
+        EXPECT_TRUE(vrml_check::IsClosedAndOriented(fs, &why)) << why;
+        double pv = vrml_check::Volume(ps);
+        EXPECT_NEAR(vrml_check::Volume(fs), pv, 1e-9 * std::fabs(pv));
+        EXPECT_EQ(fast.walls, plain.walls);
+    }
+
+    // Both branches were exercised.
+    EXPECT_GT(fastCount, 0);
+    EXPECT_GT(fallbackCount, 0);
+}
 
 TEST(FastPathCuts, CutPointsAreSharedByWallsAndFaces) {
     RESULT fast = run(kCases[0].fill, false, 1, 200);
