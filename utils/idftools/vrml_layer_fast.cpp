@@ -386,7 +386,7 @@ private:
     std::vector<std::vector<VP>> xCuts;
     std::vector<VP> corners;
     std::vector<char> cornerMarks;
-    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex
+    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
     std::vector<int> edgeStart;    // per tile
     std::vector<int> smallStart;   // per tile, into smallList
     std::vector<int> smallList;

@@ -151,6 +151,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         if (active >= fastMinContours && tesselateFast()) return true;
 
         DropResults();
+        nextExtraId = nextVertexId;
     }
 
     // Pass 1: the merged boundary of the solid contours.
