@@ -7,33 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "idf_common.h"
 
 namespace {
 
-// Redirects std::cerr into a string for the life of the object.
-class CerrCapture {
-public:
-    CerrCapture() : old(std::cerr.rdbuf(buffer.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string Text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* old;
-};
-
-std::string FromMethod(const std::string& aText, const std::string& aMethod) {
-    std::size_t at = aText.find(aMethod + "()");
-    return at == std::string::npos ? "<method not found in: " + aText + ">" : aText.substr(at);
-}
-
-template <typename T>
-std::string CaseName(const ::testing::TestParamInfo<T>& p) {
-    return p.param.name;
-}
+using idf_test::CaseName;
+using idf_test::CerrCapture;
+using idf_test::FromMethod;
 
 constexpr double EPS = 1e-9;
 

@@ -4,34 +4,18 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics.h"
 #include "idf_common.h"
 
 namespace {
 
-// Redirects std::cerr into a string for the life of the object.
-class CerrCapture {
-public:
-    CerrCapture() : old(std::cerr.rdbuf(buffer.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string Text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* old;
-};
+using idf_test::CaseName;
+using idf_test::CerrCapture;
 
 const std::string METHOD = "IDF_DRILL_DATA::read";
 
 std::string FromMethod(const std::string& aText) {
-    std::size_t at = aText.find(METHOD + "()");
-    return at == std::string::npos ? "<method not found in: " + aText + ">" : aText.substr(at);
-}
-
-template <typename T>
-std::string CaseName(const ::testing::TestParamInfo<T>& p) {
-    return p.param.name;
+    return idf_test::FromMethod(aText, METHOD);
 }
 
 using IDF3::FILE_VERSION;

@@ -3,20 +3,17 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics.h"
 #include "idf_common.h"
 
 namespace {
 
+using idf_test::CaseName;
+
 const std::string METHOD = "IDF_NOTE::readNote";
 
 std::string FromMethod(const std::string& aText) {
-    std::size_t at = aText.find(METHOD + "()");
-    return at == std::string::npos ? "<method not found in: " + aText + ">" : aText.substr(at);
-}
-
-template <typename T>
-std::string CaseName(const ::testing::TestParamInfo<T>& p) {
-    return p.param.name;
+    return idf_test::FromMethod(aText, METHOD);
 }
 
 struct NoteCase {

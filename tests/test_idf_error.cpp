@@ -5,23 +5,12 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics.h"
 #include "idf_error.h"
 
 namespace {
 
-// Redirects std::cerr into a string for the life of the object.
-class CerrCapture {
-public:
-    CerrCapture() : old(std::cerr.rdbuf(buffer.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string Text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* old;
-};
+using idf_test::CerrCapture;
 
 struct TagCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "golden.h"
 #include "idf_error.h"
 #include "idf_helpers.h"
@@ -29,26 +30,8 @@ private:
     IDF3::CAD_KIND cad;
 };
 
-// Redirects std::cerr into a string for the life of the object.
-class CerrCapture {
-public:
-    CerrCapture() : old(std::cerr.rdbuf(buffer.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string Text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* old;
-};
-
-// The part of a diagnostic from the method name on (file and line vary).
-inline std::string FromMethod(const std::string& aText, const std::string& aMethod) {
-    std::size_t at = aText.find(aMethod + "()");
-    return at == std::string::npos ? "<" + aMethod + " not found in: " + aText + ">"
-                                   : aText.substr(at);
-}
+using idf_test::CerrCapture;
+using idf_test::FromMethod;
 
 // Replaces "{pos}" in aExpected by the offset of aLine (its first occurrence) in aInput.
 inline std::string WithPosition(std::string aExpected, const std::string& aInput,
@@ -59,10 +42,7 @@ inline std::string WithPosition(std::string aExpected, const std::string& aInput
     return aExpected.replace(at, 5, std::to_string(offset));
 }
 
-template <typename T>
-std::string CaseName(const ::testing::TestParamInfo<T>& aInfo) {
-    return aInfo.param.name;
-}
+using idf_test::CaseName;
 
 struct ReadResult {
     bool ok = false;
