@@ -1,13 +1,17 @@
 // The converter's whole run without its file system: IDF3_BOARD::ReadFile on a board file
 // and its library, then every scene writer into memory. The input holds the board file, then
 // optionally the separator line and the library file. Its last byte chooses the scale, the
-// compact form and the zero-height switch, as the command line would.
+// compact form and the zero-height switch, as the command line would. The scene must parse
+// as VRML and hold finite numbers only.
 
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include <cstddef>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -15,6 +19,49 @@
 #include "fuzz_support.h"
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "vrml_check.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& aWhy, const std::string& aScene) {
+    fprintf(stderr, "%s\n--- scene ---\n%s\n", aWhy.c_str(), aScene.substr(0, 4000).c_str());
+    abort();
+}
+
+// The scene must be well formed VRML with finite numbers only, whatever the writers met.
+void CheckScene(const std::string& aScene) {
+    std::istringstream lines(aScene);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("title") != std::string::npos) continue;
+        std::string token;
+        for (char c : line + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+') {
+                token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                continue;
+            }
+            std::string bare = token;
+            if (!bare.empty() && (bare[0] == '-' || bare[0] == '+')) bare.erase(0, 1);
+            if (bare.compare(0, 3, "nan") == 0 || bare.compare(0, 3, "inf") == 0)
+                Fail("number that is not finite: " + token, aScene);
+            token.clear();
+        }
+    }
+
+    vrml_check::Scene scene;
+    std::string error;
+    if (!vrml_check::ParseSceneText(aScene, scene, error)) Fail("scene not parsed: " + error, aScene);
+
+    if (getenv("FUZZ_STRICT")) {
+        for (const vrml_check::Shape& shape : scene.shapes) {
+            std::string why;
+            if (!shape.triangles.empty() && !vrml_check::IsClosedAllowingPinches(shape, &why))
+                Fail("shape " + shape.name + " not closed: " + why, aScene);
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::SilenceCerr();
@@ -61,5 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     MakeComponentShapes(model, out, compact);
     MakeOtherShapes(model, out);
     out << "]\n}\n";
+
+    CheckScene(out.str());
     return 0;
 }

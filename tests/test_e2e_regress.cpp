@@ -45,6 +45,7 @@ struct REGRESS_CASE {
     bool success;         // false: the program's failure status
     const char* message;  // part of the standard error text; "" when any text will do
     const char* units = "mm";  // tracelift's answer to the units question
+    const char* scale = "1";   // slabforge's -s
 };
 
 std::ostream& operator<<(std::ostream& aOut, const REGRESS_CASE& aCase) {
@@ -124,7 +125,7 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
         output = base + ".wrl";
         ASSERT_TRUE(WriteFileText(dir.File(output), EARLIER_SCENE));
         before = ListDir(dir.Path());
-        run = RunBounded(dir, {SLABFORGE_BIN, "-f", base + ".emn"});
+        run = RunBounded(dir, {SLABFORGE_BIN, "-s", c.scale, "-f", base + ".emn"});
     } else {
         const std::string drawing = std::string(c.name) + ".dxf";
         ASSERT_TRUE(FileExists(REGRESS_DIR + drawing)) << drawing;
@@ -157,6 +158,14 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
         EXPECT_TRUE(vrml_check::ParseSceneText(written, scene, error)) << error;
         ASSERT_GE(written.size(), 4u);
         EXPECT_EQ(written.substr(written.size() - 4), "]\n}\n");
+        // Every prism that was written is closed.
+        for (const vrml_check::Shape& shape : scene.shapes) {
+            std::string why;
+            if (!shape.triangles.empty()) {
+                EXPECT_TRUE(vrml_check::IsClosedAllowingPinches(shape, &why))
+                    << shape.name << ": " << why;
+            }
+        }
     } else {
         EXPECT_NE(written.find(".END_ELECTRICAL"), std::string::npos) << written;
         ExpectReadBySlabforge(written);
@@ -177,13 +186,15 @@ const REGRESS_CASE CASES[] = {
      "RECORD 3, FIELD 1 of .BOARD_OUTLINE is not numeric"},
 
     // Sizes near the limits of double: the layer refuses the vertices instead of handing
-    // them to the tessellator; the scene is still completed.
-    {"drill_of_absurd_diameter", SLABFORGE_RUN, true,
-     "AddVertex(): invalid coordinates (out of range)"},
+    // them to GLU, which could spin for minutes; the scene is still completed.
+    {"drill_of_absurd_diameter", SLABFORGE_RUN, true, "Cannot cut the drilled hole"},
     {"board_corners_near_double_limit", SLABFORGE_RUN, true,
      "AddVertex(): invalid coordinates (out of range)"},
     // A huge but representable circle is divided into a capped number of sides.
     {"board_circle_of_huge_radius", SLABFORGE_RUN, true, ""},
+    // A board edge drawn as a shallow arc of large radius, converted to metres: its sides
+    // were once so short that the faces were dropped as degenerate, leaving an open slab.
+    {"shallow_arc_edge_at_small_scale", SLABFORGE_RUN, true, "", "mm", "0.001"},
 
     // A declared vertex count far beyond the file is refused before dxflib allocates it.
     {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,

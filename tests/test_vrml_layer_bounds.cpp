@@ -1,6 +1,7 @@
 // Bounded work in the VRML layer: coordinates near the limits of double, absurd radii and
-// sweeps. Each case once made the tessellator spin for minutes or could make the layer
-// allocate without bound; each must now finish with a clear refusal or a bounded result.
+// sweeps, shallow arcs of large radius. Each case once made the tessellator spin for minutes,
+// could make the layer allocate without bound, or left a mesh open; each must now finish
+// with a clear refusal or a sound result.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,14 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "vrml_layer.h"
 
 namespace {
 
 const double HUGE_VALUE = 1.39483e+308;
+const char* const OUT_OF_RANGE = "AddVertex(): invalid coordinates (out of range)";
 
 struct REFUSED_VERTEX {
     const char* name;
@@ -23,13 +26,14 @@ struct REFUSED_VERTEX {
 
 class RefusedVertex : public ::testing::TestWithParam<REFUSED_VERTEX> {};
 
+// The tessellator never sees such a vertex: near the limits of double GLU overflows.
 TEST_P(RefusedVertex, IsNotAddedAndSaysWhy) {
     VRML_LAYER layer;
     int contour = layer.StartContour();
     ASSERT_TRUE(layer.AddVertex(contour, 1.0, 2.0));
 
     EXPECT_FALSE(layer.AddVertex(contour, GetParam().x, GetParam().y));
-    EXPECT_EQ(layer.GetError(), "AddVertex(): invalid coordinates (out of range)");
+    EXPECT_EQ(layer.GetError(), OUT_OF_RANGE);
     EXPECT_EQ(layer.GetVertexCount(), 1);
     EXPECT_EQ(layer.GetContour(contour)->size(), 1u);
     EXPECT_EQ(layer.GetContourArea(contour), 0.0);
@@ -43,16 +47,21 @@ INSTANTIATE_TEST_SUITE_P(
                       REFUSED_VERTEX{"JustBeyondTheLimit", 0.0, 1.000001e12}),
     [](const ::testing::TestParamInfo<REFUSED_VERTEX>& aInfo) { return aInfo.param.name; });
 
-TEST(VrmlLayerBounds, LimitItselfIsAccepted) {
+TEST(VrmlLayerBounds, LimitItselfIsTessellated) {
     VRML_LAYER layer;
     int contour = layer.StartContour();
-    EXPECT_TRUE(layer.AddVertex(contour, 1e12, -1e12)) << layer.GetError();
+    ASSERT_TRUE(layer.AddVertex(contour, 0.0, 0.0));
+    ASSERT_TRUE(layer.AddVertex(contour, 1e12, -1e12));
+    ASSERT_TRUE(layer.AddVertex(contour, 1.0, 1.0));
+    ASSERT_TRUE(layer.EnsureWinding(contour, false));
+    EXPECT_TRUE(layer.Tesselate()) << layer.GetError();
+    EXPECT_EQ(layer.GetTriangles().size(), 1u);
 }
 
 TEST(VrmlLayerBounds, CircleOfAbsurdRadiusAddsNothing) {
     VRML_LAYER layer;
     EXPECT_FALSE(layer.AddCircle(0.0, 0.0, 1e300, false, false));
-    EXPECT_EQ(layer.GetError(), "AddVertex(): invalid coordinates (out of range)");
+    EXPECT_EQ(layer.GetError(), OUT_OF_RANGE);
     EXPECT_EQ(layer.GetVertexCount(), 0);
 }
 
@@ -64,8 +73,7 @@ TEST(VrmlLayerBounds, LargestCircleHasCappedSides) {
     EXPECT_TRUE(layer.Tesselate()) << layer.GetError();
 }
 
-// Sweep and start angle near the limits of double: the side count stays capped and every
-// vertex lies on the circle.
+// Sweep and start angle near the limits of double: the side count stays capped.
 TEST(VrmlLayerBounds, ArcWithAbsurdAnglesStaysBounded) {
     VRML_LAYER layer;
     int contour = layer.StartContour();
@@ -76,8 +84,8 @@ TEST(VrmlLayerBounds, ArcWithAbsurdAnglesStaysBounded) {
 }
 
 // Found by fuzzing: self-intersecting contours with a few vertices near the largest double
-// and an arc of radius 7.5e295 kept the tessellator busy for minutes. The out-of-range
-// vertices are now refused, and what remains tessellates at once.
+// and an arc of radius 7.5e295 kept the tessellator busy for minutes. The far vertices are
+// refused, and what remains tessellates at once.
 TEST(VrmlLayerBounds, SelfIntersectingContoursWithHugeVerticesFinish) {
     VRML_LAYER layer;
     int outline = layer.StartContour();
@@ -92,16 +100,49 @@ TEST(VrmlLayerBounds, SelfIntersectingContoursWithHugeVerticesFinish) {
     ASSERT_TRUE(layer.AddCircle(-16.0, -2.25, 5.75, false, false));
     ASSERT_TRUE(layer.AddCircle(8.0, -10.5, 1.75, false, false));
     ASSERT_TRUE(layer.AddCircle(8.75, -9.75, 2.0, false, false));
-    const int vertices = layer.GetVertexCount();
-    EXPECT_LT(vertices, 1000);
+    EXPECT_LT(layer.GetVertexCount(), 1000);
 
-    layer.Tesselate();
-
+    ASSERT_TRUE(layer.Tesselate()) << layer.GetError();
     std::ostringstream out;
-    if (layer.Write3DVertices(1.0, 0.0, out, 5)) {
-        EXPECT_EQ(out.str().find("inf"), std::string::npos);
-        EXPECT_EQ(out.str().find("nan"), std::string::npos);
-    }
+    ASSERT_TRUE(layer.Write3DVertices(1.0, 0.0, out, 5)) << layer.GetError();
+    EXPECT_EQ(out.str().find("inf"), std::string::npos);
+    EXPECT_EQ(out.str().find("nan"), std::string::npos);
+}
+
+// A shallow arc of large radius is divided by its length, not as if it were half a circle.
+TEST(VrmlLayerBounds, ShallowArcSidesAreNoShorterThanTheMinimum) {
+    VRML_LAYER layer;
+    int contour = layer.StartContour();
+    // Radius 100, 2 degrees: 3.49 long, at least 0.1 a side, 34 sides made odd.
+    ASSERT_TRUE(layer.AppendArc(0.0, 0.0, 100.0, 0.0, 2.0, contour));
+    EXPECT_EQ(layer.GetContour(contour)->size(), 35u);
+}
+
+// Found by fuzzing: at a small scale the sides of a shallow arc fell below the distance at
+// which triangles count as degenerate, and the faces of the prism were dropped while its
+// walls were written. Every corner of the polygon must be in a face.
+TEST(VrmlLayerBounds, ShallowArcAtSmallScaleKeepsItsFaces) {
+    const double s = 0.001;
+    VRML_LAYER layer;
+    ASSERT_TRUE(layer.SetArcLimits(48, 0.1 * s, 0.5 * s));
+    int contour = layer.StartContour();
+    // A 101.6 x 50.8 board (at scale s) whose lower edge bulges outwards by an arc of
+    // 2 degrees, from (0, 0) to (w, 0) about a centre far above.
+    const double w = 101.6 * s;
+    const double h = 50.8 * s;
+    const double sweep = 2.0 * std::acos(-1.0) / 180.0;
+    const double r = 0.5 * w / std::sin(0.5 * sweep);
+    const double cy = std::sqrt(r * r - 0.25 * w * w);
+    const double start = std::atan2(-cy, -0.5 * w) * 180.0 / std::acos(-1.0);
+    ASSERT_TRUE(layer.AppendArc(0.5 * w, cy, r, start, 2.0, contour));
+    ASSERT_TRUE(layer.AddVertex(contour, w, 0.0));
+    ASSERT_TRUE(layer.AddVertex(contour, w, h));
+    ASSERT_TRUE(layer.AddVertex(contour, 0.0, h));
+    ASSERT_TRUE(layer.EnsureWinding(contour, false));
+
+    ASSERT_TRUE(layer.Tesselate()) << layer.GetError();
+    // A simple polygon of n corners is n - 2 triangles.
+    EXPECT_EQ(static_cast<int>(layer.GetTriangles().size()), layer.GetOutputVertexCount() - 2);
 }
 
 }  // namespace

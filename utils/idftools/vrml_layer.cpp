@@ -133,6 +133,13 @@ int VRML_LAYER::calcArcSides(double aRadius, double aAngle) const {
     else
         n = std::trunc(count * minSideLength / maxSideLength);
 
+    // The count above measures half a circle whatever the sweep, so a shallow arc of large
+    // radius got sides far below the minimum length; sides that short are dropped as
+    // degenerate triangles and leave the faces open. No side is shorter than the minimum.
+    double mostSides = std::trunc(std::fabs(aRadius * aAngle) / minSideLength);
+
+    if (n > mostSides) n = mostSides;
+
     // The cap is odd, so raising an even count below keeps it within MAX_SIDES.
     int sides = clampCount(n, MAX_SIDES - 1);
 
