@@ -195,6 +195,9 @@ const REGRESS_CASE CASES[] = {
     // A board edge drawn as a shallow arc of large radius, converted to metres: its sides
     // were once so short that the faces were dropped as degenerate, leaving an open slab.
     {"shallow_arc_edge_at_small_scale", SLABFORGE_RUN, true, "", "mm", "0.001"},
+    // Two corners 4 um apart, converted to metres: the triangle between them was dropped as
+    // degenerate by a limit meant for millimetres, and the slab was left open.
+    {"near_duplicate_corner_at_small_scale", SLABFORGE_RUN, true, "", "mm", "0.001"},
 
     // A declared vertex count far beyond the file is refused before dxflib allocates it.
     {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,

@@ -145,4 +145,21 @@ TEST(VrmlLayerBounds, ShallowArcAtSmallScaleKeepsItsFaces) {
     EXPECT_EQ(static_cast<int>(layer.GetTriangles().size()), layer.GetOutputVertexCount() - 2);
 }
 
+// A layer at scale 0.001 takes two corners 4e-6 apart for two points, as a layer at scale 1
+// takes corners 4e-3 apart: the limit for degenerate triangles follows the side length.
+TEST(VrmlLayerBounds, DegenerateLimitFollowsTheScale) {
+    for (double s : {1.0, 0.001}) {
+        VRML_LAYER layer;
+        ASSERT_TRUE(layer.SetArcLimits(48, 0.1 * s, 0.5 * s));
+        int contour = layer.StartContour();
+        for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 50.0}, {0.004, 50.0},
+                            {0.0, 50.0}})
+            ASSERT_TRUE(layer.AddVertex(contour, x * s, y * s));
+        ASSERT_TRUE(layer.EnsureWinding(contour, false));
+
+        ASSERT_TRUE(layer.Tesselate()) << layer.GetError();
+        EXPECT_EQ(layer.GetTriangles().size(), 3u) << "scale " << s;
+    }
+}
+
 }  // namespace

@@ -512,6 +512,8 @@ namespace {
 
 // Below this squared distance addTriplet takes two corners for one point.
 constexpr double kMinDist2 = 1e-9;
+// The side length that limit belongs to: the layer's default minimum.
+constexpr double kDefaultMinSide = 0.1;
 
 double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
     double dx = a->x - b->x;
@@ -573,7 +575,13 @@ void VRML_LAYER::processFan() {
 }
 
 void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {
-    if (dist2(p0, p1) < kMinDist2 || dist2(p0, p2) < kMinDist2 || dist2(p1, p2) < kMinDist2) return;
+    // The limit holds at the default side length (scale 1) and shrinks with it: a layer built
+    // at a small output scale has small sides too, and a fixed limit would drop the faces of
+    // ordinary features, leaving open prisms.
+    const double ratio = minSideLength / kDefaultMinSide;
+    const double limit = ratio < 1.0 ? kMinDist2 * ratio * ratio : kMinDist2;
+
+    if (dist2(p0, p1) < limit || dist2(p0, p2) < limit || dist2(p1, p2) < limit) return;
 
     triangleList.emplace_back(p0->outIndex, p1->outIndex, p2->outIndex);
 }
