@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_model_check.h"
 #include "fuzz_support.h"
 #include "idf_parser.h"
 #include "slabforge.h"
@@ -97,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
         return 0;
     }
 
+    fuzz::CheckModel(model);
     model.SetUserScale(scale);
     model.SetUserPrecision(PrecisionForScale(scale));
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_model_check.h"
 #include "fuzz_support.h"
 #include "idf_parser.h"
 
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     std::string board = files.Add("board.emn", BOARD);
 
     IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
-    if (!model.ReadFile(board) && model.GetError().empty()) __builtin_trap();
+    if (model.ReadFile(board))
+        fuzz::CheckModel(model);
+    else if (model.GetError().empty())
+        __builtin_trap();
     return 0;
 }
