@@ -27,8 +27,17 @@ def need_time():
         sys.exit("run_bench: %s is missing (Debian package 'time')" % TIME)
 
 
-def timed(cmd):
-    """Runs cmd under /usr/bin/time -v; returns (wall seconds, peak RSS bytes)."""
+def timed(cmd, runs=1):
+    """Runs cmd under /usr/bin/time -v, runs times; returns the best wall seconds and the
+    largest peak RSS in bytes."""
+    best = None
+    for _ in range(runs):
+        secs, rss = timed_once(cmd)
+        best = (secs, rss) if best is None else (min(best[0], secs), max(best[1], rss))
+    return best
+
+
+def timed_once(cmd):
     r = subprocess.run([TIME, "-v"] + cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        universal_newlines=True)
     if r.returncode != 0:
@@ -52,6 +61,8 @@ def main():
     ap.add_argument("build")
     ap.add_argument("--sizes", default="S,M,L")
     ap.add_argument("--no-plain", action="store_true")
+    ap.add_argument("--runs", type=int, default=3,
+                    help="runs per mode, best time kept (the plain path on L runs once)")
     a = ap.parse_args()
 
     need_time()
@@ -68,20 +79,20 @@ def main():
             subprocess.run([sys.executable, os.path.join(HERE, "gen_board.py"), base,
                             "--holes", str(holes), "--comps", str(comps)], check=True)
         row = {}
-        row["fast"] = timed([bench, "fast", base + ".emn"])
+        row["fast"] = timed([bench, "fast", base + ".emn"], a.runs)
         os.replace(base + ".wrl", base + ".fast.wrl")
         row["fast_bytes"] = os.path.getsize(base + ".fast.wrl")
         counts = count(bench, base + ".fast.wrl")
-        row["fast1"] = timed([bench, "fast1", base + ".emn"])
+        row["fast1"] = timed([bench, "fast1", base + ".emn"], a.runs)
         row["fast1_bytes"] = os.path.getsize(base + ".wrl")
         os.remove(base + ".wrl")
         row["iofloor"] = timed([bench, "iofloor", str(counts["points"]), str(counts["faces"]),
-                                base + ".floor"])
+                                base + ".floor"], a.runs)
         row["iofloor_bytes"] = os.path.getsize(base + ".floor")
         os.remove(base + ".floor")
         row["contour_vertices"] = counts["firstpoints"] // 2
         if not a.no_plain:
-            row["plain"] = timed([bench, "plain", base + ".emn"])
+            row["plain"] = timed([bench, "plain", base + ".emn"], 1 if size == "L" else a.runs)
             os.replace(base + ".wrl", base + ".plain.wrl")
             row["plain_bytes"] = os.path.getsize(base + ".plain.wrl")
             # In the reference no vertex is added to the contours: its slab's vertices are
@@ -93,9 +104,12 @@ def main():
             row["check_board"] = r.stdout.strip().splitlines()[0] if r.stdout.strip() else ""
         results[size] = row
 
-        print("\n== %s: %d holes, %d components; %d contour vertices in the slab" %
-              (size, holes, comps, row["contour_vertices"]))
-        print("  %-8s %9s %10s %13s" % ("mode", "wall s", "peak MB", "output bytes"))
+        print("\n== %s: %d holes, %d components; %d %s" %
+              (size, holes, comps, row["contour_vertices"],
+               "vertices in the fast slab (cut points included)" if a.no_plain
+               else "contour vertices in the slab"))
+        print("  %-8s %9s %10s %13s   (best wall time of %d runs; plain on L: one run)" %
+              ("mode", "wall s", "peak MB", "output bytes", a.runs))
         for mode in ("fast", "fast1", "plain", "iofloor"):
             if mode in row:
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
