@@ -313,6 +313,14 @@ const FAST_CASE kCases[] = {
          addHoleGrid(l, 3, 3, 30.0, 30.0, 5.0, 1.0);
      },
      30, false},
+    {"CrowdedHolesFallBack",
+     [](VRML_LAYER& l) {
+         // Hundreds of tiny holes in one corner of a large board share one
+         // grid cell: testing them pairwise would exceed the work budget.
+         addRect(l, 0, 0, 1000, 1000, false);
+         addHoleGrid(l, 20, 20, 1.0, 1.0, 0.05, 0.015);
+     },
+     30, false},
     {"SelfIntersectingOutlineFallsBack",
      [](VRML_LAYER& l) {
          addPolygon(l, {{0, 0}, {50, 0}, {50, 50}, {30, 50}, {30, -5}, {20, -5}, {20, 50}, {0, 50}},

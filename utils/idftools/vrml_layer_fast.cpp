@@ -34,6 +34,11 @@ constexpr double kClear = 1e-4;
 // the three-pass path.
 constexpr double kMinDist2 = 1e-9;
 
+// Work allowed per vertex for the checks: contours crowded into a small part
+// of the board would fill a few grid cells with most of the sides, and the
+// pairwise tests there could take hours. Past the budget the layer goes to GLU.
+constexpr long long kWorkPerVertex = 64;
+
 using VP = LAYER_VERTEX*;
 
 struct BOX {
@@ -463,12 +468,17 @@ bool FAST_TESS::checkContacts() {
     });
 
     size_t cells = static_cast<size_t>(grid.nx) * grid.ny;
+    long long budget = kWorkPerVertex * ne + 1000000;
 
     for (size_t cell = 0; cell < cells; ++cell) {
         for (int i = grid.start[cell]; i < grid.start[cell + 1]; ++i) {
             int e1 = grid.items[i];
             int k1 = contourOf[e1];
             int n1 = next(e1, k1);
+
+            budget -= grid.start[cell + 1] - i;
+
+            if (budget < 0) return false;
 
             for (int j = i + 1; j < grid.start[cell + 1]; ++j) {
                 int e2 = grid.items[j];
@@ -550,12 +560,13 @@ bool FAST_TESS::checkNesting() {
         for (int i = 0; i < m; ++i) cover(i, [&](int q) { bk.items[fill[q]++] = cstart[k] + i; });
     }
 
-    auto windBig = [&](size_t b, double px, double py) {
+    auto windBig = [&](size_t b, double px, double py, long long& aBudget) {
         int k = bigs[b];
         const BUCKETS& bk = index[b];
         double c = std::floor((px - bk.x0) / bk.w);
         int q = c < 0.0 ? 0 : (c >= bk.n ? bk.n - 1 : static_cast<int>(c));
         int w = 0;
+        aBudget -= bk.start[q + 1] - bk.start[q];
 
         for (int i = bk.start[q]; i < bk.start[q + 1]; ++i) {
             int e = bk.items[i];
@@ -588,6 +599,8 @@ bool FAST_TESS::checkNesting() {
         grid.CoverBox(b.x0, b.y0, b.x1, b.y1, emit);
     });
 
+    long long budget = kWorkPerVertex * static_cast<long long>(pts.size()) + 1000000;
+
     for (int k = 0; k < nc; ++k) {
         double px = pts[cstart[k]]->x;
         double py = pts[cstart[k]]->y;
@@ -601,7 +614,8 @@ bool FAST_TESS::checkNesting() {
         for (int i = bigGrid.start[bigCell]; i < bigGrid.start[bigCell + 1]; ++i) {
             size_t b = static_cast<size_t>(bigGrid.items[i]);
 
-            if (bigs[b] != k && boxes[bigs[b]].Contains(px, py)) add(bigs[b], windBig(b, px, py));
+            if (bigs[b] != k && boxes[bigs[b]].Contains(px, py))
+                add(bigs[b], windBig(b, px, py, budget));
         }
 
         int cell = grid.Row(py) * grid.nx + grid.Col(px);
@@ -609,10 +623,16 @@ bool FAST_TESS::checkNesting() {
         for (int i = grid.start[cell]; i < grid.start[cell + 1]; ++i) {
             int d = smalls[grid.items[i]];
 
-            if (d != k && boxes[d].Contains(px, py))
+            if (d != k && boxes[d].Contains(px, py)) {
+                budget -= cstart[d + 1] - cstart[d];
+
+                if (budget < 0) return false;
+
                 add(d, windingAbout(pts, cstart[d], cstart[d + 1], px, py));
+            }
         }
 
+        if (budget < 0) return false;
         if (hole[k] ? (inSolids != 1 || inHoles != 0) : inSolids != 0) return false;
     }
 
@@ -759,6 +779,10 @@ bool FAST_TESS::chooseLines() {
 
         return true;
     };
+
+    // Each vertical line is tested against every big side; with very many of
+    // them the region is cut into bands only.
+    if (static_cast<double>(bigEdges.size()) * nbx > 5e7) nbx = 1;
 
     for (int j = 1; j < nbx; ++j) {
         double d;
