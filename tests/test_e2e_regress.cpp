@@ -198,6 +198,9 @@ const REGRESS_CASE CASES[] = {
     // Two corners 4 um apart, converted to metres: the triangle between them was dropped as
     // degenerate by a limit meant for millimetres, and the slab was left open.
     {"near_duplicate_corner_at_small_scale", SLABFORGE_RUN, true, "", "mm", "0.001"},
+    // A plated hole half off the board edge (a castellation): GLU's point where the hole
+    // meets the edge missed the hole's own vertex by 1e-8, and the slab had a crack there.
+    {"hole_across_board_edge", SLABFORGE_RUN, true, ""},
 
     // A declared vertex count far beyond the file is refused before dxflib allocates it.
     {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,

@@ -440,6 +440,24 @@ void VRML_LAYER::RecordTessError(unsigned int aErrorID) {
         error = "Unknown OpenGL error: " + std::to_string(aErrorID);
 }
 
+namespace {
+
+// Below this squared distance two vertices are one point: addTriplet drops a triangle with
+// two such corners, tessCombine answers with the existing vertex.
+constexpr double kMinDist2 = 1e-9;
+// The side length that limit belongs to: the layer's default minimum.
+constexpr double kDefaultMinSide = 0.1;
+
+// The limit holds at the default side length (scale 1) and shrinks with it: a layer built at
+// a small output scale has small sides too, and a fixed limit would drop the faces of
+// ordinary features, leaving open prisms.
+double DegenerateLimit(double aMinSideLength) {
+    const double ratio = aMinSideLength / kDefaultMinSide;
+    return ratio < 1.0 ? kMinDist2 * ratio * ratio : kMinDist2;
+}
+
+}  // namespace
+
 void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[4],
                              const float* /* aWeights */, LAYER_VERTEX** aOutData) {
     // GLU needs some vertex back even when the result is thrown away.
@@ -451,13 +469,32 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
     // itself, a hole touching the outline). Answering with the existing vertex
     // keeps the faces on the same vertex as the walls; a fresh copy would
     // leave a crack in the mesh.
+    // GLU computes the point through float weights, so where a hole's vertex lies on the
+    // outline the "new" point misses the existing one by some 1e-8: that is the same point,
+    // or the wall between the two would have no face.
+    const double limit = DegenerateLimit(minSideLength);
+    LAYER_VERTEX* nearest = nullptr;
+    double nearestDist2 = limit;
+
     for (int i = 0; i < 4; ++i) {
         LAYER_VERTEX* src = aVertexData[i];
 
-        if (src && src->x == aCoords[0] && src->y == aCoords[1]) {
-            *aOutData = src;
-            return;
+        if (!src) continue;
+
+        const double dx = src->x - aCoords[0];
+        const double dy = src->y - aCoords[1];
+        const double d2 = dx * dx + dy * dy;
+
+        if (d2 == 0.0 || d2 < nearestDist2) {
+            nearest = src;
+            nearestDist2 = d2;
+            if (d2 == 0.0) break;
         }
+    }
+
+    if (nearest) {
+        *aOutData = nearest;
+        return;
     }
 
     try {
@@ -509,11 +546,6 @@ void VRML_LAYER::endPrimitive() {
 }
 
 namespace {
-
-// Below this squared distance addTriplet takes two corners for one point.
-constexpr double kMinDist2 = 1e-9;
-// The side length that limit belongs to: the layer's default minimum.
-constexpr double kDefaultMinSide = 0.1;
 
 double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
     double dx = a->x - b->x;
@@ -575,11 +607,7 @@ void VRML_LAYER::processFan() {
 }
 
 void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {
-    // The limit holds at the default side length (scale 1) and shrinks with it: a layer built
-    // at a small output scale has small sides too, and a fixed limit would drop the faces of
-    // ordinary features, leaving open prisms.
-    const double ratio = minSideLength / kDefaultMinSide;
-    const double limit = ratio < 1.0 ? kMinDist2 * ratio * ratio : kMinDist2;
+    const double limit = DegenerateLimit(minSideLength);
 
     if (dist2(p0, p1) < limit || dist2(p0, p2) < limit || dist2(p1, p2) < limit) return;
 

@@ -1,7 +1,7 @@
-// Bounded work in the VRML layer: coordinates near the limits of double, absurd radii and
-// sweeps, shallow arcs of large radius. Each case once made the tessellator spin for minutes,
-// could make the layer allocate without bound, or left a mesh open; each must now finish
-// with a clear refusal or a sound result.
+// What fuzzing found in the VRML layer: coordinates near the limits of double, absurd radii
+// and sweeps, shallow arcs of large radius, near-duplicate points. Each case once made the
+// tessellator spin for minutes, could make the layer allocate without bound, or left a mesh
+// open; each must now finish with a clear refusal or a sound result.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vrml_layer.h"
 
@@ -40,14 +41,14 @@ TEST_P(RefusedVertex, IsNotAddedAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    VrmlLayerBounds, RefusedVertex,
+    VrmlLayerRegress, RefusedVertex,
     ::testing::Values(REFUSED_VERTEX{"HugeX", HUGE_VALUE, 2.25},
                       REFUSED_VERTEX{"HugeNegativeY", -3.0, -4.92489e+307},
                       REFUSED_VERTEX{"LargestDouble", std::numeric_limits<double>::max(), 0.0},
                       REFUSED_VERTEX{"JustBeyondTheLimit", 0.0, 1.000001e12}),
     [](const ::testing::TestParamInfo<REFUSED_VERTEX>& aInfo) { return aInfo.param.name; });
 
-TEST(VrmlLayerBounds, LimitItselfIsTessellated) {
+TEST(VrmlLayerRegress, LimitItselfIsTessellated) {
     VRML_LAYER layer;
     int contour = layer.StartContour();
     ASSERT_TRUE(layer.AddVertex(contour, 0.0, 0.0));
@@ -58,7 +59,7 @@ TEST(VrmlLayerBounds, LimitItselfIsTessellated) {
     EXPECT_EQ(layer.GetTriangles().size(), 1u);
 }
 
-TEST(VrmlLayerBounds, CircleOfAbsurdRadiusAddsNothing) {
+TEST(VrmlLayerRegress, CircleOfAbsurdRadiusAddsNothing) {
     VRML_LAYER layer;
     EXPECT_FALSE(layer.AddCircle(0.0, 0.0, 1e300, false, false));
     EXPECT_EQ(layer.GetError(), OUT_OF_RANGE);
@@ -66,7 +67,7 @@ TEST(VrmlLayerBounds, CircleOfAbsurdRadiusAddsNothing) {
 }
 
 // A circle as large as the limit allows is divided into at most MAX_SIDES sides.
-TEST(VrmlLayerBounds, LargestCircleHasCappedSides) {
+TEST(VrmlLayerRegress, LargestCircleHasCappedSides) {
     VRML_LAYER layer;
     ASSERT_TRUE(layer.AddCircle(0.0, 0.0, 1e11, false, false)) << layer.GetError();
     EXPECT_LE(layer.GetVertexCount(), VRML_LAYER::MAX_SIDES);
@@ -74,7 +75,7 @@ TEST(VrmlLayerBounds, LargestCircleHasCappedSides) {
 }
 
 // Sweep and start angle near the limits of double: the side count stays capped.
-TEST(VrmlLayerBounds, ArcWithAbsurdAnglesStaysBounded) {
+TEST(VrmlLayerRegress, ArcWithAbsurdAnglesStaysBounded) {
     VRML_LAYER layer;
     int contour = layer.StartContour();
     EXPECT_TRUE(layer.AppendArc(0.0, 0.0, 2.0, -1.79769e+308, 1.73322e+308, contour))
@@ -86,7 +87,7 @@ TEST(VrmlLayerBounds, ArcWithAbsurdAnglesStaysBounded) {
 // Found by fuzzing: self-intersecting contours with a few vertices near the largest double
 // and an arc of radius 7.5e295 kept the tessellator busy for minutes. The far vertices are
 // refused, and what remains tessellates at once.
-TEST(VrmlLayerBounds, SelfIntersectingContoursWithHugeVerticesFinish) {
+TEST(VrmlLayerRegress, SelfIntersectingContoursWithHugeVerticesFinish) {
     VRML_LAYER layer;
     int outline = layer.StartContour();
     for (auto [x, y] : {std::pair{-5.25, 8.5}, {-13.0, 0.25}, {-0.5, 13.25}, {11.75, -6.75},
@@ -110,7 +111,7 @@ TEST(VrmlLayerBounds, SelfIntersectingContoursWithHugeVerticesFinish) {
 }
 
 // A shallow arc of large radius is divided by its length, not as if it were half a circle.
-TEST(VrmlLayerBounds, ShallowArcSidesAreNoShorterThanTheMinimum) {
+TEST(VrmlLayerRegress, ShallowArcSidesAreNoShorterThanTheMinimum) {
     VRML_LAYER layer;
     int contour = layer.StartContour();
     // Radius 100, 2 degrees: 3.49 long, at least 0.1 a side, 34 sides made odd.
@@ -121,7 +122,7 @@ TEST(VrmlLayerBounds, ShallowArcSidesAreNoShorterThanTheMinimum) {
 // Found by fuzzing: at a small scale the sides of a shallow arc fell below the distance at
 // which triangles count as degenerate, and the faces of the prism were dropped while its
 // walls were written. Every corner of the polygon must be in a face.
-TEST(VrmlLayerBounds, ShallowArcAtSmallScaleKeepsItsFaces) {
+TEST(VrmlLayerRegress, ShallowArcAtSmallScaleKeepsItsFaces) {
     const double s = 0.001;
     VRML_LAYER layer;
     ASSERT_TRUE(layer.SetArcLimits(48, 0.1 * s, 0.5 * s));
@@ -147,7 +148,7 @@ TEST(VrmlLayerBounds, ShallowArcAtSmallScaleKeepsItsFaces) {
 
 // A layer at scale 0.001 takes two corners 4e-6 apart for two points, as a layer at scale 1
 // takes corners 4e-3 apart: the limit for degenerate triangles follows the side length.
-TEST(VrmlLayerBounds, DegenerateLimitFollowsTheScale) {
+TEST(VrmlLayerRegress, DegenerateLimitFollowsTheScale) {
     for (double s : {1.0, 0.001}) {
         VRML_LAYER layer;
         ASSERT_TRUE(layer.SetArcLimits(48, 0.1 * s, 0.5 * s));
@@ -159,6 +160,29 @@ TEST(VrmlLayerBounds, DegenerateLimitFollowsTheScale) {
 
         ASSERT_TRUE(layer.Tesselate()) << layer.GetError();
         EXPECT_EQ(layer.GetTriangles().size(), 3u) << "scale " << s;
+    }
+}
+
+// A hole whose vertex lies on the outline: the point GLU makes where they meet is that
+// vertex, not a copy 1e-8 away, so the walls and the faces share it. A simple polygon with
+// one notch: corners = triangles + 2.
+TEST(VrmlLayerRegress, HoleOnTheOutlineSharesItsVertex) {
+    VRML_LAYER layer;
+    int contour = layer.StartContour();
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 50.0}, {0.0, 50.0}})
+        ASSERT_TRUE(layer.AddVertex(contour, x, y));
+    ASSERT_TRUE(layer.EnsureWinding(contour, false));
+    ASSERT_TRUE(layer.AddCircle(0.0, 10.0, 0.5, true, false));
+
+    ASSERT_TRUE(layer.Tesselate()) << layer.GetError();
+    ASSERT_EQ(layer.GetOutlineCount(), 1);
+    const std::vector<int>& loop = *layer.GetOutlines().front();
+    EXPECT_EQ(static_cast<int>(layer.GetTriangles().size()), static_cast<int>(loop.size()) - 2);
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const LAYER_VERTEX* a = layer.GetOutputVertex(loop[i]);
+        const LAYER_VERTEX* b = layer.GetOutputVertex(loop[(i + 1) % loop.size()]);
+        ASSERT_TRUE(a && b);
+        EXPECT_GT(std::hypot(a->x - b->x, a->y - b->y), 1e-6) << "side " << i;
     }
 }
 
