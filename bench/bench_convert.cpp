@@ -19,9 +19,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "idf_parser.h"
 #include "slabforge.h"
@@ -109,57 +111,65 @@ int ioFloor(long long aPoints, long long aFaces, const char* aOut) {
     }
 
     bool ok = true;
-    std::string buf;
-    buf.reserve(1 << 17);
-    char num[128];
+    // One buffer of characters, filled in place and written a chunk at a time,
+    // as the layer's writers do.
+    std::vector<char> buf((1 << 16) + 4096);
+    size_t len = 0;
     auto flush = [&]() {
         size_t done = 0;
 
-        while (ok && done < buf.size()) {
-            ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
+        while (ok && done < len) {
+            ssize_t n = ::write(fd, buf.data() + done, len - done);
 
             if (n <= 0) ok = false;
 
             done += n > 0 ? static_cast<size_t>(n) : 0;
         }
 
-        buf.clear();
+        len = 0;
+    };
+    auto put = [&](const char* aText, size_t aSize) {
+        std::memcpy(buf.data() + len, aText, aSize);
+        len += aSize;
     };
 
     // Coordinates spread over a 300 x 200 board, with as many digits as real ones.
     for (long long k = 0; k < aPoints; ++k) {
-        if (k > 0) buf += (k & 1) ? ", " : ",\n";
+        if (k > 0) put((k & 1) ? ", " : ",\n", 2);
 
         double x = 300.0 * ((k * 7919) % 1000003) / 1000003.0;
         double y = 200.0 * ((k * 104729) % 999983) / 999983.0;
-        char* p = putNumber(num, num + sizeof(num), x);
+        char* p = buf.data() + len;
+        char* end = buf.data() + buf.size();
+        p = putNumber(p, end, x);
         *p++ = ' ';
-        p = putNumber(p, num + sizeof(num), y);
+        p = putNumber(p, end, y);
         *p++ = ' ';
-        p = putNumber(p, num + sizeof(num), k < aPoints / 2 ? 0.8 : -0.8);
-        buf.append(num, p);
+        p = putNumber(p, end, k < aPoints / 2 ? 0.8 : -0.8);
+        len = static_cast<size_t>(p - buf.data());
 
-        if (buf.size() > (1 << 16)) flush();
+        if (len >= (1 << 16)) flush();
     }
 
     long long range = aPoints > 0 ? aPoints : 1;
 
     for (long long f = 0; f < aFaces; ++f) {
-        if (f > 0) buf += (f % 4 == 0) ? ",\n" : ", ";
+        if (f > 0) put((f % 4 == 0) ? ",\n" : ", ", 2);
 
-        char* p = num;
+        char* p = buf.data() + len;
+        char* end = buf.data() + buf.size();
 
         for (long long v : {f % range, (f + 1) % range, (f * 31 + 7) % range}) {
-            p = std::to_chars(p, num + sizeof(num), v).ptr;
+            p = std::to_chars(p, end, v).ptr;
             *p++ = ',';
             *p++ = ' ';
         }
 
         *p++ = '-';
         *p++ = '1';
-        buf.append(num, p);
+        len = static_cast<size_t>(p - buf.data());
 
-        if (buf.size() > (1 << 16)) flush();
+        if (len >= (1 << 16)) flush();
     }
 
     flush();

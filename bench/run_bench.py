@@ -61,7 +61,7 @@ def main():
     ap.add_argument("build")
     ap.add_argument("--sizes", default="S,M,L")
     ap.add_argument("--no-plain", action="store_true")
-    ap.add_argument("--runs", type=int, default=3,
+    ap.add_argument("--runs", type=int, default=5,
                     help="runs per mode, best time kept (the plain path on L runs once)")
     a = ap.parse_args()
 

@@ -9,34 +9,93 @@
 
 namespace {
 
+// The lists of a big board run to hundreds of megabytes: they are put together
+// in a buffer of characters and handed to the stream a chunk at a time.
+class CHUNKS {
+public:
+    explicit CHUNKS(std::ostream& aOut) : out(aOut), buf(kChunk + 4096) {}
+    ~CHUNKS() { Flush(); }
+
+    CHUNKS(const CHUNKS&) = delete;
+    CHUNKS& operator=(const CHUNKS&) = delete;
+
+    // Room for aSize more characters at the returned position; Used() says
+    // where the written ones end.
+    char* Room(size_t aSize) {
+        if (len + aSize > buf.size()) buf.resize(len + aSize);
+
+        return buf.data() + len;
+    }
+
+    void Used(const char* aEnd) { len = static_cast<size_t>(aEnd - buf.data()); }
+
+    CHUNKS& operator+=(char aChar) {
+        *Room(1) = aChar;
+        ++len;
+        return *this;
+    }
+
+    CHUNKS& operator+=(const char* aText) {
+        return Append(aText, std::char_traits<char>::length(aText));
+    }
+    CHUNKS& operator+=(const std::string& aText) { return Append(aText.data(), aText.size()); }
+
+    CHUNKS& Append(const char* aText, size_t aSize) {
+        std::copy(aText, aText + aSize, Room(aSize));
+        len += aSize;
+        return *this;
+    }
+
+    void Next() {
+        if (len >= kChunk) Flush();
+    }
+
+    void Flush() {
+        if (len > 0) out.write(buf.data(), static_cast<std::streamsize>(len));
+
+        len = 0;
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 16;
+    std::ostream& out;
+    std::vector<char> buf;
+    size_t len = 0;
+};
+
+// Whole part of the largest double (309 digits), sign, point and digits.
+constexpr size_t kNumberRoom = 400;
+
 // Fixed notation with aPrecision digits, then trailing zeros dropped but the
 // point kept ("5." for 5). std::to_chars never consults the global locale.
-void appendNumber(std::string& aOut, double aValue, int aPrecision) {
-    // Whole part of the largest double (309 digits), sign, point and digits.
-    char text[400];
+char* putNumber(char* aText, double aValue, int aPrecision) {
     auto res =
-        std::to_chars(text, text + sizeof(text), aValue, std::chars_format::fixed, aPrecision);
+        std::to_chars(aText, aText + kNumberRoom, aValue, std::chars_format::fixed, aPrecision);
 
     if (res.ec != std::errc()) {
-        aOut += "0.";
-        return;
+        aText[0] = '0';
+        aText[1] = '.';
+        return aText + 2;
     }
 
     char* end = res.ptr;
 
-    if (std::find(text, end, '.') != end) {
+    if (std::find(aText, end, '.') != end) {
         while (end[-1] == '0') --end;
     } else {
         *end++ = '.';
     }
 
-    aOut.append(text, end);
+    return end;
+}
+
+void appendNumber(CHUNKS& aOut, double aValue, int aPrecision) {
+    aOut.Used(putNumber(aOut.Room(kNumberRoom), aValue, aPrecision));
 }
 
 std::string formatNumber(double aValue, int aPrecision) {
-    std::string text;
-    appendNumber(text, aValue, aPrecision);
-    return text;
+    char text[kNumberRoom];
+    return std::string(text, putNumber(text, aValue, aPrecision));
 }
 
 int effectivePrecision(int aPrecision) {
@@ -49,10 +108,9 @@ int effectivePrecision(int aPrecision) {
 
 // Integers are formatted here too, so that a locale imbued in the caller's
 // stream cannot group digits.
-void appendTriangle(std::string& aOut, int a, int b, int c) {
-    char buf[64];
-    char* p = buf;
-    char* end = buf + sizeof(buf);
+void appendTriangle(CHUNKS& aOut, int a, int b, int c) {
+    char* p = aOut.Room(64);
+    char* end = p + 64;
 
     for (int v : {a, b, c}) {
         p = std::to_chars(p, end, v).ptr;
@@ -62,36 +120,8 @@ void appendTriangle(std::string& aOut, int a, int b, int c) {
 
     *p++ = '-';
     *p++ = '1';
-    aOut.append(buf, p);
+    aOut.Used(p);
 }
-
-// The lists of a big board run to hundreds of megabytes: they are put
-// together in a buffer and handed to the stream a chunk at a time.
-class CHUNKS {
-public:
-    explicit CHUNKS(std::ostream& aOut) : out(aOut) { text.reserve(kChunk + 1024); }
-    ~CHUNKS() { Flush(); }
-
-    CHUNKS(const CHUNKS&) = delete;
-    CHUNKS& operator=(const CHUNKS&) = delete;
-
-    std::string& Text() { return text; }
-
-    void Next() {
-        if (text.size() >= kChunk) Flush();
-    }
-
-    void Flush() {
-        if (!text.empty()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-
-        text.clear();
-    }
-
-private:
-    static constexpr size_t kChunk = 1 << 16;
-    std::ostream& out;
-    std::string text;
-};
 
 }  // namespace
 
@@ -136,16 +166,15 @@ bool VRML_LAYER::Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aO
     std::string heights[2] = {" " + formatNumber(aTopZ, prec), " " + formatNumber(aBottomZ, prec)};
     size_t entry = 0;
     CHUNKS out(aOutFile);
-    std::string& text = out.Text();
 
     for (const std::string& z : heights) {
         for (const LAYER_VERTEX* vertex : points) {
-            if (entry > 0) text += (entry & 1) ? ", " : ",\n";
+            if (entry > 0) out += (entry & 1) ? ", " : ",\n";
 
-            appendNumber(text, vertex->x, prec);
-            text += ' ';
-            appendNumber(text, vertex->y, prec);
-            text += z;
+            appendNumber(out, vertex->x, prec);
+            out += ' ';
+            appendNumber(out, vertex->y, prec);
+            out += z;
             out.Next();
             ++entry;
         }
@@ -165,22 +194,21 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
     bool haveFaces = !triangleList.empty();
     size_t face = 0;
     CHUNKS out(aOutFile);
-    std::string& text = out.Text();
 
     auto faceSeparator = [&]() {
-        if (face > 0) text += (face % 4 == 0) ? ",\n" : ", ";
+        if (face > 0) out += (face % 4 == 0) ? ",\n" : ", ";
         ++face;
     };
 
     for (const LAYER_TRIPLET& t : triangleList) {
         faceSeparator();
-        appendTriangle(text, t.i1, t.i2, t.i3);
+        appendTriangle(out, t.i1, t.i2, t.i3);
         out.Next();
     }
 
     for (const LAYER_TRIPLET& t : triangleList) {
         faceSeparator();
-        appendTriangle(text, t.i2 + n, t.i1 + n, t.i3 + n);
+        appendTriangle(out, t.i2 + n, t.i1 + n, t.i3 + n);
         out.Next();
     }
 
@@ -196,16 +224,16 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
         if (firstPair && !haveFaces) sep = newline ? " \n" : "  ";
 
         firstPair = false;
-        text += sep;
+        out += sep;
 
         if (haveFaces) {
-            appendTriangle(text, c, p, c + n);
-            text += ", ";
-            appendTriangle(text, c + n, p, p + n);
+            appendTriangle(out, c, p, c + n);
+            out += ", ";
+            appendTriangle(out, c + n, p, p + n);
         } else {
-            appendTriangle(text, c, c + n, p);
-            text += ", ";
-            appendTriangle(text, c + n, p + n, p);
+            appendTriangle(out, c, c + n, p);
+            out += ", ";
+            appendTriangle(out, c + n, p + n, p);
         }
 
         out.Next();
@@ -262,15 +290,14 @@ bool VRML_LAYER::WriteVertices(double aZcoord, std::ostream& aOutFile, int aPrec
     int prec = effectivePrecision(aPrecision);
     std::string z = " " + formatNumber(aZcoord, prec);
     CHUNKS out(aOutFile);
-    std::string& text = out.Text();
 
     for (size_t k = 0; k < points.size(); ++k) {
-        if (k > 0) text += (k & 1) ? ", " : ",\n";
+        if (k > 0) out += (k & 1) ? ", " : ",\n";
 
-        appendNumber(text, points[k]->x, prec);
-        text += ' ';
-        appendNumber(text, points[k]->y, prec);
-        text += z;
+        appendNumber(out, points[k]->x, prec);
+        out += ' ';
+        appendNumber(out, points[k]->y, prec);
+        out += z;
         out.Next();
     }
 
@@ -286,17 +313,16 @@ bool VRML_LAYER::WriteIndices(bool aTopFlag, std::ostream& aOutFile) {
 
     size_t face = 0;
     CHUNKS out(aOutFile);
-    std::string& text = out.Text();
 
     for (const LAYER_TRIPLET& t : triangleList) {
-        if (face > 0) text += (face % 4 == 0) ? ",\n" : ", ";
+        if (face > 0) out += (face % 4 == 0) ? ",\n" : ", ";
 
         ++face;
 
         if (aTopFlag)
-            appendTriangle(text, t.i1, t.i2, t.i3);
+            appendTriangle(out, t.i1, t.i2, t.i3);
         else
-            appendTriangle(text, t.i2, t.i1, t.i3);
+            appendTriangle(out, t.i2, t.i1, t.i3);
 
         out.Next();
     }
