@@ -75,7 +75,9 @@ for target in $TARGETS; do
         result=FAILED
         status=1
     fi
-    summary=$(grep -aE '^#[0-9]+.*(DONE|pulse|NEW|REDUCE).*cov:' "$BUILD/logs/$target.log" | tail -1 || true)
+    # The last status line: "#N DONE cov: ..." alone, "#N: cov: ..." with workers.
+    summary=$(grep -aE '^#[0-9]+(:| +(DONE|pulse|NEW|REDUCE)).*cov:' "$BUILD/logs/$target.log" |
+              tail -1 || true)
     printf '%-20s %-6s %s\n' "$target" "$result" "$summary"
     if [ "$result" = FAILED ]; then
         grep -aE 'ERROR|SUMMARY|runtime error|Test unit written' "$BUILD/logs/$target.log" | head -5
