@@ -205,6 +205,10 @@ const REGRESS_CASE CASES[] = {
     // A declared vertex count far beyond the file is refused before dxflib allocates it.
     {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,
      "* TRACELIFT: LWPOLYLINE entity declares 2000000000 items, more than the drawing holds"},
+    // A blank value where a number belongs: dxflib leaves the number unset, so the outline
+    // would be made of whatever was in memory.
+    {"line_with_blank_coordinate", TRACELIFT_RUN, false,
+     "* TRACELIFT: LINE has a blank number (group code 20)"},
     // The file ends inside an entity: what was read is used, the open chain closed.
     {"truncated_inside_entity", TRACELIFT_RUN, true, ""},
     // Millimetres near the top of double are still finite numbers; in thou they would be

@@ -85,6 +85,18 @@ std::string Trimmed(const std::string& aText) {
     return aText.substr(first, aText.find_last_not_of(space) - first + 1);
 }
 
+// The group codes whose values dxflib reads as floating-point numbers.
+bool IsRealCode(const std::string& aCode) {
+    std::istringstream field(aCode);
+    field.imbue(std::locale::classic());
+    int code = 0;
+
+    if (!(field >> code)) return false;
+
+    return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) ||
+           (code >= 210 && code <= 239) || (code >= 1010 && code <= 1059);
+}
+
 // dxflib sizes its vertex, knot and control point arrays from the counts an entity declares
 // before its items. A count larger than the file could hold is malformed input that would make
 // it reserve gigabytes, so such a drawing is refused before dxflib sees it. A file that cannot
@@ -113,6 +125,14 @@ bool CountsFitTheFile(const std::string& aFileName) {
         if (code == "0") {
             entity = value;
             continue;
+        }
+
+        // dxflib leaves a number it cannot read at all (a blank value line) unset, and the
+        // entity would carry whatever was in memory: such a drawing is refused too.
+        if (value.empty() && IsRealCode(code)) {
+            std::cerr << "* TRACELIFT: " << (entity.empty() ? "the drawing" : entity)
+                      << " has a blank number (group code " << code << ")\n";
+            return false;
         }
 
         bool isCount = (entity == "LWPOLYLINE" && code == "90") ||
