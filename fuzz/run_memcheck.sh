@@ -12,13 +12,18 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${MEMCHECK_BUILD:-$ROOT/build-memcheck}
 JOBS=${JOBS:-$(nproc)}
 LOGS="$BUILD/valgrind"
+# Some tests run the programs as an unprivileged user: the logs are written to a scratch
+# directory anyone may write to, then moved beside the build.
+SCRATCH=$(mktemp -d /tmp/idf-memcheck.XXXXXX)
+chmod 1777 "$SCRATCH"
+trap 'rm -rf "$SCRATCH"' EXIT
 
 VALGRIND="valgrind;--tool=memcheck;--error-exitcode=99;--leak-check=full"
 VALGRIND+=";--errors-for-leak-kinds=definite,indirect;--show-leak-kinds=definite,indirect"
 VALGRIND+=";--track-origins=yes;--trace-children=yes"
 # Shells and coreutils that the tests start on the way are not ours to check.
 VALGRIND+=";--trace-children-skip=/bin/*,/usr/bin/*"
-VALGRIND+=";--suppressions=$ROOT/fuzz/valgrind.supp;--log-file=$LOGS/%p.log"
+VALGRIND+=";--suppressions=$ROOT/fuzz/valgrind.supp;--log-file=$SCRATCH/%p.log"
 
 # The emulator property puts valgrind in front of every test command; the end-to-end tests'
 # children are followed through --trace-children.
@@ -26,10 +31,14 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DIDF_SANITIZE=OFF \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$VALGRIND" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 rm -rf "$LOGS"
-mkdir -p "$LOGS"
 
+# The allocation-failure tests replace operator new, which valgrind replaces in turn, so
+# their failures never happen under it; AddressSanitizer covers them in the normal suite.
 status=0
-ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 3600 || status=1
+ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 3600 \
+    -E '^test_idf_outlines_memory$' || status=1
+mkdir -p "$LOGS"
+cp "$SCRATCH"/*.log "$LOGS"/ 2>/dev/null || true
 
 # A child's finding shows in its log even where the test did not look at the exit status.
 found=$(grep -lE 'ERROR SUMMARY: [1-9]|definitely lost: [1-9]|indirectly lost: [1-9]' \
