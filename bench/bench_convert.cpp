@@ -8,7 +8,10 @@
 //                                        entries and FACES index triplets, nothing else
 //   bench_convert count SCENE.wrl        prints "points P faces F firstpoints Q"
 //   bench_convert phases BOARD.emn       the shipped conversion, timed step by step
+//   bench_convert glu BOARD.emn          prints the seconds of one GLU triangulation
+//                                        of the board slab's contours as one polygon
 
+#include <GL/glu.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/init.h>
@@ -88,6 +91,82 @@ int phases(const char* aFile) {
     }
 
     lap("release");
+    return 0;
+}
+
+void GLAPIENTRY countVertex(void*, void* aCount) {
+    ++*static_cast<long long*>(aCount);
+}
+
+void GLAPIENTRY noteError(GLenum aError, void*) {
+    std::fprintf(stderr, "bench_convert: GLU error %u\n", static_cast<unsigned>(aError));
+}
+
+template <typename F>
+_GLUfuncptr gluCallback(F aFunction) {
+    return reinterpret_cast<_GLUfuncptr>(aFunction);
+}
+
+// What GLU alone needs for the slab: its contours, made as the converter makes
+// them, triangulated in one polygon; only that is timed.
+int gluAlone(const char* aFile) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+
+    if (!board.ReadFile(std::string(aFile))) return 1;
+
+    VRML_LAYER layer;
+
+    if (!PopulateVRML(layer, board.GetBoardOutline()->GetLoops(), false, 1.0, 0.0, 0.0, 0.0))
+        return 1;
+
+    layer.EnsureWinding(0, false);
+
+    for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
+
+    for (const auto& drill : board.GetBoardHoles())
+        layer.AddCircle(drill->GetX(), drill->GetY(), drill->GetDiameter() * 0.5, true, false);
+
+    for (const auto& entry : board.GetComponents()) {
+        for (const auto& drill : entry.second->GetDrills())
+            layer.AddCircle(drill->GetX(), drill->GetY(), drill->GetDiameter() * 0.5, true, false);
+    }
+
+    std::vector<std::vector<double>> coords(layer.GetContourCount());
+
+    for (int c = 0; c < layer.GetContourCount(); ++c) {
+        for (int id : *layer.GetContour(c)) {
+            const LAYER_VERTEX* v = layer.GetVertexByIndex(id);
+            coords[c].insert(coords[c].end(), {v->x, v->y, 0.0});
+        }
+    }
+
+    GLUtesselator* tess = gluNewTess();
+
+    if (!tess) return 1;
+
+    long long vertices = 0;
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, gluCallback(countVertex));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, gluCallback(noteError));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+
+    auto start = std::chrono::steady_clock::now();
+    gluTessBeginPolygon(tess, &vertices);
+
+    for (std::vector<double>& c : coords) {
+        if (c.size() < 9) continue;
+
+        gluTessBeginContour(tess);
+
+        for (size_t k = 0; k < c.size(); k += 3) gluTessVertex(tess, &c[k], &c[k]);
+
+        gluTessEndContour(tess);
+    }
+
+    gluTessEndPolygon(tess);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gluDeleteTess(tess);
+    std::printf("glu_seconds %.3f vertices_out %lld\n", secs, vertices);
     return 0;
 }
 
@@ -249,6 +328,7 @@ int main(int argc, char** argv) {
         return ioFloor(std::atoll(argv[2]), std::atoll(argv[3]), argv[4]);
     if (mode == "count") return count(argv[2]);
     if (mode == "phases") return phases(argv[2]);
+    if (mode == "glu") return gluAlone(argv[2]);
 
     return usage();
 }

@@ -91,6 +91,11 @@ def main():
         row["iofloor_bytes"] = os.path.getsize(base + ".floor")
         os.remove(base + ".floor")
         row["contour_vertices"] = counts["firstpoints"] // 2
+        # GLU alone: one triangulation of the slab's contours as a single polygon, timed
+        # inside the process around the GLU calls only.
+        out = subprocess.run([bench, "glu", base + ".emn"], stdout=subprocess.PIPE,
+                             universal_newlines=True, check=True).stdout.split()
+        row["glu"] = float(out[1])
         if not a.no_plain:
             row["plain"] = timed([bench, "plain", base + ".emn"], 1 if size == "L" else a.runs)
             os.replace(base + ".wrl", base + ".plain.wrl")
@@ -115,6 +120,8 @@ def main():
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
+        print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
+              (row["glu"], f / row["glu"]))
         print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
               (f / row["iofloor"][0], row["fast1"][0] / row["iofloor"][0]))
         if "plain" in row:
@@ -152,6 +159,8 @@ def main():
             g = l["fast"][0] / results["M"]["fast"][0]
             print("  growth M -> L <= 4.5 x:          %s (%.2f x)" %
                   ("met" if g <= 4.5 else "MISSED", g))
+        print("  within 3 x of GLU alone:         %s (%.2f x)" %
+              ("met" if l["fast"][0] <= 3.0 * l["glu"] else "MISSED", l["fast"][0] / l["glu"]))
         b = l["fast"][1] / max(1, l["contour_vertices"])
         print("  peak <= 300 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 300 else "MISSED", b))
 
