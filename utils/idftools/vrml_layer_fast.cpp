@@ -30,10 +30,6 @@ std::atomic<int> tileThreads{VRML_LAYER::FAST_PATH_THREADS};
 // 3.2e-5) is not far below.
 constexpr double kClear = 1e-4;
 
-// Below this squared distance two triangle corners count as one point, as in
-// the three-pass path.
-constexpr double kMinDist2 = 1e-9;
-
 // Work allowed per vertex for the checks: contours crowded into a small part
 // of the board would fill a few grid cells with most of the sides, and the
 // pairwise tests there could take hours. Past the budget the layer goes to GLU.
@@ -1124,12 +1120,6 @@ bool FAST_TESS::tessellateTiles() {
     return !failed;
 }
 
-double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
-    double dx = a->x - b->x;
-    double dy = a->y - b->y;
-    return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 void VRML_LAYER::SetTessellationMode(TESS_MODE aMode) {
@@ -1216,12 +1206,8 @@ bool VRML_LAYER::tesselateFast() {
                 number(t.a);
                 number(t.b);
                 number(t.c);
-
-                if (dist2(t.a, t.b) < kMinDist2 || dist2(t.a, t.c) < kMinDist2 ||
-                    dist2(t.b, t.c) < kMinDist2)
-                    continue;
-
-                triangleList.emplace_back(t.a->outIndex, t.b->outIndex, t.c->outIndex);
+                // The same degeneracy rule as the three passes.
+                addTriplet(t.a, t.b, t.c);
             }
 
             std::vector<TRI>().swap(tile);
