@@ -7,8 +7,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include <cstddef>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,8 @@ void CheckScene(const std::string& aScene) {
 
     vrml_check::Scene scene;
     std::string error;
-    if (!vrml_check::ParseSceneText(aScene, scene, error)) Fail("scene not parsed: " + error, aScene);
+    if (!vrml_check::ParseSceneText(aScene, scene, error))
+        Fail("scene not parsed: " + error, aScene);
 
     if (getenv("FUZZ_STRICT")) {
         for (const vrml_check::Shape& shape : scene.shapes) {

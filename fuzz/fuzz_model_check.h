@@ -27,8 +27,8 @@ inline void CheckModel(const IDF3_BOARD& aModel) {
     for (const auto& [uid, outline] : aModel.GetCompOutlines()) {
         const int count = held.count(outline.get()) ? held[outline.get()] : 0;
         if (outline->GetRefCount() != count) {
-            fprintf(stderr, "outline %s counts %d references, %d placements hold it\n",
-                    uid.c_str(), outline->GetRefCount(), count);
+            fprintf(stderr, "outline %s counts %d references, %d placements hold it\n", uid.c_str(),
+                    outline->GetRefCount(), count);
             abort();
         }
         held.erase(outline.get());

@@ -44,7 +44,9 @@ inline const std::string& ScratchDir() {
     return dir;
 }
 
-inline std::string ScratchFile(const std::string& aName) { return ScratchDir() + "/" + aName; }
+inline std::string ScratchFile(const std::string& aName) {
+    return ScratchDir() + "/" + aName;
+}
 
 inline void WriteFile(const std::string& aPath, const std::string& aBytes) {
     std::ofstream out(aPath, std::ios::binary | std::ios::trunc);

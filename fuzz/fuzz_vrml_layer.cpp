@@ -17,7 +17,8 @@ const bool verbose = getenv("FUZZ_VERBOSE") != nullptr;
 
 // Mostly small grid values, so that points coincide and sides overlap; sometimes any double.
 double Coordinate(FuzzedDataProvider& aInput) {
-    if (aInput.ConsumeIntegralInRange<int>(0, 15) == 0) return aInput.ConsumeFloatingPoint<double>();
+    if (aInput.ConsumeIntegralInRange<int>(0, 15) == 0)
+        return aInput.ConsumeFloatingPoint<double>();
     return aInput.ConsumeIntegralInRange<int>(-64, 64) * 0.25;
 }
 
@@ -33,7 +34,8 @@ double Radius(FuzzedDataProvider& aInput) {
 }
 
 double Angle(FuzzedDataProvider& aInput) {
-    if (aInput.ConsumeIntegralInRange<int>(0, 15) == 0) return aInput.ConsumeFloatingPoint<double>();
+    if (aInput.ConsumeIntegralInRange<int>(0, 15) == 0)
+        return aInput.ConsumeFloatingPoint<double>();
     return aInput.ConsumeIntegralInRange<int>(-8, 8) * 45.0;
 }
 
@@ -61,7 +63,8 @@ void Build(VRML_LAYER& aLayer, FuzzedDataProvider& aInput, int aMaxOps) {
             case 1: {
                 double x = Coordinate(aInput), y = Coordinate(aInput), r = Radius(aInput);
                 double a0 = Angle(aInput), a = Angle(aInput);
-                if (verbose) fprintf(stderr, "arc %d: %g %g r %g from %g by %g\n", target, x, y, r, a0, a);
+                if (verbose)
+                    fprintf(stderr, "arc %d: %g %g r %g from %g by %g\n", target, x, y, r, a0, a);
                 aLayer.AppendArc(x, y, r, a0, a, target);
                 break;
             }
@@ -103,9 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     if (useHoles) Build(holes, input, 16);
 
     if (verbose)
-        fprintf(stderr, "contours %d vertices %d, holes %d vertices %d\n",
-                layer.GetContourCount(), layer.GetVertexCount(), holes.GetContourCount(),
-                holes.GetVertexCount());
+        fprintf(stderr, "contours %d vertices %d, holes %d vertices %d\n", layer.GetContourCount(),
+                layer.GetVertexCount(), holes.GetContourCount(), holes.GetVertexCount());
 
     bool done = layer.Tesselate(useHoles ? &holes : nullptr, holesOnly);
     // A second call must refuse or repeat cleanly, never touch freed results.
@@ -124,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
         // Every triangle names a written vertex.
         int count = layer.GetOutputVertexCount();
         for (const LAYER_TRIPLET& t : layer.GetTriangles()) {
-            if (t.i1 < 0 || t.i2 < 0 || t.i3 < 0 || t.i1 >= count || t.i2 >= count ||
-                t.i3 >= count)
+            if (t.i1 < 0 || t.i2 < 0 || t.i3 < 0 || t.i1 >= count || t.i2 >= count || t.i3 >= count)
                 __builtin_trap();
         }
     }

@@ -37,13 +37,15 @@ const char* const EARLIER_SCENE = "#VRML V2.0 utf8\n# an earlier scene\n";
 enum PROGRAM { SLABFORGE_RUN, TRACELIFT_RUN };
 
 // slabforge ends a failed run with -1, tracelift with 1.
-int FailureStatus(PROGRAM aProgram) { return aProgram == SLABFORGE_RUN ? 255 : 1; }
+int FailureStatus(PROGRAM aProgram) {
+    return aProgram == SLABFORGE_RUN ? 255 : 1;
+}
 
 struct REGRESS_CASE {
-    const char* name;     // fixture base name: <name>.emn (+ <name>.emp) or <name>.dxf
+    const char* name;  // fixture base name: <name>.emn (+ <name>.emp) or <name>.dxf
     PROGRAM program;
-    bool success;         // false: the program's failure status
-    const char* message;  // part of the standard error text; "" when any text will do
+    bool success;              // false: the program's failure status
+    const char* message;       // part of the standard error text; "" when any text will do
     const char* units = "mm";  // tracelift's answer to the units question
     const char* scale = "1";   // slabforge's -s
 };
@@ -74,7 +76,8 @@ PROCESS_RESULT RunBounded(const TEMP_DIR& aDir, std::vector<std::string> aArgs) 
     }
     if (aRun.status != expected)
         return ::testing::AssertionFailure()
-               << "status " << aRun.status << ", expected " << expected << "\n" << aRun.err;
+               << "status " << aRun.status << ", expected " << expected << "\n"
+               << aRun.err;
     return ::testing::AssertionSuccess();
 }
 
@@ -82,9 +85,9 @@ PROCESS_RESULT RunBounded(const TEMP_DIR& aDir, std::vector<std::string> aArgs) 
 void ExpectReadBySlabforge(const std::string& aSection) {
     TEMP_DIR dir;
     ASSERT_FALSE(dir.Path().empty());
-    ASSERT_TRUE(WriteFileText(dir.File("lib.emp"),
-                              ".HEADER\nLIBRARY_FILE 3.0 \"regress\" 2024/01/01 1\n.END_HEADER\n" +
-                                  aSection));
+    ASSERT_TRUE(WriteFileText(
+        dir.File("lib.emp"),
+        ".HEADER\nLIBRARY_FILE 3.0 \"regress\" 2024/01/01 1\n.END_HEADER\n" + aSection));
     ASSERT_TRUE(WriteFileText(dir.File("lib.emn"),
                               ".HEADER\nBOARD_FILE 3.0 \"regress\" 2024/01/01 1\nlib MM\n"
                               ".END_HEADER\n.BOARD_OUTLINE ECAD\n1.6\n0 -100 -100 0\n"
@@ -132,12 +135,11 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
         Copy(drawing);
         output = "out.idf";
         ASSERT_TRUE(WriteFileText(dir.File("answers.txt"),
-                                  drawing + "\n" + c.units + "\nGEO\nPART\n2\n\n" + output +
-                                      "\n"));
+                                  drawing + "\n" + c.units + "\nGEO\nPART\n2\n\n" + output + "\n"));
         ASSERT_TRUE(WriteFileText(dir.File(output), "# an earlier outline\n"));
         before = ListDir(dir.Path());
-        run = RunBounded(dir, {"/bin/sh", "-c", "exec \"$0\" \"$@\" < answers.txt", TRACELIFT_BIN,
-                               "regress"});
+        run = RunBounded(
+            dir, {"/bin/sh", "-c", "exec \"$0\" \"$@\" < answers.txt", TRACELIFT_BIN, "regress"});
     }
 
     ASSERT_TRUE(EndedCleanly(run, c.program, c.success));
@@ -148,7 +150,8 @@ TEST_P(Regress, EndsWithSceneOrCleanFailure) {
     const std::string written = ReadFileText(dir.File(output));
     if (!c.success) {
         EXPECT_TRUE(written == EARLIER_SCENE || written == "# an earlier outline\n")
-            << "the earlier output was changed:\n" << written.substr(0, 400);
+            << "the earlier output was changed:\n"
+            << written.substr(0, 400);
         return;
     }
 
@@ -237,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Regress, ::testing::ValuesIn(CASES),
 TEST(RegressBounds, LibraryOfManyDuplicateOutlines) {
     TEMP_DIR dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string section = ".ELECTRICAL\n\"G1\" \"P1\" MM 2.0\n0 0 0 0\n0 1 0 0\n0 1 1 0\n"
-                                "0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
+    const std::string section =
+        ".ELECTRICAL\n\"G1\" \"P1\" MM 2.0\n0 0 0 0\n0 1 0 0\n0 1 1 0\n"
+        "0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
     std::string library = ".HEADER\nLIBRARY_FILE 3.0 \"regress\" 2024/01/01 1\n.END_HEADER\n";
     for (int i = 0; i < 20000; ++i) library += section;
     ASSERT_TRUE(WriteFileText(dir.File("dup.emp"), library));

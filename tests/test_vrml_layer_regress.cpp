@@ -90,14 +90,17 @@ TEST(VrmlLayerRegress, ArcWithAbsurdAnglesStaysBounded) {
 TEST(VrmlLayerRegress, SelfIntersectingContoursWithHugeVerticesFinish) {
     VRML_LAYER layer;
     int outline = layer.StartContour();
-    for (auto [x, y] : {std::pair{-5.25, 8.5}, {-13.0, 0.25}, {-0.5, 13.25}, {11.75, -6.75},
-                        {-8.25, 5.0}, {0.25, 13.5}})
+    for (auto [x, y] : {std::pair{-5.25, 8.5},
+                        {-13.0, 0.25},
+                        {-0.5, 13.25},
+                        {11.75, -6.75},
+                        {-8.25, 5.0},
+                        {0.25, 13.5}})
         ASSERT_TRUE(layer.AddVertex(outline, x, y));
     ASSERT_TRUE(layer.AppendArc(12.0, -6.5, 3.75, -270.0, 270.0, outline));
     EXPECT_FALSE(layer.AddVertex(outline, -2.75, HUGE_VALUE));
     EXPECT_FALSE(layer.AddVertex(outline, 1.05644e+308, 2.25));
-    EXPECT_FALSE(layer.AppendArc(-4.25, 9.0, 7.55654e+295, -1.79769e+308, -1.79769e+308,
-                                 outline));
+    EXPECT_FALSE(layer.AppendArc(-4.25, 9.0, 7.55654e+295, -1.79769e+308, -1.79769e+308, outline));
     ASSERT_TRUE(layer.AddCircle(-16.0, -2.25, 5.75, false, false));
     ASSERT_TRUE(layer.AddCircle(8.0, -10.5, 1.75, false, false));
     ASSERT_TRUE(layer.AddCircle(8.75, -9.75, 2.0, false, false));
@@ -153,8 +156,8 @@ TEST(VrmlLayerRegress, DegenerateLimitFollowsTheScale) {
         VRML_LAYER layer;
         ASSERT_TRUE(layer.SetArcLimits(48, 0.1 * s, 0.5 * s));
         int contour = layer.StartContour();
-        for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 50.0}, {0.004, 50.0},
-                            {0.0, 50.0}})
+        for (auto [x, y] :
+             {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 50.0}, {0.004, 50.0}, {0.0, 50.0}})
             ASSERT_TRUE(layer.AddVertex(contour, x * s, y * s));
         ASSERT_TRUE(layer.EnsureWinding(contour, false));
 
