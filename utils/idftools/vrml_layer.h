@@ -46,9 +46,10 @@ public:
     static constexpr int FAST_PATH_MIN_CONTOURS = 1000;
     // The fast path cuts the region into tiles of about this many vertices.
     static constexpr int FAST_PATH_TILE_VERTICES = 1000;
-    // At most this many threads share the tiles out (never more than the
-    // machine has); the result is the same with any number.
-    static constexpr int FAST_PATH_THREADS = 4;
+    // The converter runs on one thread; SetFastPathThreads lets the bench share
+    // the tiles out among more (never more than the machine has). The result is
+    // the same with any number.
+    static constexpr int FAST_PATH_THREADS = 1;
 
     // Process-wide choice, read by every Tesselate; the bench selects the
     // reference path with it.
