@@ -34,6 +34,7 @@ demo: build
 
 # Release build, then S, M and L boards converted fast, plain and at the I/O floor.
 bench:
+	@bash scripts/install-deps.sh time python3
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DIDF_BUILD_TESTS=OFF
 	cmake --build build-release --target slabforge bench_convert bench_check -j$(JOBS)
 	/usr/bin/python3 bench/run_bench.py build-release
