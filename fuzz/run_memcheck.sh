@@ -22,7 +22,8 @@ VALGRIND="valgrind;--tool=memcheck;--error-exitcode=99;--leak-check=full"
 VALGRIND+=";--errors-for-leak-kinds=definite,indirect;--show-leak-kinds=definite,indirect"
 # A forked child stays silent until it runs a program: otherwise it would create the log of
 # its pid as root, and the program, started as another user under the same pid, could not.
-VALGRIND+=";--track-origins=yes;--trace-children=yes;--child-silent-after-fork=yes"
+# No gdb server either: its pipe file, named by the pid, would be left from the same clash.
+VALGRIND+=";--track-origins=yes;--trace-children=yes;--child-silent-after-fork=yes;--vgdb=no"
 # Shells and coreutils that the tests start on the way are not ours to check.
 VALGRIND+=";--trace-children-skip=/bin/*,/usr/bin/*"
 VALGRIND+=";--suppressions=$ROOT/fuzz/valgrind.supp;--log-file=$SCRATCH/%p.log"
