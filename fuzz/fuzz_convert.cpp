@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     std::string input(reinterpret_cast<const char*>(aData), aSize);
-    unsigned char options = input.empty() ? 0 : static_cast<unsigned char>(input.back());
+    // A file that ends in a line feed, as every seed does, runs with the defaults.
+    unsigned char options = input.empty() ? 0 : static_cast<unsigned char>(input.back()) ^ '\n';
     const double scales[4] = {1.0, 0.001, 10.0, 0.0254};
 
     fuzz::RUN_FILES files;

@@ -7,6 +7,9 @@
 #   FUZZ_FORK     >0: that many worker processes per target, carrying on after a finding
 #                 (long runs); 0: stop at the first finding (default, used by CI)
 #   FUZZ_BUILD    build directory (default build-fuzz)
+#   FUZZ_TIMEOUT  seconds one input may take before it counts as a hang (default 10 with
+#                 workers; 30 otherwise, so that a smoke run does not fail on an input that is
+#                 merely slow under the sanitizers, such as a circle of 65536 sides)
 #
 # Fails when a target finds a crash, a hang, a leak or a sanitizer report; the input is
 # then in $FUZZ_BUILD/artifacts/<target>/ and the log in $FUZZ_BUILD/logs/<target>.log.
@@ -16,6 +19,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 FORK=${FUZZ_FORK:-0}
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
+if [ "$FORK" -gt 0 ]; then TIMEOUT=${FUZZ_TIMEOUT:-10}; else TIMEOUT=${FUZZ_TIMEOUT:-30}; fi
 ALL="fuzz_board_file fuzz_library_file fuzz_loop_records fuzz_convert fuzz_tracelift fuzz_vrml_layer"
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
@@ -56,7 +60,7 @@ run_one() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "$BUILD/fuzz/$target" "$corpus" "$BUILD/seeds/$target" $(dict_of "$target") \
-        -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
+        -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout="$TIMEOUT" \
         -max_len="$(max_len_of "$target")" -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "${extra[@]}" >"$BUILD/logs/$target.log" 2>&1
 }
@@ -76,7 +80,7 @@ for target in $TARGETS; do
         status=1
     fi
     # The last status line: "#N DONE cov: ..." alone, "#N: cov: ..." with workers.
-    summary=$(grep -aE '^#[0-9]+(:| +(DONE|pulse|NEW|REDUCE)).*cov:' "$BUILD/logs/$target.log" |
+    summary=$(grep -aE '^#[0-9]+(:|[[:space:]]+(DONE|pulse|NEW|REDUCE)).*cov:' "$BUILD/logs/$target.log" |
               tail -1 || true)
     printf '%-20s %-6s %s\n' "$target" "$result" "$summary"
     if [ "$result" = FAILED ]; then
