@@ -208,6 +208,10 @@ const REGRESS_CASE CASES[] = {
     // A declared vertex count far beyond the file is refused before dxflib allocates it.
     {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,
      "* TRACELIFT: LWPOLYLINE entity declares 2000000000 items, more than the drawing holds"},
+    // The same count behind a group code line "0" that ends in a stray control character,
+    // which dxflib still reads as code 0.
+    {"lwpolyline_count_after_stray_control_character", TRACELIFT_RUN, false,
+     "* TRACELIFT: LWPOLYLINE entity declares 2000000000 items, more than the drawing holds"},
     // A blank value where a number belongs: dxflib leaves the number unset, so the outline
     // would be made of whatever was in memory.
     {"line_with_blank_coordinate", TRACELIFT_RUN, false,

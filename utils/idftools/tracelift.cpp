@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -86,15 +87,15 @@ std::string Trimmed(const std::string& aText) {
 }
 
 // The group codes whose values dxflib reads as floating-point numbers.
-bool IsRealCode(const std::string& aCode) {
-    std::istringstream field(aCode);
-    field.imbue(std::locale::classic());
-    int code = 0;
+bool IsRealCode(long aCode) {
+    return (aCode >= 10 && aCode <= 59) || (aCode >= 110 && aCode <= 149) ||
+           (aCode >= 210 && aCode <= 239) || (aCode >= 1010 && aCode <= 1059);
+}
 
-    if (!(field >> code)) return false;
-
-    return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) ||
-           (code >= 210 && code <= 239) || (code >= 1010 && code <= 1059);
+// A group code as dxflib takes it: the leading integer of the line, whatever follows it, and 0
+// when there is none (so "0" followed by a stray control character still starts an entity).
+long GroupCode(const std::string& aLine) {
+    return std::strtol(aLine.c_str(), nullptr, 10);
 }
 
 // dxflib sizes its vertex, knot and control point arrays from the counts an entity declares
@@ -119,10 +120,10 @@ bool CountsFitTheFile(const std::string& aFileName) {
     std::string valueLine;
 
     while (std::getline(file, codeLine) && std::getline(file, valueLine)) {
-        std::string code = Trimmed(codeLine);
+        long code = GroupCode(codeLine);
         std::string value = Trimmed(valueLine);
 
-        if (code == "0") {
+        if (code == 0) {
             entity = value;
             continue;
         }
@@ -135,9 +136,9 @@ bool CountsFitTheFile(const std::string& aFileName) {
             return false;
         }
 
-        bool isCount = (entity == "LWPOLYLINE" && code == "90") ||
-                       (entity == "SPLINE" && (code == "72" || code == "73" || code == "74")) ||
-                       (entity == "LEADER" && code == "76");
+        bool isCount = (entity == "LWPOLYLINE" && code == 90) ||
+                       (entity == "SPLINE" && (code == 72 || code == 73 || code == 74)) ||
+                       (entity == "LEADER" && code == 76);
 
         if (!isCount) continue;
 
