@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_shapes.h"
 #include "vrml_layer.h"
 
 namespace {
@@ -24,22 +25,7 @@ struct CaseName {
     }
 };
 
-struct Pt {
-    double x;
-    double y;
-};
-
-int addPolygon(VRML_LAYER& aLayer, const std::vector<Pt>& aPoints, bool aPlated = false) {
-    int c = aLayer.StartContour(aPlated);
-    for (const Pt& p : aPoints) EXPECT_TRUE(aLayer.AddVertex(c, p.x, p.y)) << aLayer.GetError();
-    return c;
-}
-
-std::vector<Pt> square(double x0, double y0, double side, bool clockwise = false) {
-    std::vector<Pt> pts = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-    if (clockwise) std::swap(pts[1], pts[3]);
-    return pts;
-}
+using idf_test::Pt;
 
 // Area covered by the result triangles, each counted with its orientation.
 double triangleArea(VRML_LAYER& aLayer, int* aClockwise = nullptr) {
@@ -236,7 +222,7 @@ class ContourErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(ContourErrors, FailsWithMessageAndKeepsData) {
     const ErrorCase& c = GetParam();
     VRML_LAYER layer;
-    addPolygon(layer, {{0, 0}, {1, 0}});
+    idf_test::AddPolygon(layer, {{0, 0}, {1, 0}});
     int before = layer.GetVertexCount();
     EXPECT_FALSE(c.call(layer));
     EXPECT_EQ(layer.GetError(), c.message);
@@ -281,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VrmlLayer, FixedAfterTesselateUntilClear) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 1));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1));
     ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
 
     EXPECT_EQ(layer.StartContour(false), -1);
@@ -303,7 +289,7 @@ TEST(VrmlLayer, FixedAfterTesselateUntilClear) {
 
 TEST(VrmlLayer, AreaSumAccumulatesOpenSides) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 2));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 2));
     // Sides (0,0)-(2,0), (2,0)-(2,2), (2,2)-(0,2); the closing side comes later.
     EXPECT_DOUBLE_EQ(layer.GetContourArea(0), 0.0 + 0.0 + (2.0 + 2.0) * (0.0 - 2.0));
     ASSERT_TRUE(layer.Tesselate(nullptr, false));
@@ -325,7 +311,7 @@ class EnsureWinding : public ::testing::TestWithParam<WindingCase> {};
 TEST_P(EnsureWinding, ReversesOnlyWhenNeeded) {
     const WindingCase& c = GetParam();
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 1, c.clockwise));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1, c.clockwise));
     std::list<int> before = *layer.GetContour(0);
     double sum = layer.GetContourArea(0);
 
@@ -402,89 +388,94 @@ double circleArea(int n, double r) {
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayer, Tessellation,
-    ::testing::Values(
-        TessCase{
-            "square", [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1)); }, 4, {true}, 2, 1.0},
-        TessCase{"square_with_square_hole",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, square(0, 0, 4));
-                     addPolygon(l, square(1, 1, 2, true));
-                 },
-                 8,
-                 {true, false},
-                 8,
-                 12.0},
-        TessCase{"clockwise_outline_made_solid",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, square(0, 0, 4, true));
-                     l.EnsureWinding(0, false);
-                     addPolygon(l, square(1, 1, 2, false));
-                     l.EnsureWinding(1, true);
-                 },
-                 8,
-                 {true, false},
-                 8,
-                 12.0},
-        TessCase{"two_vertex_contour_ignored",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, {{5, 5}, {6, 6}});
-                     addPolygon(l, square(0, 0, 1));
-                 },
-                 4,
-                 {true},
-                 2,
-                 1.0},
-        TessCase{"overlapping_squares_merge",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, square(0, 0, 2));
-                     addPolygon(l, square(1, 1, 2));
-                 },
-                 8,
-                 {true},
-                 -1,
-                 7.0},
-        TessCase{"disjoint_squares",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, square(0, 0, 1));
-                     addPolygon(l, square(3, 0, 1));
-                 },
-                 8,
-                 {true, true},
-                 4,
-                 2.0},
-        TessCase{"board_with_drill",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
-                     l.AddCircle(10, 10, 0.5, true, false);
-                 },
-                 36,
-                 {true, false},
-                 -1,
-                 5000.0 - circleArea(32, 0.5)},
-        TessCase{"hole_touching_outline",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, square(0, 0, 4));
-                     addPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
-                 },
-                 8,
-                 {true},
-                 -1,
-                 16.0 - 5.0},
-        TessCase{"hole_crossing_outline",
-                 [](VRML_LAYER& l) {
-                     addPolygon(l, square(0, 0, 4));
-                     addPolygon(l, square(-1, 1, 2, true));
-                 },
-                 8,
-                 {true},
-                 -1,
-                 14.0}),
+    ::testing::Values(TessCase{"square",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 1));
+                               },
+                               4,
+                               {true},
+                               2,
+                               1.0},
+                      TessCase{"square_with_square_hole",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                                   idf_test::AddPolygon(l, idf_test::Square(1, 1, 2, true));
+                               },
+                               8,
+                               {true, false},
+                               8,
+                               12.0},
+                      TessCase{"clockwise_outline_made_solid",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 4, true));
+                                   l.EnsureWinding(0, false);
+                                   idf_test::AddPolygon(l, idf_test::Square(1, 1, 2, false));
+                                   l.EnsureWinding(1, true);
+                               },
+                               8,
+                               {true, false},
+                               8,
+                               12.0},
+                      TessCase{"two_vertex_contour_ignored",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, {{5, 5}, {6, 6}});
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 1));
+                               },
+                               4,
+                               {true},
+                               2,
+                               1.0},
+                      TessCase{"overlapping_squares_merge",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 2));
+                                   idf_test::AddPolygon(l, idf_test::Square(1, 1, 2));
+                               },
+                               8,
+                               {true},
+                               -1,
+                               7.0},
+                      TessCase{"disjoint_squares",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 1));
+                                   idf_test::AddPolygon(l, idf_test::Square(3, 0, 1));
+                               },
+                               8,
+                               {true, true},
+                               4,
+                               2.0},
+                      TessCase{"board_with_drill",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+                                   l.AddCircle(10, 10, 0.5, true, false);
+                               },
+                               36,
+                               {true, false},
+                               -1,
+                               5000.0 - circleArea(32, 0.5)},
+                      TessCase{"hole_touching_outline",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                                   idf_test::AddPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
+                               },
+                               8,
+                               {true},
+                               -1,
+                               16.0 - 5.0},
+                      TessCase{"hole_crossing_outline",
+                               [](VRML_LAYER& l) {
+                                   idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                                   idf_test::AddPolygon(l, idf_test::Square(-1, 1, 2, true));
+                               },
+                               8,
+                               {true},
+                               -1,
+                               14.0}),
     CaseName());
 
 TEST(VrmlLayer, OverlapIntersectionsAreExtraVerticesAfterOwnIds) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 2));
-    addPolygon(layer, square(1, 1, 2));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 2));
+    idf_test::AddPolygon(layer, idf_test::Square(1, 1, 2));
     ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
     EXPECT_EQ(layer.GetOutlineCount(), 1);
     EXPECT_EQ(layer.GetExtraVertexCount(), 2);
@@ -501,7 +492,7 @@ TEST(VrmlLayer, OverlapIntersectionsAreExtraVerticesAfterOwnIds) {
 
 TEST(VrmlLayer, DegenerateTriangleIsDropped) {
     VRML_LAYER layer;
-    addPolygon(layer, {{0, 0}, {1, 0}, {1, 1e-5}});
+    idf_test::AddPolygon(layer, {{0, 0}, {1, 0}, {1, 1e-5}});
     ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
     EXPECT_EQ(layer.GetOutlineCount(), 1);
     EXPECT_TRUE(layer.GetTriangles().empty());
@@ -509,9 +500,10 @@ TEST(VrmlLayer, DegenerateTriangleIsDropped) {
 
 TEST(VrmlLayer, HolesOnlyGivesHoleBoundariesAsSolidLoops) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 1, true));
-    addPolygon(layer, square(3, 0, 1, true));
-    addPolygon(layer, square(10, 10, 5, false));  // solid: not part of a holes-only pass
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1, true));
+    idf_test::AddPolygon(layer, idf_test::Square(3, 0, 1, true));
+    idf_test::AddPolygon(
+        layer, idf_test::Square(10, 10, 5, false));  // solid: not part of a holes-only pass
     ASSERT_TRUE(layer.Tesselate(nullptr, true)) << layer.GetError();
     EXPECT_EQ(layer.GetOutlineSolid(), (std::vector<bool>{true, true}));
     EXPECT_TRUE(layer.GetTriangles().empty());
@@ -520,11 +512,11 @@ TEST(VrmlLayer, HolesOnlyGivesHoleBoundariesAsSolidLoops) {
 
 TEST(VrmlLayer, HolesLayerIsCutOutAndNumberedAfterOwnVertices) {
     VRML_LAYER holes;
-    addPolygon(holes, square(1, 1, 1, true));
-    addPolygon(holes, square(3, 1, 1, true));
+    idf_test::AddPolygon(holes, idf_test::Square(1, 1, 1, true));
+    idf_test::AddPolygon(holes, idf_test::Square(3, 1, 1, true));
 
     VRML_LAYER board;
-    addPolygon(board, square(0, 0, 5));
+    idf_test::AddPolygon(board, idf_test::Square(0, 0, 5));
     ASSERT_TRUE(board.Tesselate(&holes, false)) << board.GetError();
 
     EXPECT_EQ(board.GetOutputVertexCount(), 12);
@@ -549,7 +541,7 @@ TEST(VrmlLayer, HolesLayerIsCutOutAndNumberedAfterOwnVertices) {
 
 TEST(VrmlLayer, ImportRefusesBadArguments) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 1));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1));
     EXPECT_EQ(layer.Import(-1, nullptr), -1);
     EXPECT_EQ(layer.GetError(), "Import(): invalid index ( start < 0 )");
     EXPECT_EQ(layer.Import(0, nullptr), -1);
@@ -586,18 +578,20 @@ INSTANTIATE_TEST_SUITE_P(
         TessErrorCase{"empty", [](VRML_LAYER&) {}, false, "Tesselate(): not enough vertices"},
         TessErrorCase{"two_vertices",
                       [](VRML_LAYER& l) {
-                          addPolygon(l, {{0, 0}, {1, 1}});
+                          idf_test::AddPolygon(l, {{0, 0}, {1, 1}});
                       },
                       false, "Tesselate(): not enough vertices"},
-        TessErrorCase{"only_a_hole", [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1, true)); },
-                      false, "tesselate(): no solid contours"},
+        TessErrorCase{
+            "only_a_hole",
+            [](VRML_LAYER& l) { idf_test::AddPolygon(l, idf_test::Square(0, 0, 1, true)); }, false,
+            "tesselate(): no solid contours"},
         TessErrorCase{"holes_only_without_hole",
-                      [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1)); }, true,
-                      "tesselate(): no hole contours"},
+                      [](VRML_LAYER& l) { idf_test::AddPolygon(l, idf_test::Square(0, 0, 1)); },
+                      true, "tesselate(): no hole contours"},
         TessErrorCase{"contours_too_short",
                       [](VRML_LAYER& l) {
-                          addPolygon(l, {{0, 0}, {1, 1}});
-                          addPolygon(l, {{2, 0}, {3, 1}});
+                          idf_test::AddPolygon(l, {{0, 0}, {1, 1}});
+                          idf_test::AddPolygon(l, {{2, 0}, {3, 1}});
                       },
                       false, "tesselate(): no solid contours"}),
     CaseName());
@@ -629,7 +623,7 @@ TEST(VrmlLayer, SelfIntersectingContourIsResolved) {
     // A bow tie: two triangles meeting at (1, 1); only the positively wound
     // lobe is filled.
     VRML_LAYER layer;
-    addPolygon(layer, {{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+    idf_test::AddPolygon(layer, {{0, 0}, {2, 2}, {2, 0}, {0, 2}});
     ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
     int clockwise = 0;
     EXPECT_NEAR(triangleArea(layer, &clockwise), 1.0, 1e-12);

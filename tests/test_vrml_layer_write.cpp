@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "layer_shapes.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
 
@@ -27,21 +28,7 @@ struct CaseName {
     }
 };
 
-struct Pt {
-    double x;
-    double y;
-};
-
-void addPolygon(VRML_LAYER& aLayer, const std::vector<Pt>& aPoints) {
-    int c = aLayer.StartContour(false);
-    for (const Pt& p : aPoints) ASSERT_TRUE(aLayer.AddVertex(c, p.x, p.y)) << aLayer.GetError();
-}
-
-std::vector<Pt> square(double x0, double y0, double side, bool clockwise = false) {
-    std::vector<Pt> pts = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-    if (clockwise) std::swap(pts[1], pts[3]);
-    return pts;
-}
+using idf_test::Pt;
 
 std::string goldenPath(const std::string& aName) {
     return std::string(IDF_FIXTURES_DIR) + "/vrml/" + aName + ".txt";
@@ -93,45 +80,46 @@ void pentagon(VRML_LAYER& aLayer) {
     std::vector<Pt> pts;
     for (int k = 0; k < 5; ++k)
         pts.push_back({std::cos(2 * kPi * k / 5), std::sin(2 * kPi * k / 5)});
-    addPolygon(aLayer, pts);
+    idf_test::AddPolygon(aLayer, pts);
 }
 
 void platedHole(VRML_LAYER& aLayer) {
-    addPolygon(aLayer, square(0, 0, 4));
+    idf_test::AddPolygon(aLayer, idf_test::Square(0, 0, 4));
     aLayer.AddCircle(2, 2, 0.5, true, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayerWrite, Golden,
     ::testing::Values(
-        GoldenCase{"square_prism", [](VRML_LAYER& l) { addPolygon(l, square(0, 0, 1)); }, false,
+        GoldenCase{"square_prism",
+                   [](VRML_LAYER& l) { idf_test::AddPolygon(l, idf_test::Square(0, 0, 1)); }, false,
                    Writer::Prism, false},
         GoldenCase{"square_hole_prism",
                    [](VRML_LAYER& l) {
-                       addPolygon(l, square(0, 0, 4));
-                       addPolygon(l, square(1, 1, 2, true));
+                       idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                       idf_test::AddPolygon(l, idf_test::Square(1, 1, 2, true));
                    },
                    false, Writer::Prism, false},
         GoldenCase{"pentagon_prism", pentagon, false, Writer::Prism, false},
         GoldenCase{"holes_only_prism",
                    [](VRML_LAYER& l) {
-                       addPolygon(l, square(0, 0, 1, true));
-                       addPolygon(l, square(2, 0, 1, true));
+                       idf_test::AddPolygon(l, idf_test::Square(0, 0, 1, true));
+                       idf_test::AddPolygon(l, idf_test::Square(2, 0, 1, true));
                    },
                    true, Writer::Prism, false},
         GoldenCase{"plated_hole_without_walls", platedHole, false, Writer::Prism, false},
         GoldenCase{"plated_hole_with_walls", platedHole, false, Writer::Prism, true},
         GoldenCase{"square_hole_planar",
                    [](VRML_LAYER& l) {
-                       addPolygon(l, square(0, 0, 4));
-                       addPolygon(l, square(1, 1, 2, true));
+                       idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                       idf_test::AddPolygon(l, idf_test::Square(1, 1, 2, true));
                    },
                    false, Writer::Planar, false}),
     CaseName());
 
 TEST(VrmlLayerWrite, SquarePrismEntriesTwoPerLine) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 1));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1));
     ASSERT_TRUE(layer.Tesselate(nullptr, false));
     std::ostringstream out;
     ASSERT_TRUE(layer.Write3DVertices(1.6, 0.0, out, 5));
@@ -161,7 +149,7 @@ TEST(VrmlLayerWrite, FaceTripletsFourPerLineThenWallsOnANewLine) {
     for (int sides : {4, 5}) {
         VRML_LAYER layer;
         if (sides == 4)
-            addPolygon(layer, square(0, 0, 1));
+            idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1));
         else
             pentagon(layer);
         ASSERT_TRUE(layer.Tesselate(nullptr, false));
@@ -196,7 +184,7 @@ class NumberFormat : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(NumberFormat, HeightIsWrittenAsExpected) {
     const NumberCase& c = GetParam();
     VRML_LAYER layer;
-    addPolygon(layer, square(0.125, 1.23456, 1));
+    idf_test::AddPolygon(layer, idf_test::Square(0.125, 1.23456, 1));
     ASSERT_TRUE(layer.Tesselate(nullptr, false));
     std::ostringstream out;
     ASSERT_TRUE(
@@ -221,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VrmlLayerWrite, CoordinatesUseTheSameFormat) {
     VRML_LAYER layer;
-    addPolygon(layer, {{0.125, 1.23456}, {5, 1.23456}, {5, 7}});
+    idf_test::AddPolygon(layer, {{0.125, 1.23456}, {5, 1.23456}, {5, 7}});
     ASSERT_TRUE(layer.Tesselate(nullptr, false));
     std::ostringstream out;
     ASSERT_TRUE(layer.Write3DVertices(1, 0, out, 2));
@@ -263,11 +251,11 @@ TEST_P(WriteErrors, RefusesAndWritesNothing) {
     const WriteErrorCase& c = GetParam();
     VRML_LAYER layer;
     if (c.tessellate) {
-        addPolygon(layer, square(0, 0, 1, true));
+        idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1, true));
         ASSERT_TRUE(layer.Tesselate(nullptr, true)) << layer.GetError();
     } else {
         // Only a hole: the tessellation fails and leaves no results.
-        addPolygon(layer, square(0, 0, 1, true));
+        idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1, true));
         ASSERT_FALSE(layer.Tesselate(nullptr, false));
     }
     std::ostringstream out;
@@ -312,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VrmlLayerWrite, FailedStreamIsReported) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 1));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 1));
     ASSERT_TRUE(layer.Tesselate(nullptr, false));
     std::ostringstream out;
     out.setstate(std::ios::badbit);
@@ -367,55 +355,55 @@ double polygonArea(int n, double r) {
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayerWrite, PrismReadBack,
-    ::testing::Values(SolidCase{"board_rectangle",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
-                                },
-                                5000.0},
-                      SolidCase{"board_with_drill",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
-                                    l.AddCircle(10, 10, 0.5, true, false);
-                                },
-                                5000.0 - polygonArea(32, 0.5)},
-                      SolidCase{"round_board",
-                                [](VRML_LAYER& l) { l.AddCircle(0, 0, 10, false, false); },
-                                polygonArea(126, 10)},
-                      SolidCase{"overlapping_squares",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, square(0, 0, 2));
-                                    addPolygon(l, square(1, 1, 2));
-                                },
-                                7.0},
-                      SolidCase{"hole_touching_outline",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, square(0, 0, 4));
-                                    addPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
-                                },
-                                11.0, true},
-                      SolidCase{"touching_holes",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, square(0, 0, 10));
-                                    addPolygon(l, square(2, 2, 2, true));
-                                    addPolygon(l, square(4, 4, 2, true));
-                                },
-                                92.0, true},
-                      SolidCase{"repeated_vertex",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, {{0, 0}, {0, 0}, {3, 0}, {3, 3}, {0, 3}});
-                                },
-                                9.0},
-                      SolidCase{"last_vertex_repeats_first",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}});
-                                },
-                                9.0},
-                      SolidCase{"hole_crossing_outline",
-                                [](VRML_LAYER& l) {
-                                    addPolygon(l, square(0, 0, 4));
-                                    addPolygon(l, square(-1, 1, 2, true));
-                                },
-                                14.0}),
+    ::testing::Values(
+        SolidCase{"board_rectangle",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+                  },
+                  5000.0},
+        SolidCase{"board_with_drill",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+                      l.AddCircle(10, 10, 0.5, true, false);
+                  },
+                  5000.0 - polygonArea(32, 0.5)},
+        SolidCase{"round_board", [](VRML_LAYER& l) { l.AddCircle(0, 0, 10, false, false); },
+                  polygonArea(126, 10)},
+        SolidCase{"overlapping_squares",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, idf_test::Square(0, 0, 2));
+                      idf_test::AddPolygon(l, idf_test::Square(1, 1, 2));
+                  },
+                  7.0},
+        SolidCase{"hole_touching_outline",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                      idf_test::AddPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
+                  },
+                  11.0, true},
+        SolidCase{"touching_holes",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, idf_test::Square(0, 0, 10));
+                      idf_test::AddPolygon(l, idf_test::Square(2, 2, 2, true));
+                      idf_test::AddPolygon(l, idf_test::Square(4, 4, 2, true));
+                  },
+                  92.0, true},
+        SolidCase{"repeated_vertex",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, {{0, 0}, {0, 0}, {3, 0}, {3, 3}, {0, 3}});
+                  },
+                  9.0},
+        SolidCase{"last_vertex_repeats_first",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}});
+                  },
+                  9.0},
+        SolidCase{"hole_crossing_outline",
+                  [](VRML_LAYER& l) {
+                      idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
+                      idf_test::AddPolygon(l, idf_test::Square(-1, 1, 2, true));
+                  },
+                  14.0}),
     CaseName());
 
 vrml_check::Shape readBackPrism(VRML_LAYER& aLayer) {
@@ -432,7 +420,7 @@ vrml_check::Shape readBackPrism(VRML_LAYER& aLayer) {
 
 TEST(VrmlLayerWrite, OverlappingDrillsMergeIntoOneClosedHole) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 10));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 10));
     layer.AddCircle(5, 5, 1, true, false);
     layer.AddCircle(5.5, 5, 1, true, false);
     ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
@@ -449,7 +437,7 @@ TEST(VrmlLayerWrite, OverlappingDrillsMergeIntoOneClosedHole) {
 
 TEST(VrmlLayerWrite, PlatedHoleWallsAreLeftOutOnRequest) {
     VRML_LAYER layer;
-    addPolygon(layer, square(0, 0, 4));
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 4));
     layer.AddCircle(2, 2, 0.5, true, true);
     ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
 
@@ -465,9 +453,9 @@ TEST(VrmlLayerWrite, PlatedHoleWallsAreLeftOutOnRequest) {
 
 TEST(VrmlLayerWrite, HolesLayerVerticesAreWritten) {
     VRML_LAYER holes;
-    addPolygon(holes, square(1, 1, 1, true));
+    idf_test::AddPolygon(holes, idf_test::Square(1, 1, 1, true));
     VRML_LAYER board;
-    addPolygon(board, square(0, 0, 3));
+    idf_test::AddPolygon(board, idf_test::Square(0, 0, 3));
     ASSERT_TRUE(board.Tesselate(&holes, false)) << board.GetError();
 
     std::ostringstream points;
