@@ -186,6 +186,51 @@ TEST_F(SlabforgeRun, BrokenBoardCreatesNoFile) {
     EXPECT_EQ(ReadFileText(dir.File("board.wrl")), "earlier scene\n");
 }
 
+// Every failure ends with -1 and its message, and leaves an earlier scene and the directory as
+// they were: no new file, no temporary file.
+struct FAILURE_CASE {
+    const char* label;
+    const char* board;  // content of board.emn
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class FailureKeepsEarlierScene : public SlabforgeRun,
+                                 public ::testing::WithParamInterface<FAILURE_CASE> {};
+
+TEST_P(FailureKeepsEarlierScene, StatusMessageAndFiles) {
+    Write("board.emn", GetParam().board);
+    Write("board.wrl", "earlier scene\n");
+    PROCESS_RESULT r = Run(GetParam().args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(Has(r.out + r.err, GetParam().message)) << r.out << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl")), "earlier scene\n");
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"board.emn", "board.wrl"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureKeepsEarlierScene,
+    ::testing::Values(
+        FAILURE_CASE{"ScaleTooSmall",
+                     RECT_BOARD,
+                     {"-f", "board.emn", "-s", "0.0009"},
+                     "scale factor out of range (0.0009); range is 0.001 to 10.0"},
+        FAILURE_CASE{"ScaleTooLarge",
+                     RECT_BOARD,
+                     {"-f", "board.emn", "-s", "10.01"},
+                     "scale factor out of range (10.01); range is 0.001 to 10.0"},
+        FAILURE_CASE{"UnknownOption", RECT_BOARD, {"-f", "board.emn", "-x"}, "Usage:"},
+        FAILURE_CASE{"HeaderOnly",
+                     ".HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
+                     {"-f", "board.emn"},
+                     "* empty IDF file: '"},
+        FAILURE_CASE{"BadLoopRecord",
+                     ".HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n.BOARD_OUTLINE\n1.6\n"
+                     "0 0 0 0\nx 10 0 0\n.END_BOARD_OUTLINE\n",
+                     {"-f", "board.emn"},
+                     "Failed to read IDF data: "}),
+    [](const ::testing::TestParamInfo<FAILURE_CASE>& aInfo) { return aInfo.param.label; });
+
 TEST_F(SlabforgeRun, SceneLandsBesideInput) {
     ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
     Write("sub/board.emn", RECT_BOARD);
