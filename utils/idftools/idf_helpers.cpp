@@ -117,6 +117,19 @@ bool ParseNumber(const std::string& aField, double& aValue) {
     return true;
 }
 
+bool ParseInteger(const std::string& aField, int& aValue) {
+    std::istringstream is(aField);
+    is.exceptions(std::ios::badbit);
+    is.imbue(std::locale::classic());
+    int value = 0;
+    is >> value;
+
+    if (is.fail()) return false;
+
+    aValue = value;
+    return true;
+}
+
 bool ParseIDFLayer(const std::string& aToken, IDF3::LAYER_KIND& aLayer) {
     static const struct {
         const char* keyword;

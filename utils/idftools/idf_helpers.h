@@ -66,6 +66,10 @@ bool MatchToken(const char* aKeyword, const std::string& aToken);
 // after a valid number are ignored. False when no number could be read.
 bool ParseNumber(const std::string& aField, double& aValue);
 
+// The same for an int: leading white space skipped, anything after the digits ignored. An
+// allocation failure inside the extraction passes through instead of reading as "no integer".
+bool ParseInteger(const std::string& aField, int& aValue);
+
 bool ParseIDFLayer(const std::string& aToken, IDF3::LAYER_KIND& aLayer);
 bool ParseOwner(const std::string& aToken, IDF3::OWNER_KIND& aOwner);
 

@@ -23,20 +23,6 @@ bool IsStraight(double aAngle) {
     return aAngle > -IDF3::MIN_ANGLE && aAngle < IDF3::MIN_ANGLE;
 }
 
-bool ParseInteger(const std::string& aField, int& aValue) {
-    std::istringstream is(aField);
-    // Lets an allocation failure inside the extraction through instead of a "not numeric".
-    is.exceptions(std::ios::badbit);
-    is.imbue(std::locale::classic());
-    int value = 0;
-    is >> value;
-
-    if (is.fail()) return false;
-
-    aValue = value;
-    return true;
-}
-
 // Puts the stream back to the start of the line that ended the run, so the caller reads it.
 void Rewind(std::istream& aStream, std::streampos aPosition) {
     aStream.clear(aStream.rdstate() & ~std::ios::eofbit);
@@ -122,7 +108,7 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
 
     int recordIndex = 0;
 
-    if (!ParseInteger(field, recordIndex)) {
+    if (!IDF3::ParseInteger(field, recordIndex)) {
         if (outline.outlineType == IDF3::OUTLINE_COMPONENT && IDF3::MatchToken("PROP", field)) {
             Rewind(stream, position);
 

@@ -100,18 +100,6 @@ bool ReadRecord(std::istream& aFile, std::string& aLine, bool& isComment, std::s
     return false;
 }
 
-bool ParseLeadingInt(const std::string& aField, int& aValue) {
-    std::istringstream is(aField);
-    is.imbue(std::locale::classic());
-    int value = 0;
-    is >> value;
-
-    if (is.fail()) return false;
-
-    aValue = value;
-    return true;
-}
-
 bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
     if (aField == "3.0" || aField == "3." || aField == "3") {
         aVersion = IDF3::VERSION_3;

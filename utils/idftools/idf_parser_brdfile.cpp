@@ -67,7 +67,7 @@ void readRecord2(const std::string& aLine, IDF3::FILE_VERSION& aVersion, std::st
                   "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, "
                   "FIELD 5: no Board File Version number");
 
-    if (!IDF3::PARSER::ParseLeadingInt(token, aFileVersion)) {
+    if (!IDF3::ParseInteger(token, aFileVersion)) {
         IDF_WARN(kHeaderMethod, "invalid Board File Version in header\n",
                  "* Setting default version of 1\n");
         aFileVersion = 1;

@@ -15,10 +15,6 @@ namespace PARSER {
 // good before one was found; a last line without a final line feed still counts.
 bool ReadRecord(std::istream& aFile, std::string& aLine, bool& isComment, std::streampos& aPos);
 
-// Reads a decimal integer the way a text stream extracts an int: leading white space is
-// skipped and anything after the digits ignored. False when no integer can be read.
-bool ParseLeadingInt(const std::string& aField, int& aValue);
-
 // The IDF version field of a header, compared byte for byte. False for anything else.
 bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion);
 

@@ -68,7 +68,7 @@ void readLibRecord2(const std::string& aLine, IDF3::FILE_VERSION& aVersion, std:
                   "invalid IDF library file\n* Violation of specification:\n* HEADER section, "
                   "RECORD 2, FIELD 5: no Library File Version number");
 
-    if (!IDF3::PARSER::ParseLeadingInt(token, aFileVersion)) {
+    if (!IDF3::ParseInteger(token, aFileVersion)) {
         IDF_WARN(kLibHeaderMethod, "invalid Library File Version in header\n",
                  "* Setting default version of 1\n");
         aFileVersion = 1;
