@@ -59,18 +59,9 @@ bool IsLine(double aSweep) {
     return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE;
 }
 
-std::string Fixed(double aValue, int aDecimals) {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.precision(aDecimals);
-    os << aValue;
-    return os.str();
-}
-
 // The value a reader gets back from Fixed(aValue, 3).
 double AsWrittenInThree(double aValue) {
-    std::istringstream field(Fixed(aValue, 3));
+    std::istringstream field(tracelift::Fixed(aValue, 3));
     field.imbue(std::locale::classic());
     double value = aValue;
     field >> value;
@@ -157,6 +148,15 @@ bool CountsFitTheFile(const std::string& aFileName) {
 }
 
 }  // namespace
+
+std::string tracelift::Fixed(double aValue, int aDecimals) {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.precision(aDecimals);
+    os << aValue;
+    return os.str();
+}
 
 TRACELIFT::~TRACELIFT() = default;
 
@@ -533,7 +533,8 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
                 tracelift::ThouText(toThou(aPoint.x)) + " " + tracelift::ThouText(toThou(aPoint.y));
         } else {
             int decimals = record < 2 ? 3 : 5;
-            text = Fixed(aPoint.x, decimals) + " " + Fixed(aPoint.y, decimals);
+            text =
+                tracelift::Fixed(aPoint.x, decimals) + " " + tracelift::Fixed(aPoint.y, decimals);
         }
 
         ++record;
@@ -548,7 +549,7 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
     };
 
     auto angleOf = [](const IDF_EDGE& aEdge) {
-        return IsLine(aEdge.sweep) ? std::string("0") : Fixed(aEdge.sweep, 2);
+        return IsLine(aEdge.sweep) ? std::string("0") : tracelift::Fixed(aEdge.sweep, 2);
     };
 
     if (outline.size() == 1) {

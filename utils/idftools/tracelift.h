@@ -119,6 +119,9 @@ void WriteUsage(std::ostream& aOut);
 // Runs the dialogue; false when the input ends before every answer is given.
 bool AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, ANSWERS& aAnswers);
 
+// aValue in fixed notation with aDecimals decimals, in the classic locale (the file's numbers).
+std::string Fixed(double aValue, int aDecimals);
+
 // Height in thou for the header record: x 1000, truncated after snapping to a near whole number.
 std::string ThouText(double aValue);
 

@@ -117,15 +117,6 @@ bool AskComments(std::istream& aIn, std::ostream& aOut, std::list<std::string>& 
     return false;
 }
 
-std::string Fixed(double aValue, int aDecimals) {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.precision(aDecimals);
-    os << aValue;
-    return os.str();
-}
-
 }  // namespace
 
 void tracelift::WriteUsage(std::ostream& aOut) {
