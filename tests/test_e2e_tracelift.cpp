@@ -281,7 +281,7 @@ const DRAWING_CASE kDrawingCases[] = {
     {"TiltedCircleLeftOut", "tilted_circle_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
      "[INFO] 1 CIRCLE entities ignored (not in the XY plane)\n"},
     {"ExtrasReported", "square_with_extras_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
-     "[INFO] 1 segments not part of the outline\n"},
+     "[INFO] 66 segments not part of the outline\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(kDrawingCases),
@@ -308,13 +308,11 @@ TEST(TraceliftProgram, EveryKindLeftOutIsReported) {
         RunTracelift(dir, Answers(Fixture("square_with_extras_r2000.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
+    // The stray line, the inserted block's line and the 64 segments of the open spline.
     EXPECT_EQ(run.err,
-              "[INFO] 1 INSERT entities ignored\n"
-              "[INFO] 1 LINE entities ignored (inside a block definition)\n"
               "[INFO] 2 POINT entities ignored\n"
-              "[INFO] 1 SPLINE entities ignored\n"
               "[INFO] 1 TEXT entities ignored\n"
-              "[INFO] 1 segments not part of the outline\n");
+              "[INFO] 66 segments not part of the outline\n");
 }
 
 struct FAILURE_CASE {
@@ -392,7 +390,7 @@ TEST(TraceliftProgram, WholeDialogueWithRefusedAnswers) {
                           "Mm\n in\nIN\n"
                           "\nsay \"hi\"\nMy Geometry\n"
                           "\"\nPN 100-2\n"
-                          "0.001\nabc\n0.0625abc\n"
+                          "0.001\nabc\n0.0625abc\n0.0625\n"
                           "# kept as is\nmade by a test\n \n\n"
                           "out.IDF\nout.idf\n";
 
