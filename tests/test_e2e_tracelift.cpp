@@ -351,7 +351,7 @@ const DRAWING_CASE kDrawingCases[] = {
     {"TiltedCircleLeftOut", "tilted_circle_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
      "[INFO] 1 CIRCLE entities ignored (not in the XY plane)\n"},
     {"ExtrasReported", "square_with_extras_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
-     "[INFO] 66 segments not part of the outline\n"},
+     "[INFO] 65 segments not part of the outline\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(kDrawingCases),
@@ -680,11 +680,11 @@ TEST(TraceliftProgram, EveryKindLeftOutIsReported) {
         RunTracelift(dir, Answers(Fixture("square_with_extras_r2000.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
-    // The stray line, the inserted block's line and the 64 segments of the open spline.
+    // The stray line, the inserted block's line and the 63 segments of the open spline.
     EXPECT_EQ(run.err,
               "[INFO] 2 POINT entities ignored\n"
               "[INFO] 1 TEXT entities ignored\n"
-              "[INFO] 66 segments not part of the outline\n");
+              "[INFO] 65 segments not part of the outline\n");
 }
 
 struct FAILURE_CASE {

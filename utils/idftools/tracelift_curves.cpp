@@ -72,7 +72,21 @@ std::vector<IDF_COORD> Flatten(const CURVE& aCurve, const std::vector<double>& a
         }
     }
 
-    return points;
+    // Points on a straight stretch add records, not shape.
+    std::vector<IDF_COORD> kept{points.front()};
+
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const IDF_COORD& a = kept.back();
+        const IDF_COORD& b = points[i + 1];
+        double length = std::hypot(b.x - a.x, b.y - a.y);
+
+        if (DistanceToChord(points[i], a, b) > 1e-9 * std::max(1.0, length)) {
+            kept.push_back(points[i]);
+        }
+    }
+
+    kept.push_back(points.back());
+    return kept;
 }
 
 bool Finite(const IDF_COORD& aPoint) {
