@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <limits>
 #include <list>
-#include <map>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -50,10 +49,12 @@ double Length(const IDF_EDGE& aEdge) {
     return std::fabs(aEdge.sweep) * PI / 180.0 * aEdge.radius;
 }
 
-// Files end points in square cells one snap distance wide: a point that snaps to a node lies
-// in the node's cell or one of the eight around it.
+// Files end points in square cells two snap distances wide: a point that snaps to a node lies
+// in the node's cell or in the neighbour on the nearer side, in x and in y.
 class NODE_SNAP {
 public:
+    explicit NODE_SNAP(std::size_t aPoints) { cells.reserve(aPoints); }
+
     std::size_t Node(const IDF_COORD& aPoint) {
         long long cx = 0;
         long long cy = 0;
@@ -65,20 +66,23 @@ public:
             }
 
             uncelled.push_back(points.size());
-            points.push_back(aPoint);
-            return points.size() - 1;
+            return add(aPoint);
         }
 
         std::size_t best = NONE;
         double bestDist = 0.0;
+        double fx = aPoint.x / CELL - static_cast<double>(cx);
+        double fy = aPoint.y / CELL - static_cast<double>(cy);
+        long long nx = fx < 0.5 ? cx - 1 : cx + 1;
+        long long ny = fy < 0.5 ? cy - 1 : cy + 1;
 
-        for (long long ix = cx - 1; ix <= cx + 1; ++ix) {
-            for (long long iy = cy - 1; iy <= cy + 1; ++iy) {
+        for (long long ix : {cx, nx}) {
+            for (long long iy : {cy, ny}) {
                 auto found = cells.find(Key(ix, iy));
 
                 if (found == cells.end()) continue;
 
-                for (std::size_t node : found->second) {
+                for (std::size_t node = found->second; node != NONE; node = nextInCell[node]) {
                     double d = Dist2(points[node], aPoint);
 
                     if (d <= SNAP_SQ && (best == NONE || d < bestDist)) {
@@ -91,9 +95,15 @@ public:
 
         if (best != NONE) return best;
 
-        cells[Key(cx, cy)].push_back(points.size());
-        points.push_back(aPoint);
-        return points.size() - 1;
+        std::size_t node = add(aPoint);
+        auto inserted = cells.emplace(Key(cx, cy), node);
+
+        if (!inserted.second) {
+            nextInCell[node] = inserted.first->second;
+            inserted.first->second = node;
+        }
+
+        return node;
     }
 
     const IDF_COORD& Point(std::size_t aNode) const { return points[aNode]; }
@@ -101,11 +111,18 @@ public:
 
 private:
     static constexpr double SNAP_SQ = IDF3::SNAP_DIST * IDF3::SNAP_DIST;
+    static constexpr double CELL = 2.0 * IDF3::SNAP_DIST;
     static constexpr double MAX_CELLED = 1e12;
 
     struct KEY_HASH {
         std::size_t operator()(const std::pair<long long, long long>& aKey) const {
-            return std::hash<long long>()(aKey.first * 1000003LL ^ aKey.second);
+            // splitmix64 of both cell numbers, so that neighbouring cells scatter.
+            unsigned long long z =
+                static_cast<unsigned long long>(aKey.first) * 0x9E3779B97F4A7C15ULL ^
+                static_cast<unsigned long long>(aKey.second);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            return static_cast<std::size_t>(z ^ (z >> 31));
         }
     };
 
@@ -125,13 +142,20 @@ private:
         // Written so that NaN is not celled either.
         if (!(std::fabs(aPoint.x) <= MAX_CELLED && std::fabs(aPoint.y) <= MAX_CELLED)) return false;
 
-        aX = static_cast<long long>(std::floor(aPoint.x / IDF3::SNAP_DIST));
-        aY = static_cast<long long>(std::floor(aPoint.y / IDF3::SNAP_DIST));
+        aX = static_cast<long long>(std::floor(aPoint.x / CELL));
+        aY = static_cast<long long>(std::floor(aPoint.y / CELL));
         return true;
     }
 
+    std::size_t add(const IDF_COORD& aPoint) {
+        points.push_back(aPoint);
+        nextInCell.push_back(NONE);
+        return points.size() - 1;
+    }
+
     std::vector<IDF_COORD> points;
-    std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, KEY_HASH> cells;
+    std::vector<std::size_t> nextInCell;  // the cell's other nodes, a chain from its first
+    std::unordered_map<std::pair<long long, long long>, std::size_t, KEY_HASH> cells;
     std::vector<std::size_t> uncelled;
 };
 
@@ -161,7 +185,7 @@ struct CANDIDATE {
 
 class ASSEMBLY {
 public:
-    explicit ASSEMBLY(POOL& aPool) : pool(aPool) {}
+    explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
 
     IDF3::ASSEMBLY_REPORT Run(IDF_OUTLINE& aOutline);
 
@@ -197,7 +221,18 @@ private:
 };
 
 void ASSEMBLY::collect() {
-    std::map<std::tuple<std::size_t, std::size_t, long long>, bool> seen;
+    struct KEY {
+        std::size_t low, high;
+        long long sweep;
+        std::size_t edge;
+
+        bool operator<(const KEY& aOther) const {
+            return std::tie(low, high, sweep, edge) <
+                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.edge);
+        }
+    };
+
+    std::vector<KEY> keys;
     std::size_t order = 0;
 
     for (auto it = pool.begin(); it != pool.end(); ++it, ++order) {
@@ -219,15 +254,34 @@ void ASSEMBLY::collect() {
         // Zero length once snapped: nothing to walk along.
         if (a == b) continue;
 
-        // The same line or arc drawn twice, in either direction, is one edge.
         double sweep = IsLine(edge) ? 0.0 : (a < b ? edge.sweep : -edge.sweep);
-        auto key = std::make_tuple(std::min(a, b), std::max(a, b), std::llround(sweep * 100.0));
-
-        if (!seen.emplace(key, true).second) continue;
-
+        keys.push_back({std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), edges.size()});
         edges.push_back({it, {a, b}, true});
         orderOf.push_back(order);
     }
+
+    // The same line or arc drawn twice, in either direction, is one edge: the first drawn.
+    std::sort(keys.begin(), keys.end());
+
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const KEY& k = keys[i];
+        const KEY& p = keys[i - 1];
+
+        if (k.low == p.low && k.high == p.high && k.sweep == p.sweep) edges[k.edge].alive = false;
+    }
+
+    std::vector<GRAPH_EDGE> kept;
+    std::vector<std::size_t> keptOrder;
+
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!edges[e].alive) continue;
+
+        kept.push_back(edges[e]);
+        keptOrder.push_back(orderOf[e]);
+    }
+
+    edges.swap(kept);
+    orderOf.swap(keptOrder);
 
     position.assign(2 * edges.size(), NONE);
     walked.assign(edges.size(), 0);
