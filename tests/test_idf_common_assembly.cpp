@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <memory>
@@ -279,6 +280,25 @@ TEST(AssembleOutline, ReportsTheClosedOutlinesNotUsed) {
     EXPECT_EQ(pool.size(), 8u);
 }
 
+TEST(AssembleOutline, LoopsTouchingAtAPointAreTwoOutlines) {
+    // Two squares sharing the corner (10, 10): the boundary passes it twice.
+    POOL pool = MakePool({{0, 0, 10, 0, 0},
+                          {10, 0, 10, 10, 0},
+                          {10, 10, 0, 10, 0},
+                          {0, 10, 0, 0, 0},
+                          {10, 10, 25, 10, 0},
+                          {25, 10, 25, 25, 0},
+                          {25, 25, 10, 25, 0},
+                          {10, 25, 10, 10, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_TRUE(Near(outline.front()->start, IDF_COORD(10, 10)));
+    EXPECT_EQ(report.unusedOutlines, 1u);
+}
+
 TEST(AssembleOutline, EndsWithinTheSnapDistanceCloseTheLoopExactly) {
     // An inch drawing rounded to four decimals: its ends are up to 0.0013 mm apart.
     POOL pool = MakePool({{0, 0, 10.0013, 0, 0},
@@ -452,6 +472,15 @@ TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
 
         ExpectClosedChain(outline);
         EXPECT_FALSE(report.gapClosed && circles) << "seed " << seed;
+
+        // A loop record may pass each point once.
+        std::vector<std::pair<double, double>> starts;
+
+        for (const IDF_EDGE* edge : outline) starts.emplace_back(edge->start.x, edge->start.y);
+
+        std::sort(starts.begin(), starts.end());
+        EXPECT_TRUE(std::adjacent_find(starts.begin(), starts.end()) == starts.end())
+            << "seed " << seed;
 
         // No circle left in the pool encloses more than the loop built.
         for (const auto& edge : pool) {

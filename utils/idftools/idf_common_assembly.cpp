@@ -193,7 +193,8 @@ private:
     void collect();
     void pruneDangling();
     std::vector<std::vector<std::size_t>> groups();
-    bool trace(const std::vector<std::size_t>& aGroup, CANDIDATE& aCandidate);
+    bool trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops);
+    void splitAtRepeatedNodes(const std::vector<HALF>& aWalk, std::vector<CANDIDATE>& aLoops);
     HALF firstHalf(const std::vector<std::size_t>& aGroup) const;
     HALF nextHalf(HALF aArriving) const;
     bool longestChain(CANDIDATE& aChain);
@@ -214,9 +215,10 @@ private:
     std::vector<GRAPH_EDGE> edges;
     std::vector<std::vector<HALF>> leaving;  // per node, the half-edges that start there
     std::vector<std::size_t> degree;
-    std::vector<std::size_t> orderOf;   // pool position per edge
-    std::vector<std::size_t> position;  // per half-edge, its place in the current walk
-    std::vector<char> walked;           // per edge, times the current boundary runs along it
+    std::vector<std::size_t> orderOf;    // pool position per edge
+    std::vector<std::size_t> position;   // per half-edge, its place in the current walk
+    std::vector<char> walked;            // per edge, times the current boundary runs along it
+    std::vector<std::size_t> nodePlace;  // per node, where the current loop left it
     std::vector<CANDIDATE> candidates;
 };
 
@@ -285,6 +287,7 @@ void ASSEMBLY::collect() {
 
     position.assign(2 * edges.size(), NONE);
     walked.assign(edges.size(), 0);
+    nodePlace.assign(snap.Count(), NONE);
     leaving.assign(snap.Count(), {});
     degree.assign(snap.Count(), 0);
 
@@ -489,7 +492,8 @@ double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
 
 // False when the walk ran along an edge both ways (a bridge between two boundaries): those
 // edges are then taken out and the groups formed again.
-bool ASSEMBLY::trace(const std::vector<std::size_t>& aGroup, CANDIDATE& aCandidate) {
+bool ASSEMBLY::trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops) {
+    std::vector<HALF> boundary;
     std::vector<HALF> walk;
     HALF h = firstHalf(aGroup);
 
@@ -504,16 +508,16 @@ bool ASSEMBLY::trace(const std::vector<std::size_t>& aGroup, CANDIDATE& aCandida
 
     for (HALF w : walk) position[w] = NONE;
 
-    aCandidate.halves.assign(walk.begin() + static_cast<std::ptrdiff_t>(from), walk.end());
+    boundary.assign(walk.begin() + static_cast<std::ptrdiff_t>(from), walk.end());
     std::vector<std::size_t> bridges;
 
-    for (HALF w : aCandidate.halves) {
+    for (HALF w : boundary) {
         if (++walked[w / 2] == 2) bridges.push_back(w / 2);
     }
 
-    for (HALF w : aCandidate.halves) walked[w / 2] = 0;
+    for (HALF w : boundary) walked[w / 2] = 0;
 
-    if (aCandidate.halves.empty()) {
+    if (boundary.empty()) {
         // Cannot happen once the dangling pieces are gone; the group is left out all the same.
         for (std::size_t e : aGroup) bridges.push_back(e);
     }
@@ -530,9 +534,45 @@ bool ASSEMBLY::trace(const std::vector<std::size_t>& aGroup, CANDIDATE& aCandida
         return false;
     }
 
-    aCandidate.area = std::fabs(signedArea(aCandidate.halves));
-    aCandidate.firstOrder = orderOf[aGroup.front()];
+    splitAtRepeatedNodes(boundary, aLoops);
     return true;
+}
+
+// A boundary that passes a node twice (two loops touching at a point, or drawn lines that
+// cross) is no loop a reader takes: it is cut there into loops that pass each node once.
+void ASSEMBLY::splitAtRepeatedNodes(const std::vector<HALF>& aWalk,
+                                    std::vector<CANDIDATE>& aLoops) {
+    std::vector<HALF> stack;
+    std::vector<std::size_t> touched{tail(aWalk.front())};
+    nodePlace[tail(aWalk.front())] = 0;
+
+    for (HALF h : aWalk) {
+        stack.push_back(h);
+        std::size_t n = head(h);
+
+        if (nodePlace[n] == NONE) {
+            nodePlace[n] = stack.size();
+            touched.push_back(n);
+            continue;
+        }
+
+        std::size_t from = nodePlace[n];
+        CANDIDATE loop;
+        loop.halves.assign(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
+        loop.area = std::fabs(signedArea(loop.halves));
+        loop.firstOrder = NONE;
+
+        for (HALF l : loop.halves) {
+            loop.firstOrder = std::min(loop.firstOrder, orderOf[l / 2]);
+
+            if (tail(l) != n) nodePlace[tail(l)] = NONE;
+        }
+
+        stack.resize(from);
+        aLoops.push_back(std::move(loop));
+    }
+
+    for (std::size_t n : touched) nodePlace[n] = NONE;
 }
 
 // With nothing closed: the longest path through the segments (a forest by now), by length.
@@ -703,12 +743,7 @@ IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
         std::vector<CANDIDATE> loops;
 
         for (const std::vector<std::size_t>& group : groups()) {
-            CANDIDATE loop;
-
-            if (trace(group, loop))
-                loops.push_back(std::move(loop));
-            else
-                formed = false;
+            if (!trace(group, loops)) formed = false;
         }
 
         if (formed) candidates.insert(candidates.end(), loops.begin(), loops.end());
