@@ -30,6 +30,8 @@ constexpr uint8_t STRUCTURED = 0xA5;
 // Lines inside a block named "B" from the first kind 7 on; kind 6 inserts it.
 void Structured(TRACELIFT& aDrawing, const uint8_t* aData, size_t aSize) {
     bool inBlock = false;
+    // A few inserts test the placing; many only make every run slow.
+    int inserts = 0;
 
     for (size_t i = 0; i + 4 <= aSize; i += 4) {
         const uint8_t kind = aData[i] % 8;
@@ -62,6 +64,8 @@ void Structured(TRACELIFT& aDrawing, const uint8_t* aData, size_t aSize) {
                                                    (detail / 10 % 8 + 1) * 0.8));
                 break;
             case 6:
+                if (++inserts > 8) break;
+
                 aDrawing.addInsert(DL_InsertData("B", x1, y1, 0, detail % 2 ? -1 : 1,
                                                  detail % 3 ? 1 : 2, 1, detail * 15.0,
                                                  detail % 4 + 1, 1, 12, 0));

@@ -130,8 +130,8 @@ public:
     static constexpr int MAX_BLOCK_DEPTH = 16;
     // Inserts place at most this many copies of blocks and segments in all; a drawing past
     // that is malformed or hostile, and its further inserts are left out and counted.
-    static constexpr std::size_t MAX_PLACED_COPIES = 1000000;
-    static constexpr std::size_t MAX_PLACED_SEGMENTS = 2000000;
+    static constexpr std::size_t MAX_PLACED_COPIES = 100000;
+    static constexpr std::size_t MAX_PLACED_SEGMENTS = 1000000;
 
 private:
     // Where an entity lies, from dxflib's extrusion direction and the reading context.
