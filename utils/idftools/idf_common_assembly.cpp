@@ -197,6 +197,8 @@ private:
     void splitAtRepeatedNodes(const std::vector<HALF>& aWalk, std::vector<CANDIDATE>& aLoops);
     HALF firstHalf(const std::vector<std::size_t>& aGroup) const;
     HALF nextHalf(HALF aArriving) const;
+    HALF rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
+                          std::size_t aExcludedEdge) const;
     bool longestChain(CANDIDATE& aChain);
     void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
 
@@ -389,23 +391,28 @@ TANGENT ASSEMBLY::tangentAt(HALF aHalf, bool aAtHead) const {
 // the leaving direction met first when turning counter-clockwise from the way back.
 HALF ASSEMBLY::nextHalf(HALF aArriving) const {
     TANGENT in = tangentAt(aArriving, true);
-    double back = in.angle + PI;
-    double backCurvature = -in.curvature;
+    return rightmostLeaving(head(aArriving), in.angle + PI, -in.curvature, aArriving / 2);
+}
+
+// Of the live half-edges leaving aNode (but aExcludedEdge), the one met first turning
+// counter-clockwise from the direction aBack (radians) of curvature aBackCurvature.
+HALF ASSEMBLY::rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
+                                std::size_t aExcludedEdge) const {
     HALF best = NONE;
     double bestTurn = 0.0;
     double bestCurvature = 0.0;
 
-    for (HALF h : leaving[head(aArriving)]) {
-        if (!edges[h / 2].alive || h / 2 == aArriving / 2) continue;
+    for (HALF h : leaving[aNode]) {
+        if (!edges[h / 2].alive || h / 2 == aExcludedEdge) continue;
 
         TANGENT out = tangentAt(h, false);
-        double turn = std::fmod(out.angle - back, TWO_PI);
+        double turn = std::fmod(out.angle - aBack, TWO_PI);
 
         if (turn < 0.0) turn += TWO_PI;
 
         if (turn < SAME_DIRECTION || turn > TWO_PI - SAME_DIRECTION) {
             // Leaving along the way back: bending left of it comes first, right of it last.
-            turn = out.curvature > backCurvature ? 0.0 : TWO_PI;
+            turn = out.curvature > aBackCurvature ? 0.0 : TWO_PI;
         }
 
         bool better = best == NONE ||
@@ -445,30 +452,8 @@ HALF ASSEMBLY::firstHalf(const std::vector<std::size_t>& aGroup) const {
         return arc.sweep > 0.0 ? 2 * leftEdge : 2 * leftEdge + 1;
     }
 
-    HALF best = NONE;
-    double bestTurn = 0.0;
-    double bestCurvature = 0.0;
-
-    for (HALF h : leaving[leftNode]) {
-        if (!edges[h / 2].alive) continue;
-
-        TANGENT out = tangentAt(h, false);
-        double turn = std::fmod(out.angle - PI, TWO_PI);
-
-        if (turn < 0.0) turn += TWO_PI;
-
-        bool better = best == NONE ||
-                      (std::fabs(turn - bestTurn) > SAME_DIRECTION ? turn < bestTurn
-                                                                   : out.curvature < bestCurvature);
-
-        if (better) {
-            best = h;
-            bestTurn = turn;
-            bestCurvature = out.curvature;
-        }
-    }
-
-    return best;
+    // Nothing lies west of the leftmost node.
+    return rightmostLeaving(leftNode, PI, 0.0, NONE);
 }
 
 // Twice the enclosed area of the chords, plus the slices between each arc and its chord.
