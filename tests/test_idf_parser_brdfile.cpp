@@ -135,7 +135,7 @@ const HeaderCase kHeadersAccepted[] = {
     {"TnmInVersion2", ".HEADER\nBOARD_FILE 2.0 t d 3\nb TNM\n.END_HEADER\n", IDF3::VERSION_2,
      IDF3::UNIT_TNM, "b", 3},
     {"BlankLinesAndExtraFields",
-     "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12abc extra\n\n"
+     "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12 extra\n\n"
      "b MM more\n\n.END_HEADER\n",
      IDF3::VERSION_3, IDF3::UNIT_MM, "b", 12},
     {"EmptyQuotedBoardName", ".HEADER\nBOARD_FILE 3.0 t d 1\n\"\" MM\n.END_HEADER\n",

@@ -62,12 +62,14 @@ bool GetIDFString(const std::string& aLine, std::string& aIDFString, bool& hasQu
 // True when aToken, upper-cased, equals aKeyword byte for byte. aKeyword must be upper case.
 bool MatchToken(const char* aKeyword, const std::string& aToken);
 
-// Converts a numeric field by formatted extraction in the classic locale; trailing characters
-// after a valid number are ignored. False when no number could be read.
+// Converts a numeric field: the whole field must be one decimal number (a point as the
+// separator, an optional sign and exponent), or the result is false and aValue unchanged.
+// "62,5", "1.2.3", "0x10", "1e", "inf", "nan", an empty field and one too large for a double
+// are no numbers; one too small to hold reads as zero. Independent of any locale.
 bool ParseNumber(const std::string& aField, double& aValue);
 
-// The same for an int: leading white space skipped, anything after the digits ignored. An
-// allocation failure inside the extraction passes through instead of reading as "no integer".
+// The same for an int: the whole field is an optional sign and decimal digits within the
+// range of an int.
 bool ParseInteger(const std::string& aField, int& aValue);
 
 bool ParseIDFLayer(const std::string& aToken, IDF3::LAYER_KIND& aLayer);

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -131,12 +132,29 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
 bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,
                     bool aTopFace, double aTop, double aBottom, int aPrecision, bool aCompact);
 
+// What a scene holds, counted by the builders as they write it.
+struct SCENE_SUMMARY {
+    std::size_t components = 0;    // components with at least one shape
+    std::size_t others = 0;        // other-outline shapes
+    std::size_t holes = 0;         // drilled holes cut into the slab
+    std::size_t placeholders = 0;  // component shapes drawn as the placeholder outline
+};
+
+// The builders add to aSummary when one is given.
 // The board slab with its cut-outs and holes, centred on z = 0.
-bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut);
+bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary = nullptr);
 // One prism per placed component outline; compact: DEF once, USE for every further placement.
-bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact);
+bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
+                         SCENE_SUMMARY* aSummary = nullptr);
 // One prism per .OTHER_OUTLINE section.
-bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut);
+bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut,
+                     SCENE_SUMMARY* aSummary = nullptr);
+
+// Drilled holes (of the board and of its components) whose centre lies outside the board
+// outline's first loop; 0 when the board has no outline.
+std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard);
+// The run's closing line.
+void LogSceneSummary(const SCENE_SUMMARY& aSummary);
 
 // Places the loops (mirror on the bottom side, scale, rotate about the origin by aAngle
 // degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer.
