@@ -109,8 +109,8 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     const std::size_t holesOutside = CountHolesOutsideBoard(board);
     if (holesOutside > 0)
         wxLogMessage(
-            "* WARNING: %zu drilled holes lie outside the board outline; the slab cannot "
-            "show them",
+            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
+            "not in the slab",
             holesOutside);
 
     board.SetUserScale(aScale);
