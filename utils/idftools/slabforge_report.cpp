@@ -99,34 +99,51 @@ public:
     }
 
 private:
+    // Written so that a coordinate that is not finite lands in a band, never beyond one.
     std::size_t bandOf(double aY) const {
         const double at = (aY - yMin) / (yMax - yMin) * static_cast<double>(bandCount);
-        return std::min(bandCount - 1, static_cast<std::size_t>(std::max(0.0, at)));
+
+        if (!(at > 0.0)) return 0;
+
+        if (at >= static_cast<double>(bandCount)) return bandCount - 1;
+
+        return static_cast<std::size_t>(at);
     }
 
     // Files every edge in the bands its y range meets; false when that takes too many entries.
     bool fill(std::size_t aBands) {
         bandCount = aBands;
-        first.assign(aBands + 1, 0);
+        std::size_t total = 0;
+
+        for (const EDGE& e : edges)
+            total += bandOf(std::max(e.y0, e.y1)) - bandOf(std::min(e.y0, e.y1)) + 1;
+
+        if (total > ENTRIES_PER_EDGE * edges.size() && aBands > 1) return false;
+
+        // Entries per band from the differences at each edge's ends, then their running sums.
+        std::vector<std::ptrdiff_t> change(aBands + 1, 0);
 
         for (const EDGE& e : edges) {
-            for (std::size_t b = bandOf(std::min(e.y0, e.y1)); b <= bandOf(std::max(e.y0, e.y1));
-                 ++b)
-                ++first[b + 1];
+            ++change[bandOf(std::min(e.y0, e.y1))];
+            --change[bandOf(std::max(e.y0, e.y1)) + 1];
         }
 
-        for (std::size_t b = 0; b < aBands; ++b) first[b + 1] += first[b];
+        first.assign(aBands + 1, 0);
+        std::ptrdiff_t inBand = 0;
 
-        if (first[aBands] > ENTRIES_PER_EDGE * edges.size() && aBands > 1) return false;
+        for (std::size_t b = 0; b < aBands; ++b) {
+            inBand += change[b];
+            first[b + 1] = first[b] + static_cast<std::size_t>(inBand);
+        }
 
-        members.assign(first[aBands], 0);
+        members.assign(total, 0);
         std::vector<std::size_t> next(first.begin(), first.end() - 1);
 
         for (std::size_t i = 0; i < edges.size(); ++i) {
             const EDGE& e = edges[i];
+            const std::size_t last = bandOf(std::max(e.y0, e.y1));
 
-            for (std::size_t b = bandOf(std::min(e.y0, e.y1)); b <= bandOf(std::max(e.y0, e.y1));
-                 ++b)
+            for (std::size_t b = bandOf(std::min(e.y0, e.y1)); b <= last; ++b)
                 members[next[b]++] = i;
         }
 
