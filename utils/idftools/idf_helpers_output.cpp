@@ -67,7 +67,6 @@ void InstallCleanupHandlers() {
 
 int RegisterPending(const std::string& aPath) {
     if (aPath.size() >= sizeof(gPending[0].path)) return -1;
-    InstallCleanupHandlers();
     for (int slot = 0; slot < PENDING_SLOTS; ++slot) {
         if (gPending[slot].used) continue;
         std::memcpy(gPending[slot].path, aPath.c_str(), aPath.size() + 1);
@@ -78,6 +77,24 @@ int RegisterPending(const std::string& aPath) {
     }
     return -1;
 }
+
+// Holds the cleanup signals back while a temporary file is created and registered, so that
+// none can end the process between the two.
+class HELD_SIGNALS {
+public:
+    HELD_SIGNALS() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : CLEANUP_SIGNALS) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous);
+    }
+    ~HELD_SIGNALS() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    HELD_SIGNALS(const HELD_SIGNALS&) = delete;
+    HELD_SIGNALS& operator=(const HELD_SIGNALS&) = delete;
+
+private:
+    sigset_t previous;
+};
 
 void ReleasePending(int& aSlot) {
     if (aSlot < 0) return;
@@ -147,6 +164,7 @@ SAFE_OUTPUT_FILE::~SAFE_OUTPUT_FILE() {
 bool SAFE_OUTPUT_FILE::Open() {
     Discard();
     if (targetPath.empty()) return false;
+    InstallCleanupHandlers();
 
     // The replacement keeps what the user set on the file it replaces; a file they may not
     // write is theirs to keep. A link at the target is replaced itself, never written through.
@@ -174,6 +192,7 @@ bool SAFE_OUTPUT_FILE::Open() {
     for (const std::string& pattern : candidates) {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
+        HELD_SIGNALS held;
         int newFd = ::mkostemp(name.data(), O_CLOEXEC);
         if (newFd < 0) {
             if (errno == ENAMETOOLONG) continue;
