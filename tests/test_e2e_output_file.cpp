@@ -273,6 +273,16 @@ TEST_F(OutputFileTest, TraceliftReplacesALinkWithoutWritingThroughIt) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+TEST_F(OutputFileTest, TraceliftWithItsPromptsPipedNowhereStillWrites) {
+    PROCESS_OPTIONS options;
+    options.closedStdout = true;
+    options.closedStderr = true;
+    PROCESS_RESULT r = RunTracelift(dir, "out.idf", options);
+    EXPECT_FALSE(r.signaled) << r.status;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFileText(dir.File("out.idf")).rfind(".ELECTRICAL\n", 0), 0u);
+}
+
 TEST_F(OutputFileTest, TraceliftStoppedBySizeLimitLeavesNoTemporaryFile) {
     PROCESS_OPTIONS options;
     options.fileSizeLimit = 20;

@@ -110,6 +110,10 @@ RUNNING_PROCESS::RUNNING_PROCESS(const std::vector<std::string>& aArgs,
     pid = child;
     outFd = outPipe[0];
     errFd = errPipe[0];
+    if (aOptions.closedStdout) {
+        close(outFd);
+        outFd = -1;
+    }
     if (aOptions.closedStderr) {
         close(errFd);
         errFd = -1;

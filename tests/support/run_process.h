@@ -20,7 +20,8 @@ struct PROCESS_OPTIONS {
         env;  // "NAME=value" entries added to (or replacing in) the environment
     long long fileSizeLimit = -1;  // bytes; >= 0 sets RLIMIT_FSIZE and ignores SIGXFSZ
     bool fileSizeSignal = false;   // with fileSizeLimit: SIGXFSZ keeps its default action
-    bool closedStderr = false;     // standard error is a pipe whose reader has gone
+    bool closedStdout = false;     // standard output is a pipe whose reader has gone
+    bool closedStderr = false;     // the same for standard error
     // Run as user and group "nobody" (65534) when started as root, so that file permissions
     // apply as they do for an ordinary user. The work directory must be reachable for it.
     bool unprivileged = false;
