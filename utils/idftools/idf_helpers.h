@@ -2,6 +2,7 @@
 
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace IDF3 {
@@ -83,3 +84,46 @@ std::string OwnerText(IDF3::OWNER_KIND aOwner);
 std::string PlacementText(IDF3::PLACEMENT_KIND aPlacement);
 
 }  // namespace IDF3
+
+// A file that appears under its final name only when it was written completely: the data go
+// to a uniquely named file beside the target, which replaces the target on Commit. Until then
+// an existing file of the target's name is left alone; the temporary file is removed when the
+// object goes away uncommitted, and also when SIGINT, SIGTERM, SIGHUP or SIGXFSZ ends the
+// process (unless the signal was ignored or handled already when the file was opened).
+// The replacement keeps the permission bits of the file it replaces; a new file gets what the
+// umask gives. An existing file the user may not write, or anything there that is neither a
+// file nor a link (a device, a pipe, a directory), is not replaced: Open fails.
+class SAFE_OUTPUT_FILE {
+public:
+    // aTargetPath is UTF-8; aShortName names the temporary file in the target's directory when
+    // the target's own name leaves no room for a suffix (".slabforge.wrl").
+    explicit SAFE_OUTPUT_FILE(const std::string& aTargetPath,
+                              const std::string& aShortName = ".output");
+    ~SAFE_OUTPUT_FILE();
+
+    SAFE_OUTPUT_FILE(const SAFE_OUTPUT_FILE&) = delete;
+    SAFE_OUTPUT_FILE& operator=(const SAFE_OUTPUT_FILE&) = delete;
+
+    // Creates the temporary file exclusively. False when it cannot be created, or when the
+    // target exists and may not be written by this user.
+    bool Open();
+    // Valid after a successful Open.
+    std::ostream& Stream();
+    // Flushes, syncs, closes and renames. False (and the target untouched) on any failure.
+    bool Commit();
+    // Removes the temporary file, if any.
+    void Discard();
+
+    const std::string& GetTempPath() const { return tempPath; }
+
+private:
+    class FD_BUF;
+
+    std::string targetPath;
+    std::string shortName;
+    std::string tempPath;
+    int fd = -1;
+    int pendingSlot = -1;  // entry in the list a signal handler cleans up
+    std::unique_ptr<FD_BUF> buf;
+    std::unique_ptr<std::ostream> stream;
+};

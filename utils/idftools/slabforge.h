@@ -91,39 +91,6 @@ int PrecisionForScale(double aScale);
 // "." and ".." are resolved; nothing else in the name is expanded.
 wxString MakeOutputPath(const wxString& aInputFile);
 
-// A file that appears under its final name only when it was written completely: the data go
-// to a uniquely named file beside the target, which replaces the target on Commit. Until then
-// an existing file of the target's name is left alone; the temporary file is removed when the
-// object goes away uncommitted.
-class SAFE_OUTPUT_FILE {
-public:
-    explicit SAFE_OUTPUT_FILE(const std::string& aTargetPath);  // UTF-8 path
-    ~SAFE_OUTPUT_FILE();
-
-    SAFE_OUTPUT_FILE(const SAFE_OUTPUT_FILE&) = delete;
-    SAFE_OUTPUT_FILE& operator=(const SAFE_OUTPUT_FILE&) = delete;
-
-    // Creates the temporary file exclusively. False when it cannot be created.
-    bool Open();
-    // Valid after a successful Open.
-    std::ostream& Stream();
-    // Flushes, syncs, closes and renames. False (and the target untouched) on any failure.
-    bool Commit();
-    // Removes the temporary file, if any.
-    void Discard();
-
-    const std::string& GetTempPath() const { return tempPath; }
-
-private:
-    class FD_BUF;
-
-    std::string targetPath;
-    std::string tempPath;
-    int fd = -1;
-    std::unique_ptr<FD_BUF> buf;
-    std::unique_ptr<std::ostream> stream;
-};
-
 // Scene text (header, shapes) and the per-outline bookkeeping.
 // The WorldInfo title for a board name: " ", "/", ":" become "_"; '"' and '\' are escaped.
 std::string SceneTitle(const std::string& aBoardName);

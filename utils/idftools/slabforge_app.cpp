@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "idf_helpers.h"
 #include "idf_parser.h"
 #include "slabforge.h"
 
@@ -130,8 +131,8 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
 
     wxLogMessage("Writing file: '%s'", outName);
 
-    SAFE_OUTPUT_FILE file(outPathUtf8);
-    if (outPathUtf8.empty() || !file.Open()) {
+    SAFE_OUTPUT_FILE file(outPathUtf8, ".slabforge.wrl");
+    if (!file.Open()) {
         wxLogMessage("Could not open file: '%s'", outName);
         return -1;
     }
