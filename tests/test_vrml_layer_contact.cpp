@@ -122,19 +122,6 @@ TEST_P(Contact, ClosedSlabOnBothPaths) {
     }
 }
 
-// A hole polygon of n sides and radius r about (cx, cy), its first corner at angle a0
-// (degrees), so that a chosen corner lands exactly where a contact is wanted.
-std::vector<Pt> ngon(double cx, double cy, double r, int n, double a0) {
-    std::vector<Pt> pts;
-
-    for (int i = 0; i < n; ++i) {
-        double a = (a0 + 360.0 * i / n) * M_PI / 180.0;
-        pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-
-    return pts;
-}
-
 const CONTACT_CASE kContacts[] = {
     {"HoleTangentToTheOutline",
      [](VRML_LAYER& l) {
