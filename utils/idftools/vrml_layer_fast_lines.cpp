@@ -90,23 +90,28 @@ bool FAST_TESS::chooseLines() {
     }
 
     // Where a repaired big loop passes a point twice (a hole tangent to the
-    // edge), its two passes run close together: no line may cross them there.
+    // edge), its two passes run close together near it: no line may cross them
+    // within the shortest side there.
     std::sort(repaired.begin(), repaired.end());
 
     for (size_t i = 0; i + 1 < repaired.size(); ++i) {
         if (repaired[i].first != repaired[i + 1].first) continue;
 
+        VP v = repaired[i].first;
+        double d = 1e300;
+
         for (size_t j : {i, i + 1}) {
             int e = repaired[j].second;
             int k = contourOf[e];
-            VP v = pts[e];
             VP before = pts[e == cstart[k] ? cstart[k + 1] - 1 : e - 1];
             VP after = pts[next(e, k)];
-            double d = 2.0 * kClear + std::max(std::hypot(v->x - before->x, v->y - before->y),
-                                               std::hypot(v->x - after->x, v->y - after->y));
-            coverY.emplace_back(v->y - d, v->y + d);
-            coverX.emplace_back(v->x - d, v->x + d);
+            d = std::min({d, std::hypot(v->x - before->x, v->y - before->y),
+                          std::hypot(v->x - after->x, v->y - after->y)});
         }
+
+        d += 2.0 * kClear;
+        coverY.emplace_back(v->y - d, v->y + d);
+        coverX.emplace_back(v->x - d, v->x + d);
     }
 
     auto merge = [](std::vector<std::pair<double, double>>& v) {
