@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the conversion bench: S, M and L boards, each converted as shipped (fast; fast4 is
-the same with the tiles shared among four threads), through
+"""Runs the conversion bench: S, M and L boards, each converted as shipped (fast, the tiles
+shared among up to four threads; fast1 is the same on one thread), through
 the three-pass reference (plain), and against its I/O floor (the same numbers of vertices
 and indices formatted and written, nothing else); prints times, peak memory and ratios.
 
@@ -11,6 +11,7 @@ own plain-path scenes.
   run_bench.py BUILD_DIR [--sizes S,M,L] [--no-plain] [--defects all|none|NAME,...]
 """
 import argparse
+import filecmp
 import os
 import re
 import shutil
@@ -94,8 +95,10 @@ def main():
         os.replace(base + ".wrl", base + ".fast.wrl")
         row["fast_bytes"] = os.path.getsize(base + ".fast.wrl")
         counts = count(bench, base + ".fast.wrl")
-        row["fast4"] = timed([bench, "fast4", base + ".emn"], a.runs)
-        row["fast4_bytes"] = os.path.getsize(base + ".wrl")
+        row["fast1"] = timed([bench, "fast1", base + ".emn"], a.runs)
+        row["fast1_bytes"] = os.path.getsize(base + ".wrl")
+        # The threads share the tiles out; the scene must not show it.
+        row["threads_same"] = filecmp.cmp(base + ".wrl", base + ".fast.wrl", shallow=False)
         os.remove(base + ".wrl")
         row["iofloor"] = timed([bench, "iofloor", str(counts["points"]), str(counts["faces"]),
                                 base + ".floor"], a.runs)
@@ -126,15 +129,17 @@ def main():
                else "contour vertices in the slab"))
         print("  %-8s %9s %10s %13s   (best wall time of %d runs; plain on L: one run)" %
               ("mode", "wall s", "peak MB", "output bytes", a.runs))
-        for mode in ("fast", "fast4", "plain", "iofloor"):
+        for mode in ("fast", "fast1", "plain", "iofloor"):
             if mode in row:
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
         print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
               (row["glu"], f / row["glu"]))
-        print("  fast / iofloor        %6.2f x   (four threads: %.2f x)" %
-              (f / row["iofloor"][0], row["fast4"][0] / row["iofloor"][0]))
+        print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
+              (f / row["iofloor"][0], row["fast1"][0] / row["iofloor"][0]))
+        print("  one thread and several write the same scene: %s" %
+              ("yes" if row["threads_same"] else "NO"))
         if "plain" in row:
             print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
         print("  fast peak per contour vertex  %6.0f bytes" %
@@ -153,7 +158,7 @@ def main():
         m, l = results["M"], results["L"]
         print("\n== growth M -> L (4x the holes)")
         print("  fast    %5.2f x" % (l["fast"][0] / m["fast"][0]))
-        print("  fast4   %5.2f x" % (l["fast4"][0] / m["fast4"][0]))
+        print("  fast1   %5.2f x" % (l["fast1"][0] / m["fast1"][0]))
         if "plain" in m and "plain" in l:
             print("  plain   %5.2f x" % (l["plain"][0] / m["plain"][0]))
         print("  iofloor %5.2f x" % (l["iofloor"][0] / m["iofloor"][0]))
@@ -161,10 +166,10 @@ def main():
     if "L" in results:
         l = results["L"]
         print("\n== targets on L")
-        ok = l["fast"][0] <= 3.0 * l["iofloor"][0]
-        print("  fast <= 3 x I/O floor:           %s (%.2f x; four threads %.2f x)" %
+        ok = l["fast"][0] <= 2.0 * l["iofloor"][0]
+        print("  fast <= 2 x I/O floor:           %s (%.2f x; one thread %.2f x)" %
               ("met" if ok else "MISSED", l["fast"][0] / l["iofloor"][0],
-               l["fast4"][0] / l["iofloor"][0]))
+               l["fast1"][0] / l["iofloor"][0]))
         if "plain" in l:
             r = l["plain"][0] / l["fast"][0]
             print("  >= 20 x faster than plain:       %s (%.1f x)" %
