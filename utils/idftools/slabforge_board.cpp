@@ -1,6 +1,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <string>
 
 #include "idf_parser.h"
 #include "slabforge.h"
@@ -156,6 +157,11 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSum
         for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
             addHole(*drill);
     }
+
+    // The three passes take minutes on a large board: say why before they start.
+    layer.SetFastPathNotice([](const std::string& aReason) {
+        wxLogMessage("* large layer: %s; tessellating with the full passes", TextForLog(aReason));
+    });
 
     if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
 
