@@ -30,7 +30,6 @@ test-asan: deps
 
 demo: build
 	./$(BUILD)/slabforge -f examples/demo.emn
-	@echo "Scene written to examples/demo.wrl"
 
 # Release build, then S, M and L boards converted fast, plain and at the I/O floor.
 bench:

@@ -6,7 +6,10 @@ vias (0.3 mm) on a grid clear of the cut-outs, placements of a few library outli
 sides at several rotations, and a few other outlines.
 
   gen_board.py OUT_BASE --holes N --comps C [--outlines K] [--others O] [--width W --height H]
+                [--defect NAME]
   gen_board.py OUT_BASE --preset demo
+
+--defect adds one realistic fault of real exports to the board (see DEFECTS).
 """
 import argparse
 import math
@@ -117,6 +120,43 @@ class Board:
             f.write("\n".join(out) + "\n")
 
 
+# One fault each, as real exports have them; all lie clear of the hole grid (in the margin
+# along the left edge, on the bottom edge, or in the rectangular cut-out).
+DEFECTS = {
+    "repeated-drill": "a drill repeated at the same place",
+    "slot": "a slot drawn as two 1 mm holes 0.6 mm apart",
+    "hole-across-edge": "a hole crossing the board edge",
+    "hole-tangent-edge": "a hole tangent to the board edge",
+    "hole-in-cutout": "a hole inside a cut-out",
+    "via-tangent-mtg": "a via tangent to a 3.2 mm mounting hole",
+    "via-overlap-mtg": "a via overlapping a 3.2 mm mounting hole by 0.05 mm",
+}
+
+
+def add_defect(board, name):
+    mid_y = board.height * 0.5
+    if name == "repeated-drill":
+        board.holes.append(board.holes[len(board.holes) // 2])
+    elif name == "slot":
+        board.holes.append((1.0, 5.0, mid_y, "NPTH", "BOARD", "OTHER"))
+        board.holes.append((1.0, 5.6, mid_y, "NPTH", "BOARD", "OTHER"))
+    elif name == "hole-across-edge":
+        board.holes.append((1.0, board.width * 0.5, 0.0, "NPTH", "BOARD", "OTHER"))
+    elif name == "hole-tangent-edge":
+        # A 1 mm drill is a polygon of 32 sides: one corner lies on the edge.
+        board.holes.append((1.0, board.width * 0.5, 0.5, "NPTH", "BOARD", "OTHER"))
+    elif name == "hole-in-cutout":
+        x0, y0, x1, y1 = board.cut_rect
+        board.holes.append((1.0, (x0 + x1) * 0.5, (y0 + y1) * 0.5, "NPTH", "BOARD", "OTHER"))
+    elif name in ("via-tangent-mtg", "via-overlap-mtg"):
+        # Polygons of 20 and 10 sides: tangent, the via's corner meets the hole's.
+        board.holes.append((3.2, 5.0, mid_y, "NPTH", "BOARD", "MTG"))
+        d = 1.75 if name == "via-tangent-mtg" else 1.70
+        board.holes.append((0.3, 5.0 + d, mid_y, "PTH", "BOARD", "VIA"))
+    else:
+        sys.exit("unknown defect %s (one of %s)" % (name, ", ".join(sorted(DEFECTS))))
+
+
 def library_outlines(count, size=1.0):
     """(geometry, part, height, loop points) in millimetres, centred on the origin."""
     shapes = []
@@ -193,6 +233,7 @@ def main():
     ap.add_argument("--others", type=int, default=3)
     ap.add_argument("--width", type=float, default=300.0)
     ap.add_argument("--height", type=float, default=200.0)
+    ap.add_argument("--defect", choices=sorted(DEFECTS))
     a = ap.parse_args()
 
     if a.preset == "demo":
@@ -215,6 +256,8 @@ def main():
     board = Board(a.width, a.height)
     shapes = library_outlines(a.outlines)
     board.add_hole_grid(a.holes)
+    if a.defect:
+        add_defect(board, a.defect)
     place_components(board, shapes, a.comps)
     add_others(board, a.others)
     board.write_emn(a.out_base + ".emn", "bench %d holes" % a.holes)

@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
-"""Runs the conversion bench: S, M and L boards, each converted as shipped (fast; fast4 is
-the same with the tiles shared among four threads), through
+"""Runs the conversion bench: S, M and L boards, each converted as shipped (fast, the tiles
+shared among up to four threads; fast1 is the same on one thread), through
 the three-pass reference (plain), and against its I/O floor (the same numbers of vertices
 and indices formatted and written, nothing else); prints times, peak memory and ratios.
 
-  run_bench.py BUILD_DIR [--sizes S,M,L] [--no-plain]
+With L among the sizes, the defect boards follow: the L board with one realistic fault
+each (gen_board.py --defect), timed against the clean L board and checked against their
+own plain-path scenes.
+
+  run_bench.py BUILD_DIR [--sizes S,M,L] [--no-plain] [--defects all|none|NAME,...]
 """
 import argparse
+import filecmp
 import os
 import re
 import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = {"S": (1000, 100), "M": (16000, 2000), "L": (64000, 10000)}
@@ -27,13 +34,16 @@ def need_time():
         sys.exit("run_bench: %s is missing (Debian package 'time')" % TIME)
 
 
-def timed(cmd, runs=1):
+def timed(cmd, runs=1, log=None):
     """Runs cmd under /usr/bin/time -v, runs times; returns the best wall seconds and the
-    largest peak RSS in bytes."""
+    largest peak RSS in bytes. With log (a list), the program's own output of the last
+    run is appended to it."""
     best = None
     for _ in range(runs):
-        secs, rss = timed_once(cmd)
+        secs, rss, err = timed_once(cmd)
         best = (secs, rss) if best is None else (min(best[0], secs), max(best[1], rss))
+    if log is not None:
+        log.append(err)
     return best
 
 
@@ -47,7 +57,7 @@ def timed_once(cmd):
     for part in wall.split(":"):
         secs = secs * 60.0 + float(part)
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", r.stderr).group(1))
-    return secs, rss * 1024
+    return secs, rss * 1024, r.stderr.split("\tCommand being timed")[0]
 
 
 def count(bench, scene):
@@ -78,6 +88,8 @@ def main():
     ap.add_argument("--no-plain", action="store_true")
     ap.add_argument("--runs", type=int, default=5,
                     help="runs per mode, best time kept (the plain path on L runs once)")
+    ap.add_argument("--defects", default="all",
+                    help="defect boards after L: all, none, or a comma-separated list")
     a = ap.parse_args()
 
     need_time()
@@ -98,8 +110,10 @@ def main():
         os.replace(base + ".wrl", base + ".fast.wrl")
         row["fast_bytes"] = os.path.getsize(base + ".fast.wrl")
         counts = count(bench, base + ".fast.wrl")
-        row["fast4"] = timed([bench, "fast4", base + ".emn"], a.runs)
-        row["fast4_bytes"] = os.path.getsize(base + ".wrl")
+        row["fast1"] = timed([bench, "fast1", base + ".emn"], a.runs)
+        row["fast1_bytes"] = os.path.getsize(base + ".wrl")
+        # The threads share the tiles out; the scene must not show it.
+        row["threads_same"] = filecmp.cmp(base + ".wrl", base + ".fast.wrl", shallow=False)
         os.remove(base + ".wrl")
         row["iofloor"] = timed([bench, "iofloor", str(counts["points"]), str(counts["faces"]),
                                 base + ".floor"], a.runs)
@@ -130,15 +144,17 @@ def main():
                else "contour vertices in the slab"))
         print("  %-8s %9s %10s %13s   (best wall time of %d runs; plain on L: one run)" %
               ("mode", "wall s", "peak MB", "output bytes", a.runs))
-        for mode in ("fast", "fast4", "plain", "iofloor"):
+        for mode in ("fast", "fast1", "plain", "iofloor"):
             if mode in row:
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
         print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
               (row["glu"], f / row["glu"]))
-        print("  fast / iofloor        %6.2f x   (four threads: %.2f x)" %
-              (f / row["iofloor"][0], row["fast4"][0] / row["iofloor"][0]))
+        print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
+              (f / row["iofloor"][0], row["fast1"][0] / row["iofloor"][0]))
+        print("  one thread and several write the same scene: %s" %
+              ("yes" if row["threads_same"] else "NO"))
         if "plain" in row:
             print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
         print("  fast peak per contour vertex  %6.0f bytes" %
@@ -150,11 +166,14 @@ def main():
             print("    %s" % row["check_board"])
         sys.stdout.flush()
 
+    if "L" in results and a.defects != "none":
+        results["defects"] = run_defects(a, bench, check, data, results["L"])
+
     if "M" in results and "L" in results:
         m, l = results["M"], results["L"]
         print("\n== growth M -> L (4x the holes)")
         print("  fast    %5.2f x" % (l["fast"][0] / m["fast"][0]))
-        print("  fast4   %5.2f x" % (l["fast4"][0] / m["fast4"][0]))
+        print("  fast1   %5.2f x" % (l["fast1"][0] / m["fast1"][0]))
         if "plain" in m and "plain" in l:
             print("  plain   %5.2f x" % (l["plain"][0] / m["plain"][0]))
         print("  iofloor %5.2f x" % (l["iofloor"][0] / m["iofloor"][0]))
@@ -164,10 +183,10 @@ def main():
     if "L" in results:
         l = results["L"]
         print("\n== targets on L")
-        ok = l["fast"][0] <= 3.0 * l["iofloor"][0]
-        print("  fast <= 3 x I/O floor:           %s (%.2f x; four threads %.2f x)" %
+        ok = l["fast"][0] <= 2.0 * l["iofloor"][0]
+        print("  fast <= 2 x I/O floor:           %s (%.2f x; one thread %.2f x)" %
               ("met" if ok else "MISSED", l["fast"][0] / l["iofloor"][0],
-               l["fast4"][0] / l["iofloor"][0]))
+               l["fast1"][0] / l["iofloor"][0]))
         if "plain" in l:
             r = l["plain"][0] / l["fast"][0]
             print("  >= 20 x faster than plain:       %s (%.1f x)" %
@@ -180,6 +199,54 @@ def main():
               ("met" if l["fast"][0] <= 3.0 * l["glu"] else "MISSED", l["fast"][0] / l["glu"]))
         b = l["fast"][1] / max(1, l["contour_vertices"])
         print("  peak <= 300 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 300 else "MISSED", b))
+        for name, row in results.get("defects", {}).items():
+            r = row["fast"][0] / l["fast"][0]
+            ok = r <= 1.5 and row["path"] == "fast" and row.get("check", "OK").startswith("OK")
+            print("  %-18s <= 1.5 x clean L, fast, same volume: %s (%.2f x, %s%s)" %
+                  (name, "met" if ok else "MISSED", r, row["path"],
+                   "" if "check" not in row else ", " + row["check"].split(":")[0]))
+
+
+def run_defects(a, bench, check, data, clean):
+    """The L board with one fault each: times against the clean board and its floor,
+    which path the slab took, peak memory, and the check against the plain scene."""
+    import gen_board
+    holes, comps = SIZES["L"]
+    names = sorted(gen_board.DEFECTS) if a.defects == "all" else a.defects.split(",")
+    rows = {}
+    print("\n== defect boards: L with one fault each (clean L: fast %.2f s, floor %.2f s)" %
+          (clean["fast"][0], clean["iofloor"][0]))
+    print("  %-18s %8s %8s %8s %6s %9s %9s  %s" % ("defect", "fast s", "/clean", "/floor",
+                                                   "path", "peak MB", "plain s", "fast vs plain"))
+    for name in names:
+        base = os.path.join(data, "L-" + name)
+        if not os.path.exists(base + ".emn"):
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_board.py"), base,
+                            "--holes", str(holes), "--comps", str(comps), "--defect", name],
+                           check=True)
+        row = {}
+        log = []
+        row["fast"] = timed([bench, "fast", base + ".emn"], a.runs, log)
+        # The converter says so when a large layer goes to the three passes.
+        row["path"] = "plain" if "large layer:" in log[-1] else "fast"
+        os.replace(base + ".wrl", base + ".fast.wrl")
+        if not a.no_plain:
+            row["plain"] = timed([bench, "plain", base + ".emn"], 1)
+            os.replace(base + ".wrl", base + ".plain.wrl")
+            r = subprocess.run([check, base + ".plain.wrl", base + ".fast.wrl"],
+                               stdout=subprocess.PIPE, universal_newlines=True)
+            out = r.stdout.strip().splitlines()
+            row["check"] = out[-1] if out else "no output"
+            row["check_board"] = out[0] if out else ""
+        rows[name] = row
+        print("  %-18s %8.2f %8.2f %8.2f %6s %9.1f %9s  %s" %
+              (name, row["fast"][0], row["fast"][0] / clean["fast"][0],
+               row["fast"][0] / clean["iofloor"][0], row["path"], row["fast"][1] / 1e6,
+               "%.1f" % row["plain"][0] if "plain" in row else "-", row.get("check", "-")))
+        if "check_board" in row:
+            print("  %-18s %s" % ("", row["check_board"]))
+        sys.stdout.flush()
+    return rows
 
 
 if __name__ == "__main__":

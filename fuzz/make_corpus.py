@@ -82,6 +82,26 @@ def loop_seeds(seed_dir, text):
             save(seed_dir, "fuzz_loop_records", bytes([loops | flags]) + b"\n".join(records))
 
 
+# Fields that are no numbers although they begin like one, and forms that are.
+NOT_NUMBERS = [b"62,5", b"1.2.3", b"0x10", b"1e", b"inf", b"nan"]
+NUMBER_FIELD = re.compile(rb"(?<![\w.\"])-?\d+(\.\d*)?(?![\w.\"])")
+
+
+def variants(data):
+    """The same file with a byte-order mark and CRLF line ends, and with a numeric field of
+    its body replaced by each of the non-numbers in turn."""
+    yield b"\xef\xbb\xbf" + data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    body = data.find(b".END_HEADER")
+    if body < 0:
+        return
+    fields = list(NUMBER_FIELD.finditer(data, body))
+    if not fields:
+        return
+    for k, bad in enumerate(NOT_NUMBERS):
+        m = fields[(k * len(fields)) // len(NOT_NUMBERS)]
+        yield data[: m.start()] + bad + data[m.end():]
+
+
 def dxf(entities, blocks=b""):
     """A minimal drawing: blocks, then entities, each a list of (code, value) groups."""
     def groups(items):
@@ -159,6 +179,8 @@ def main():
         ext = path.suffix.lower()
         if ext == ".emn":
             save(seed_dir, "fuzz_board_file", data)
+            for variant in variants(data):
+                save(seed_dir, "fuzz_board_file", variant)
             library = path.with_suffix(".emp")
             if library.exists():
                 save(seed_dir, "fuzz_convert", data + SEPARATOR + library.read_bytes())
@@ -167,6 +189,8 @@ def main():
             loop_seeds(seed_dir, data)
         elif ext in (".emp", ".idf"):
             save(seed_dir, "fuzz_library_file", data)
+            for variant in variants(data):
+                save(seed_dir, "fuzz_library_file", variant)
             loop_seeds(seed_dir, data)
         elif ext == ".dxf":
             save(seed_dir, "fuzz_tracelift", data)

@@ -20,7 +20,7 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 FORK=${FUZZ_FORK:-0}
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
 if [ "$FORK" -gt 0 ]; then TIMEOUT=${FUZZ_TIMEOUT:-10}; else TIMEOUT=${FUZZ_TIMEOUT:-30}; fi
-ALL="fuzz_board_file fuzz_library_file fuzz_loop_records fuzz_convert fuzz_tracelift fuzz_vrml_layer"
+ALL="fuzz_board_file fuzz_library_file fuzz_loop_records fuzz_convert fuzz_tracelift fuzz_vrml_layer fuzz_layer_repair"
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
 CXX=${FUZZ_CXX:-clang++} cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -34,7 +34,7 @@ mkdir -p "$BUILD/logs" "$BUILD/scratch"
 dict_of() {
     case $1 in
         fuzz_tracelift) echo "-dict=$ROOT/fuzz/dxf.dict" ;;
-        fuzz_vrml_layer) echo "" ;;
+        fuzz_vrml_layer | fuzz_layer_repair) echo "" ;;
         *) echo "-dict=$ROOT/fuzz/idf.dict" ;;
     esac
 }
@@ -42,6 +42,7 @@ dict_of() {
 max_len_of() {
     case $1 in
         fuzz_vrml_layer) echo 4096 ;;
+        fuzz_layer_repair) echo 512 ;;
         *) echo 16384 ;;
     esac
 }

@@ -457,7 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    idf_test::AddPolygon(l, idf_test::Square(0, 0, 4));
                                    idf_test::AddPolygon(l, {{0, 1}, {1, 3}, {3, 3}, {3, 1}});
                                },
-                               8,
+                               // The loop passes (0, 1) twice; the second pass has a copy.
+                               9,
                                {true},
                                -1,
                                16.0 - 5.0},

@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 
+#include "idf_helpers.h"
 #include "tracelift.h"
 
 namespace {
@@ -231,19 +232,18 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
         return 1;
     }
 
-    std::ofstream file(answers.outputFile, std::ios::out | std::ios::trunc);
+    // Written beside the target and renamed over it when complete: a failed run leaves the
+    // earlier file, and removes nothing but its own temporary file.
+    SAFE_OUTPUT_FILE file(answers.outputFile, ".tracelift.idf");
 
-    if (!file.is_open()) {
+    if (!file.Open()) {
         aErr << "* TRACELIFT: cannot create the output file '" << answers.outputFile << "'\n";
         return 1;
     }
 
-    WriteOutlineFile(file, answers, loop.str());
-    file.close();
+    WriteOutlineFile(file.Stream(), answers, loop.str());
 
-    if (file.fail()) {
-        // A truncated outline file would pass for a finished one; leave none behind.
-        std::remove(answers.outputFile.c_str());
+    if (!file.Commit()) {
         aErr << "* TRACELIFT: cannot write the output file '" << answers.outputFile << "'\n";
         return 1;
     }

@@ -282,4 +282,5 @@ void VRML_LAYER::Clear() {
     contourAreas.clear();
     vertices.clear();
     DropResults();
+    fastPathFallback.clear();
 }

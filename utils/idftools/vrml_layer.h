@@ -4,10 +4,12 @@
 // coordinate and index lists of a prism. Knows nothing of IDF.
 
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GLUtesselator;
@@ -46,10 +48,11 @@ public:
     static constexpr int FAST_PATH_MIN_CONTOURS = 1000;
     // The fast path cuts the region into tiles of about this many vertices.
     static constexpr int FAST_PATH_TILE_VERTICES = 1000;
-    // The converter runs on one thread; SetFastPathThreads lets the bench share
-    // the tiles out among more (never more than the machine has). The result is
-    // the same with any number.
-    static constexpr int FAST_PATH_THREADS = 1;
+    // The tiles are shared among this many threads (never more than the machine
+    // has, and one for a layer of few tiles): GLU is a quarter of a large board's
+    // run. Each tile's triangles are joined in tile order, so the scene is the
+    // same byte for byte with any number; SetFastPathThreads changes it.
+    static constexpr int FAST_PATH_THREADS = 4;
 
     // Process-wide choice, read by every Tesselate; the bench selects the
     // reference path with it.
@@ -62,6 +65,14 @@ public:
     void SetFastPath(int aMinContours, int aTileVertices = FAST_PATH_TILE_VERTICES);
     // The last Tesselate produced its results on the fast path.
     bool UsedFastPath() const { return usedFastPath; }
+    // Why the last Tesselate of a layer large enough for the fast path went to the
+    // three passes after all, in words; empty when it did not.
+    const std::string& GetFastPathFallback() const { return fastPathFallback; }
+    // Called once with that reason, before the three passes start (on a large
+    // board they take minutes).
+    void SetFastPathNotice(std::function<void(const std::string&)> aNotice) {
+        fastPathNotice = std::move(aNotice);
+    }
 
     VRML_LAYER();
     virtual ~VRML_LAYER();
@@ -124,8 +135,8 @@ private:
     int calcArcSides(double aRadius, double aAngle) const;
     int calcCircleSides(double aRadius) const;
     bool tesselate(VRML_LAYER* holes, bool aHolesOnly);
-    // True when the fast path made the results; false (and no results) when
-    // one of its preconditions failed.
+    // True when the fast path made the results; false (no results, and the
+    // reason in fastPathFallback) when one of its preconditions failed.
     bool tesselateFast();
     bool pushOutline(VRML_LAYER* holes);
     void pushContours(bool holes);
@@ -134,9 +145,9 @@ private:
     bool lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints);
     void endPrimitive();
     void processLineLoop();
-    void processTriangles();
-    void processStrip();
-    void processFan();
+    // Where the region touches itself in a point, each wedge gets its own copy of
+    // the vertex, so that no wall edge is used twice in one direction.
+    bool splitPinches();
     void addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2);
     void pushVertex(LAYER_VERTEX* aVertex);
     bool badContour(int aContour) const;
@@ -173,4 +184,6 @@ private:
     int fastMinContours = FAST_PATH_MIN_CONTOURS;
     int fastTileVertices = FAST_PATH_TILE_VERTICES;
     bool usedFastPath = false;
+    std::string fastPathFallback;
+    std::function<void(const std::string&)> fastPathNotice;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vrml_layer.h"
+#include "vrml_layer_internal.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 
     holesLayer = holes;
     fault = false;
+    fastPathFallback.clear();
 
     gluTessProperty(tess, GLU_TESS_WINDING_RULE,
                     aHolesOnly ? GLU_TESS_WINDING_NEGATIVE : GLU_TESS_WINDING_POSITIVE);
@@ -147,9 +149,13 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
             if (contour.size() >= 3) ++active;
         }
 
-        // Whatever stopped the fast path, the passes below start from nothing.
-        if (active >= fastMinContours && tesselateFast()) return true;
+        if (active >= fastMinContours) {
+            if (tesselateFast()) return splitPinches();
 
+            if (fastPathNotice) fastPathNotice(fastPathFallback);
+        }
+
+        // Whatever stopped the fast path, the passes below start from nothing.
         DropResults();
         nextExtraId = nextVertexId;
     }
@@ -211,7 +217,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
     }
 
     gluTessEndPolygon(tess);
-    return !fault;
+    return !fault && splitPinches();
 }
 
 void VRML_LAYER::abortPolygon() {
@@ -440,7 +446,7 @@ void VRML_LAYER::RecordTessError(unsigned int aErrorID) {
         error = "Unknown OpenGL error: " + std::to_string(aErrorID);
 }
 
-namespace {
+namespace vrml_layer_detail {
 
 // Below this squared distance two vertices are one point: addTriplet drops a triangle with
 // two such corners, tessCombine answers with the existing vertex.
@@ -456,7 +462,34 @@ double DegenerateLimit(double aMinSideLength) {
     return ratio < 1.0 ? kMinDist2 * ratio * ratio : kMinDist2;
 }
 
-}  // namespace
+LAYER_VERTEX* CoincidentSource(const double aCoords[3], LAYER_VERTEX* const aSources[4],
+                               double aLimit) {
+    LAYER_VERTEX* nearest = nullptr;
+    double nearestDist2 = aLimit;
+
+    for (int i = 0; i < 4; ++i) {
+        LAYER_VERTEX* src = aSources[i];
+
+        if (!src) continue;
+
+        const double dx = src->x - aCoords[0];
+        const double dy = src->y - aCoords[1];
+        const double d2 = dx * dx + dy * dy;
+
+        if (d2 == 0.0) return src;
+
+        if (d2 < nearestDist2) {
+            nearest = src;
+            nearestDist2 = d2;
+        }
+    }
+
+    return nearest;
+}
+
+}  // namespace vrml_layer_detail
+
+using vrml_layer_detail::DegenerateLimit;
 
 void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[4],
                              const float* /* aWeights */, LAYER_VERTEX** aOutData) {
@@ -472,25 +505,8 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
     // GLU computes the point through float weights, so where a hole's vertex lies on the
     // outline the "new" point misses the existing one by some 1e-8: that is the same point,
     // or the wall between the two would have no face.
-    const double limit = DegenerateLimit(minSideLength);
-    LAYER_VERTEX* nearest = nullptr;
-    double nearestDist2 = limit;
-
-    for (int i = 0; i < 4; ++i) {
-        LAYER_VERTEX* src = aVertexData[i];
-
-        if (!src) continue;
-
-        const double dx = src->x - aCoords[0];
-        const double dy = src->y - aCoords[1];
-        const double d2 = dx * dx + dy * dy;
-
-        if (d2 == 0.0 || d2 < nearestDist2) {
-            nearest = src;
-            nearestDist2 = d2;
-            if (d2 == 0.0) break;
-        }
-    }
+    LAYER_VERTEX* nearest =
+        vrml_layer_detail::CoincidentSource(aCoords, aVertexData, DegenerateLimit(minSideLength));
 
     if (nearest) {
         *aOutData = nearest;
@@ -524,22 +540,12 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
 }
 
 void VRML_LAYER::endPrimitive() {
-    switch (primKind) {
-        case GL_LINE_LOOP:
-            processLineLoop();
-            break;
-        case GL_TRIANGLES:
-            processTriangles();
-            break;
-        case GL_TRIANGLE_STRIP:
-            processStrip();
-            break;
-        case GL_TRIANGLE_FAN:
-            processFan();
-            break;
-        default:
-            break;
-    }
+    if (primKind == GL_LINE_LOOP)
+        processLineLoop();
+    else
+        vrml_layer_detail::DecodeTriangles(
+            primKind, primVertices,
+            [this](LAYER_VERTEX* a, LAYER_VERTEX* b, LAYER_VERTEX* c) { addTriplet(a, b, c); });
 
     primVertices.clear();
     primKind = 0;
@@ -585,25 +591,6 @@ void VRML_LAYER::processLineLoop() {
 
     outlines.push_back(std::move(loop));
     outlineSolid.push_back(sum <= 0.0);
-}
-
-void VRML_LAYER::processTriangles() {
-    for (size_t i = 0; i + 2 < primVertices.size(); i += 3)
-        addTriplet(primVertices[i], primVertices[i + 1], primVertices[i + 2]);
-}
-
-void VRML_LAYER::processStrip() {
-    for (size_t i = 0; i + 2 < primVertices.size(); ++i) {
-        if (i & 1)
-            addTriplet(primVertices[i + 1], primVertices[i], primVertices[i + 2]);
-        else
-            addTriplet(primVertices[i], primVertices[i + 1], primVertices[i + 2]);
-    }
-}
-
-void VRML_LAYER::processFan() {
-    for (size_t i = 2; i < primVertices.size(); ++i)
-        addTriplet(primVertices[0], primVertices[i - 1], primVertices[i]);
 }
 
 void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {

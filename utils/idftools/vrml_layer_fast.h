@@ -1,0 +1,282 @@
+#pragma once
+
+// The tiled fast path of VRML_LAYER::Tesselate, for layers with many contours
+// (boards with tens of thousands of holes). Its stages, one file each:
+//   vrml_layer_fast.cpp         from the layer's contours to its results
+//   vrml_layer_fast_check.cpp   the proof that the contours are separate and nest
+//                               as the three passes expect
+//   vrml_layer_fast_repair.cpp  the local repair of contours that touch or overlap
+//   vrml_layer_fast_lines.cpp   the choice of cut lines
+//   vrml_layer_fast_cut.cpp     cutting the big contours, the tile borders
+//   vrml_layer_fast_tiles.cpp   GLU on each tile
+// Not part of the layer's interface.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "vrml_layer.h"
+
+class GLUtesselator;
+
+namespace vrml_layer_detail {
+
+// Closer than this (two contours, a cut line and a vertex, two cut points) the
+// fast path does not trust itself: the triangles' own degeneracy limit (about
+// 3.2e-5) is not far below.
+constexpr double kClear = 1e-4;
+
+// Work allowed per vertex for the checks: contours crowded into a small part of
+// the board would fill a few grid cells with most of the sides, and the pairwise
+// tests there could take hours. Past the budget the layer goes to GLU.
+constexpr long long kWorkPerVertex = 64;
+
+// A contour wider or taller than this part of a tile is cut along the lines like
+// the outline; smaller ones stay whole in one tile and the lines pass around them.
+constexpr double kBigFraction = 0.25;
+
+// Places tried for a cut line, alternately either side of the middle of its gap,
+// 3 kClear apart (16 each way), before the line is left out: enough to step past
+// a few big-contour vertices without wandering from where the line is wanted.
+constexpr int kLineTries = 33;
+
+// Cells (and tiles) per axis at most, so that the index arrays stay small
+// whatever the ratio of the board's size to its smallest feature.
+constexpr int kMaxCellsPerAxis = 4096;
+
+// Every vertical line is tested against every side of the big contours; past
+// this many tests the region is cut into horizontal bands only.
+constexpr double kMaxLineTests = 5e7;
+
+// A group of touching contours repaired with one GLU boundary pass may hold at
+// most this part of the layer's vertices: past it the pass is no longer local,
+// and the three passes are as quick.
+constexpr double kMaxRepairFraction = 0.25;
+
+using VP = LAYER_VERTEX*;
+
+struct BOX {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+
+    bool Contains(double x, double y) const { return x > x0 && x < x1 && y > y0 && y < y1; }
+};
+
+struct TRI {
+    VP a;
+    VP b;
+    VP c;
+};
+
+struct TILE_EDGE {
+    int tile;
+    VP from;
+    VP to;
+};
+
+// Items listed per bucket, compactly (a counting sort: offsets, then items).
+// aCover(item, emit) calls emit(bucket) once for every bucket the item is in.
+struct BUCKETS {
+    std::vector<int> start;
+    std::vector<int> items;
+
+    template <typename COVER>
+    void Build(size_t aBuckets, int aItems, COVER&& aCover) {
+        start.assign(aBuckets + 1, 0);
+
+        for (int i = 0; i < aItems; ++i) aCover(i, [&](size_t b) { ++start[b + 1]; });
+
+        for (size_t b = 0; b < aBuckets; ++b) start[b + 1] += start[b];
+
+        items.resize(start[aBuckets]);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+
+        for (int i = 0; i < aItems; ++i) aCover(i, [&](size_t b) { items[fill[b]++] = i; });
+    }
+
+    int Begin(size_t aBucket) const { return start[aBucket]; }
+    int End(size_t aBucket) const { return start[aBucket + 1]; }
+};
+
+// A uniform grid of cells over a box, with the items covering each cell.
+struct GRID : BUCKETS {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double cw = 1.0;
+    double ch = 1.0;
+    int nx = 1;
+    int ny = 1;
+
+    // About aCells square cells over the box.
+    void Setup(const BOX& aBox, double aCells);
+    // aNx by aNy cells over the box.
+    void Setup(const BOX& aBox, int aNx, int aNy);
+
+    int Col(double x) const {
+        double c = std::floor((x - x0) / cw);
+        return c < 0.0 ? 0 : (c >= nx ? nx - 1 : static_cast<int>(c));
+    }
+
+    int Row(double y) const {
+        double r = std::floor((y - y0) / ch);
+        return r < 0.0 ? 0 : (r >= ny ? ny - 1 : static_cast<int>(r));
+    }
+
+    size_t Cell(double x, double y) const { return static_cast<size_t>(Row(y)) * nx + Col(x); }
+    size_t Cells() const { return static_cast<size_t>(nx) * ny; }
+
+    template <typename COVER>
+    void Build(int aItems, COVER&& aCover) {
+        BUCKETS::Build(Cells(), aItems, std::forward<COVER>(aCover));
+    }
+
+    template <typename EMIT>
+    void CoverBox(const BOX& aBox, EMIT&& aEmit) const {
+        int c0 = Col(aBox.x0), c1 = Col(aBox.x1), r0 = Row(aBox.y0), r1 = Row(aBox.y1);
+
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) aEmit(static_cast<size_t>(r) * nx + c);
+    }
+
+    // The cells within kClear of the segment, row by row.
+    template <typename EMIT>
+    void CoverSegment(const LAYER_VERTEX* a, const LAYER_VERTEX* b, EMIT&& aEmit) const {
+        double minx = std::min(a->x, b->x), maxx = std::max(a->x, b->x);
+        double miny = std::min(a->y, b->y), maxy = std::max(a->y, b->y);
+        int r0 = Row(miny - kClear), r1 = Row(maxy + kClear);
+        double dy = b->y - a->y;
+
+        for (int r = r0; r <= r1; ++r) {
+            double lo = minx, hi = maxx;
+
+            if (r0 != r1 && dy != 0.0) {
+                double sy0 = std::max(miny, y0 + r * ch - kClear);
+                double sy1 = std::min(maxy, y0 + (r + 1) * ch + kClear);
+                double xa = a->x + (sy0 - a->y) * (b->x - a->x) / dy;
+                double xb = a->x + (sy1 - a->y) * (b->x - a->x) / dy;
+                lo = std::max(minx, std::min(xa, xb));
+                hi = std::min(maxx, std::max(xa, xb));
+            }
+
+            int c0 = Col(lo - kClear), c1 = Col(hi + kClear);
+
+            for (int c = c0; c <= c1; ++c) aEmit(static_cast<size_t>(r) * nx + c);
+        }
+    }
+};
+
+// Pushes one vertex to GLU with the vertex itself as its data.
+void PushVertex(GLUtesselator* aTess, VP aVertex);
+
+class FAST_TESS {
+public:
+    FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)
+        : nextId(aFirstExtraId), tileVertices(std::max(1, aTileVertices)), snap2(aSnap2) {}
+
+    FAST_TESS(const FAST_TESS&) = delete;
+    FAST_TESS& operator=(const FAST_TESS&) = delete;
+
+    // Contour k: pts[cstart[k] .. cstart[k + 1]); hole[k] tells its winding.
+    std::vector<VP> pts;
+    std::vector<int> cstart;
+    std::vector<char> hole;
+
+    // Results: the boundary loop of every big contour with the cut points in
+    // it (small contours are their own loops), the triangles, new vertices.
+    std::vector<std::vector<VP>> refined;
+    std::vector<char> big;
+    std::vector<std::vector<TRI>> tileTris;  // per tile, in tile order
+    std::vector<std::unique_ptr<LAYER_VERTEX>> extra;
+
+    // Why the layer must go to the three passes, in words (set on failure).
+    const char* reason = "";
+
+    // Tiles tessellated at once (the result does not depend on it).
+    int threads = 1;
+
+    bool Run();
+
+    VP NewVertex(double x, double y, bool aPlated);
+    double Snap2() const { return snap2; }
+
+private:
+    bool fail(const char* aReason) {
+        reason = aReason;
+        return false;
+    }
+
+    int next(int e, int k) const { return e + 1 < cstart[k + 1] ? e + 1 : cstart[k]; }
+
+    // vrml_layer_fast_check.cpp
+    bool measure();
+    bool findContacts();
+    bool checkNesting();
+    void chooseProbes();
+
+    // vrml_layer_fast_repair.cpp
+    void dropDuplicates();
+    bool repairContacts();
+    // Keeps the contours k with aKeep[k], in order.
+    void compact(const std::vector<char>& aKeep);
+
+    // vrml_layer_fast_lines.cpp
+    bool chooseLines();
+    bool pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
+                  const std::vector<double>& aBigValues, double aLo, double aHi,
+                  const std::function<bool(double)>& aValid, double& aLine) const;
+
+    // vrml_layer_fast_cut.cpp
+    bool cutContours();
+    bool collectBorders();
+    bool collectTiles();
+    void addPiece(VP u, VP v, bool aHorizontal, int aLine);
+    VP corner(int i, int j, char aMark);
+
+    // vrml_layer_fast_tiles.cpp
+    bool tessellateTiles();
+    bool tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char>& aUsed,
+                        std::vector<TRI>& aOut);
+
+    int rowOf(double y) const {
+        return static_cast<int>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
+    }
+    int colOf(double x) const {
+        return static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+    }
+    int tileOf(double x, double y) const { return rowOf(y) * (nxs + 1) + colOf(x); }
+
+    int nc = 0;
+    int nextId;
+    int tileVertices;
+    double snap2;
+    // Contours that share an entity came out of one repair: they may touch each
+    // other, and are nested as one. holeEntity[k]: the entity takes material away.
+    std::vector<int> entity;
+    std::vector<char> holeEntity;
+    std::vector<char> resolved;
+    std::vector<int> probe;  // per contour: the entry of pts whose winding is tested
+    std::vector<std::pair<int, int>> contacts;  // contours that touch or overlap
+    std::vector<BOX> boxes;
+    std::vector<int> contourOf;  // per entry of pts
+    BOX all;
+    double tileW = 1.0;
+    double tileH = 1.0;
+    std::vector<double> ys;  // horizontal cut lines, increasing
+    std::vector<double> xs;  // vertical cut lines, increasing
+    int nxs = 0;
+    int nys = 0;
+    std::vector<std::vector<VP>> yCuts;  // cut points on each horizontal line
+    std::vector<std::vector<VP>> xCuts;
+    std::vector<VP> corners;
+    std::vector<char> cornerMarks;
+    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
+    std::vector<int> edgeStart;    // per tile
+    BUCKETS smallByTile;           // the small contours in each tile
+};
+
+}  // namespace vrml_layer_detail

@@ -1,0 +1,366 @@
+// The proof that the contours of a large layer are separate: no two sides touch
+// or come closer than kClear (contours that do are listed for the local repair),
+// no solid lies in another, and every hole lies in exactly one solid and in no
+// other hole (a hole in another hole, or outside every solid, changes nothing and
+// is left out). The boundary of the region is then the contours themselves.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "vrml_layer_fast.h"
+
+namespace vrml_layer_detail {
+
+namespace {
+
+double orient(const LAYER_VERTEX* a, const LAYER_VERTEX* b, const LAYER_VERTEX* c) {
+    return (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+}
+
+double pointSegDist2(const LAYER_VERTEX* p, const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
+    double dx = b->x - a->x;
+    double dy = b->y - a->y;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((p->x - a->x) * dx + (p->y - a->y) * dy) / len2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    double ex = a->x + t * dx - p->x;
+    double ey = a->y + t * dy - p->y;
+    return ex * ex + ey * ey;
+}
+
+bool opposite(double a, double b) {
+    return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0);
+}
+
+// The segments cross or come closer than kClear.
+bool segmentsClose(const LAYER_VERTEX* a1, const LAYER_VERTEX* b1, const LAYER_VERTEX* a2,
+                   const LAYER_VERTEX* b2) {
+    // Most pairs sharing a grid cell are apart by their boxes already.
+    if (std::min(a1->x, b1->x) > std::max(a2->x, b2->x) + kClear ||
+        std::min(a2->x, b2->x) > std::max(a1->x, b1->x) + kClear ||
+        std::min(a1->y, b1->y) > std::max(a2->y, b2->y) + kClear ||
+        std::min(a2->y, b2->y) > std::max(a1->y, b1->y) + kClear)
+        return false;
+
+    if (opposite(orient(a1, b1, a2), orient(a1, b1, b2)) &&
+        opposite(orient(a2, b2, a1), orient(a2, b2, b1)))
+        return true;
+
+    const double c2 = kClear * kClear;
+    return pointSegDist2(a1, a2, b2) < c2 || pointSegDist2(b1, a2, b2) < c2 ||
+           pointSegDist2(a2, a1, b1) < c2 || pointSegDist2(b2, a1, b1) < c2;
+}
+
+// Winding number of the contour pts[first .. last) about p, by an upward ray.
+int windingAbout(const std::vector<VP>& pts, int first, int last, double px, double py) {
+    int w = 0;
+
+    for (int i = first; i < last; ++i) {
+        const LAYER_VERTEX* a = pts[i];
+        const LAYER_VERTEX* b = pts[i + 1 < last ? i + 1 : first];
+
+        if ((a->x <= px) == (b->x <= px)) continue;
+
+        double y = a->y + (px - a->x) * (b->y - a->y) / (b->x - a->x);
+
+        if (y > py) w += (b->x < a->x) ? 1 : -1;
+    }
+
+    return w;
+}
+
+}  // namespace
+
+void GRID::Setup(const BOX& aBox, double aCells) {
+    double w = std::max(aBox.x1 - aBox.x0, 1e-9);
+    double h = std::max(aBox.y1 - aBox.y0, 1e-9);
+    double s = std::sqrt(w * h / std::max(1.0, aCells));
+    const double most = kMaxCellsPerAxis;
+    Setup(aBox, static_cast<int>(std::min(most, std::max(1.0, std::ceil(w / s)))),
+          static_cast<int>(std::min(most, std::max(1.0, std::ceil(h / s)))));
+}
+
+void GRID::Setup(const BOX& aBox, int aNx, int aNy) {
+    nx = std::max(1, aNx);
+    ny = std::max(1, aNy);
+    x0 = aBox.x0;
+    y0 = aBox.y0;
+    cw = std::max(aBox.x1 - aBox.x0, 1e-9) / nx;
+    ch = std::max(aBox.y1 - aBox.y0, 1e-9) / ny;
+}
+
+bool FAST_TESS::measure() {
+    nc = static_cast<int>(hole.size());
+
+    if (nc == 0) return fail("no contours are left");
+
+    boxes.resize(nc);
+    contourOf.resize(pts.size());
+    all = {pts[0]->x, pts[0]->y, pts[0]->x, pts[0]->y};
+
+    for (int k = 0; k < nc; ++k) {
+        BOX b = {pts[cstart[k]]->x, pts[cstart[k]]->y, pts[cstart[k]]->x, pts[cstart[k]]->y};
+        // The loops of a repair end where GLU put its intersection points: their
+        // sides may be as short as the distance at which two points are one.
+        const double shortest2 = resolved[k] ? snap2 : kClear * kClear;
+
+        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+            const LAYER_VERTEX* a = pts[e];
+            const LAYER_VERTEX* c = pts[next(e, k)];
+            double dx = c->x - a->x, dy = c->y - a->y;
+
+            // Too short a side: its faces could be dropped as degenerate.
+            if (dx * dx + dy * dy < shortest2)
+                return fail("a contour has a side shorter than 1e-4");
+
+            b.x0 = std::min(b.x0, a->x);
+            b.y0 = std::min(b.y0, a->y);
+            b.x1 = std::max(b.x1, a->x);
+            b.y1 = std::max(b.y1, a->y);
+            contourOf[e] = k;
+        }
+
+        boxes[k] = b;
+        all.x0 = std::min(all.x0, b.x0);
+        all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1);
+        all.y1 = std::max(all.y1, b.y1);
+    }
+
+    double w = all.x1 - all.x0, h = all.y1 - all.y0;
+
+    if (!(w > kClear) || !(h > kClear) || !std::isfinite(w) || !std::isfinite(h))
+        return fail("the layer is too small or too large to be cut into tiles");
+
+    const double most = kMaxCellsPerAxis;
+    double tiles = std::max(1.0, static_cast<double>(pts.size()) / tileVertices);
+    double nbx = std::min(most, std::max(1.0, std::round(std::sqrt(tiles * w / h))));
+    double nby = std::min(most, std::max(1.0, std::round(tiles / nbx)));
+    tileW = w / nbx;
+    tileH = h / nby;
+    big.resize(nc);
+
+    for (int k = 0; k < nc; ++k) {
+        const BOX& b = boxes[k];
+        big[k] = (b.x1 - b.x0 > tileW * kBigFraction) || (b.y1 - b.y0 > tileH * kBigFraction);
+    }
+
+    return true;
+}
+
+bool FAST_TESS::findContacts() {
+    GRID grid;
+    BOX area = {all.x0 - kClear, all.y0 - kClear, all.x1 + kClear, all.y1 + kClear};
+    grid.Setup(area, static_cast<double>(pts.size()) / 2.0);
+
+    int ne = static_cast<int>(pts.size());
+    grid.Build(ne, [&](int e, auto&& emit) {
+        grid.CoverSegment(pts[e], pts[next(e, contourOf[e])], emit);
+    });
+
+    size_t cells = grid.Cells();
+    long long budget = kWorkPerVertex * ne + 1000000;
+    contacts.clear();
+
+    auto touch = [&](int k1, int k2) {
+        std::pair<int, int> p(std::min(k1, k2), std::max(k1, k2));
+
+        if (contacts.empty() || contacts.back() != p) contacts.push_back(p);
+    };
+
+    for (size_t cell = 0; cell < cells; ++cell) {
+        for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
+            int e1 = grid.items[i];
+            int k1 = contourOf[e1];
+            int n1 = next(e1, k1);
+
+            budget -= grid.End(cell) - i;
+
+            if (budget < 0) return fail("contours are crowded too closely to be checked");
+
+            for (int j = i + 1; j < grid.End(cell); ++j) {
+                int e2 = grid.items[j];
+                int k2 = contourOf[e2];
+                int n2 = next(e2, k2);
+
+                if (k1 == k2 && (n1 == e2 || n2 == e1)) {
+                    // Neighbours share a vertex; they must not fold back on
+                    // each other.
+                    int shared = (n1 == e2) ? e2 : e1;
+                    const LAYER_VERTEX* v = pts[shared];
+                    const LAYER_VERTEX* p = pts[shared == e2 ? e1 : e2];
+                    const LAYER_VERTEX* q = pts[shared == e2 ? n2 : n1];
+                    double cross = orient(p, v, q);
+                    double dot = (p->x - v->x) * (q->x - v->x) + (p->y - v->y) * (q->y - v->y);
+
+                    if (dot > 0.0 && std::fabs(cross) <= 1e-9 * dot) touch(k1, k1);
+
+                    continue;
+                }
+
+                if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) touch(k1, k2);
+            }
+        }
+    }
+
+    std::sort(contacts.begin(), contacts.end());
+    contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
+    return true;
+}
+
+void FAST_TESS::chooseProbes() {
+    // A repaired loop may pass through a point it shares with another loop of its
+    // repair; the nesting is tested at a vertex of its own.
+    std::vector<VP> shared;
+
+    for (int k = 0; k < nc; ++k) {
+        if (resolved[k])
+            shared.insert(shared.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
+    }
+
+    std::sort(shared.begin(), shared.end());
+    probe.resize(nc);
+
+    for (int k = 0; k < nc; ++k) {
+        probe[k] = cstart[k];
+
+        if (!resolved[k]) continue;
+
+        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+            auto range = std::equal_range(shared.begin(), shared.end(), pts[e]);
+
+            if (range.second - range.first == 1) {
+                probe[k] = e;
+                break;
+            }
+        }
+    }
+}
+
+bool FAST_TESS::checkNesting() {
+    // The reference merges the solids first and cuts the holes out of that:
+    // its boundary is the contours themselves when no solid lies in another
+    // solid, and every hole lies in exactly one solid and in no other hole.
+    std::vector<int> bigs;
+    std::vector<int> smalls;
+
+    for (int k = 0; k < nc; ++k) (big[k] ? bigs : smalls).push_back(k);
+
+    // Big contours: their sides in buckets by x, for an upward ray.
+    std::vector<GRID> index(bigs.size());
+
+    for (size_t b = 0; b < bigs.size(); ++b) {
+        int k = bigs[b];
+        GRID& bk = index[b];
+        int m = cstart[k + 1] - cstart[k];
+        bk.Setup(boxes[k], std::max(1, m / 4), 1);
+        bk.Build(m, [&](int i, auto&& emit) {
+            int e = cstart[k] + i;
+            const LAYER_VERTEX* a = pts[e];
+            const LAYER_VERTEX* c = pts[next(e, k)];
+            bk.CoverBox({std::min(a->x, c->x), 0.0, std::max(a->x, c->x), 0.0}, emit);
+        });
+    }
+
+    auto windBig = [&](size_t b, double px, double py, long long& aBudget) {
+        int k = bigs[b];
+        const GRID& bk = index[b];
+        size_t q = static_cast<size_t>(bk.Col(px));
+        int w = 0;
+        aBudget -= bk.End(q) - bk.Begin(q);
+
+        for (int i = bk.Begin(q); i < bk.End(q); ++i) {
+            int e = cstart[k] + bk.items[i];
+            const LAYER_VERTEX* a = pts[e];
+            const LAYER_VERTEX* d = pts[next(e, k)];
+
+            if ((a->x <= px) == (d->x <= px)) continue;
+
+            double y = a->y + (px - a->x) * (d->y - a->y) / (d->x - a->x);
+
+            if (y > py) w += (d->x < a->x) ? 1 : -1;
+        }
+
+        return w;
+    };
+
+    // Boxes of the big contours, so that a board with many of them (slots)
+    // does not test every contour against every big one.
+    GRID bigGrid;
+    bigGrid.Setup(all, 4.0 * static_cast<double>(bigs.size()));
+    bigGrid.Build(static_cast<int>(bigs.size()),
+                  [&](int i, auto&& emit) { bigGrid.CoverBox(boxes[bigs[i]], emit); });
+
+    GRID grid;
+    grid.Setup(all, static_cast<double>(smalls.size()));
+    grid.Build(static_cast<int>(smalls.size()),
+               [&](int i, auto&& emit) { grid.CoverBox(boxes[smalls[i]], emit); });
+
+    long long budget = kWorkPerVertex * static_cast<long long>(pts.size()) + 1000000;
+    std::vector<char> keep(nc, 1);
+    bool dropped = false;
+
+    for (int k = 0; k < nc; ++k) {
+        double px = pts[probe[k]]->x;
+        double py = pts[probe[k]]->y;
+        int inSolids = 0;
+        int inHoles = 0;
+
+        // The loops of one repair are one shape and are not tested against
+        // each other; a hole loop counts -1 about a point inside it.
+        auto add = [&](int d, int w) {
+            if (holeEntity[d])
+                inHoles -= w;
+            else
+                inSolids += w;
+        };
+
+        size_t bigCell = bigGrid.Cell(px, py);
+
+        for (int i = bigGrid.Begin(bigCell); i < bigGrid.End(bigCell); ++i) {
+            size_t b = static_cast<size_t>(bigGrid.items[i]);
+            int d = bigs[b];
+
+            if (entity[d] != entity[k] && boxes[d].Contains(px, py))
+                add(d, windBig(b, px, py, budget));
+        }
+
+        size_t cell = grid.Cell(px, py);
+
+        for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
+            int d = smalls[grid.items[i]];
+
+            if (entity[d] != entity[k] && boxes[d].Contains(px, py)) {
+                budget -= cstart[d + 1] - cstart[d];
+
+                if (budget < 0) return fail("contours are crowded too closely to be checked");
+
+                add(d, windingAbout(pts, cstart[d], cstart[d + 1], px, py));
+            }
+        }
+
+        if (budget < 0) return fail("contours are crowded too closely to be checked");
+
+        if (!holeEntity[k]) {
+            if (inSolids != 0 || inHoles != 0)
+                return fail("a solid contour lies inside another contour");
+        } else if (inSolids < 0 || inSolids > 1) {
+            return fail("solid contours lie inside each other");
+        } else if (inSolids == 0 || inHoles != 0) {
+            // Wholly inside another hole, or outside every solid: it takes
+            // nothing away.
+            keep[k] = 0;
+            dropped = true;
+        }
+    }
+
+    if (dropped) {
+        compact(keep);
+        return measure();
+    }
+
+    return true;
+}
+
+}  // namespace vrml_layer_detail

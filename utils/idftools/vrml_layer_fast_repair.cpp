@@ -1,0 +1,364 @@
+// The local repair of contours that touch or overlap (a drill repeated at one
+// place, a slot drawn as two holes, a hole across the board edge or tangent to a
+// mounting hole): exact duplicates are left out, and every group of touching
+// contours is replaced by the boundary of what it makes, found by one GLU
+// boundary pass over that group alone. The rest of the layer is not looked at
+// again, so a defect costs what its group costs.
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "vrml_layer_fast.h"
+#include "vrml_layer_internal.h"
+
+namespace vrml_layer_detail {
+
+namespace {
+
+// What one boundary pass hands back: closed loops of vertices.
+struct LOOP_SINK {
+    FAST_TESS* owner = nullptr;
+    std::vector<std::vector<VP>> loops;
+    std::vector<VP> prim;
+    GLenum kind = 0;
+    bool failed = false;
+};
+
+void GLAPIENTRY loopBegin(GLenum aType, void* aData) {
+    auto* sink = static_cast<LOOP_SINK*>(aData);
+    sink->kind = aType;
+    sink->prim.clear();
+}
+
+void GLAPIENTRY loopVertex(void* aVertex, void* aData) {
+    auto* sink = static_cast<LOOP_SINK*>(aData);
+
+    try {
+        sink->prim.push_back(static_cast<VP>(aVertex));
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+}
+
+void GLAPIENTRY loopEnd(void* aData) {
+    auto* sink = static_cast<LOOP_SINK*>(aData);
+
+    if (sink->kind != GL_LINE_LOOP) return;
+
+    try {
+        // A repeated point would make a side of no length, as in the three passes.
+        std::vector<VP> loop;
+
+        for (VP v : sink->prim) {
+            if (loop.empty() || v->x != loop.back()->x || v->y != loop.back()->y) loop.push_back(v);
+        }
+
+        while (loop.size() > 1 && loop.back()->x == loop.front()->x &&
+               loop.back()->y == loop.front()->y)
+            loop.pop_back();
+
+        if (loop.size() >= 3) sink->loops.push_back(std::move(loop));
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+}
+
+void GLAPIENTRY loopError(GLenum, void* aData) {
+    static_cast<LOOP_SINK*>(aData)->failed = true;
+}
+
+// Where sides cross, the new point is made as the three passes make it: the
+// existing vertex when it is that point, else a new one, plated only when all
+// its sources are.
+void GLAPIENTRY loopCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4], void** aOutData,
+                            void* aData) {
+    auto* sink = static_cast<LOOP_SINK*>(aData);
+    LAYER_VERTEX* sources[4];
+
+    for (int i = 0; i < 4; ++i) sources[i] = static_cast<VP>(aVertexData[i]);
+
+    *aOutData = sources[0];
+
+    if (VP same = CoincidentSource(aCoords, sources, sink->owner->Snap2())) {
+        *aOutData = same;
+        return;
+    }
+
+    bool plated = true;
+
+    for (VP v : sources) {
+        if (v && !v->plated) plated = false;
+    }
+
+    try {
+        *aOutData = sink->owner->NewVertex(aCoords[0], aCoords[1], plated);
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+}
+
+template <typename F>
+_GLUfuncptr loopCallback(F aFunction) {
+    return reinterpret_cast<_GLUfuncptr>(aFunction);
+}
+
+// One GLU tessellator in boundary-only mode, released with its owner.
+class BOUNDARY_TESS {
+public:
+    BOUNDARY_TESS() {
+        tess = gluNewTess();
+
+        if (!tess) return;
+
+        gluTessCallback(tess, GLU_TESS_BEGIN_DATA, loopCallback(loopBegin));
+        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, loopCallback(loopVertex));
+        gluTessCallback(tess, GLU_TESS_END_DATA, loopCallback(loopEnd));
+        gluTessCallback(tess, GLU_TESS_ERROR_DATA, loopCallback(loopError));
+        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, loopCallback(loopCombine));
+        gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
+        gluTessNormal(tess, 0.0, 0.0, 1.0);
+    }
+
+    ~BOUNDARY_TESS() {
+        if (tess) gluDeleteTess(tess);
+    }
+
+    BOUNDARY_TESS(const BOUNDARY_TESS&) = delete;
+    BOUNDARY_TESS& operator=(const BOUNDARY_TESS&) = delete;
+
+    GLUtesselator* Get() const { return tess; }
+
+private:
+    GLUtesselator* tess = nullptr;
+};
+
+// Twice the signed area, counted positive for a clockwise loop (a hole).
+double clockwiseSum(const std::vector<VP>& aLoop) {
+    double s = 0.0;
+
+    for (size_t i = 0; i < aLoop.size(); ++i) {
+        const LAYER_VERTEX* p = aLoop[i == 0 ? aLoop.size() - 1 : i - 1];
+        const LAYER_VERTEX* c = aLoop[i];
+        s += (c->y + p->y) * (c->x - p->x);
+    }
+
+    return s;
+}
+
+int findRoot(std::vector<int>& aParent, int k) {
+    while (aParent[k] != k) {
+        aParent[k] = aParent[aParent[k]];
+        k = aParent[k];
+    }
+
+    return k;
+}
+
+}  // namespace
+
+void FAST_TESS::compact(const std::vector<char>& aKeep) {
+    std::vector<VP> keptPts;
+    std::vector<int> keptStart;
+    std::vector<char> keptHole, keptHoleEntity, keptResolved;
+    std::vector<int> keptEntity;
+    keptPts.reserve(pts.size());
+
+    for (int k = 0; k < nc; ++k) {
+        if (!aKeep[k]) continue;
+
+        keptStart.push_back(static_cast<int>(keptPts.size()));
+        keptPts.insert(keptPts.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
+        keptHole.push_back(hole[k]);
+        keptEntity.push_back(entity[k]);
+        keptHoleEntity.push_back(holeEntity[k]);
+        keptResolved.push_back(resolved[k]);
+    }
+
+    keptStart.push_back(static_cast<int>(keptPts.size()));
+    pts.swap(keptPts);
+    cstart.swap(keptStart);
+    hole.swap(keptHole);
+    entity.swap(keptEntity);
+    holeEntity.swap(keptHoleEntity);
+    resolved.swap(keptResolved);
+    nc = static_cast<int>(hole.size());
+}
+
+void FAST_TESS::dropDuplicates() {
+    // A drill repeated at the same place makes the same polygon twice, vertex
+    // for vertex; the later copy takes nothing more away.
+    std::vector<std::pair<std::uint64_t, int>> keys(nc);
+
+    for (int k = 0; k < nc; ++k) {
+        std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(hole[k]);
+
+        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+            for (double c : {pts[e]->x, pts[e]->y}) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+
+        keys[k] = {h, k};
+    }
+
+    std::sort(keys.begin(), keys.end());
+
+    auto same = [&](int a, int b) {
+        if (hole[a] != hole[b] || cstart[a + 1] - cstart[a] != cstart[b + 1] - cstart[b])
+            return false;
+
+        for (int i = 0; i < cstart[a + 1] - cstart[a]; ++i) {
+            const LAYER_VERTEX* p = pts[cstart[a] + i];
+            const LAYER_VERTEX* q = pts[cstart[b] + i];
+
+            if (p->x != q->x || p->y != q->y) return false;
+        }
+
+        return true;
+    };
+
+    std::vector<char> keep(nc, 1);
+    bool dropped = false;
+
+    for (size_t i = 0; i < keys.size(); ++i) {
+        // Equal keys are sorted by contour: the first of a run is kept.
+        for (size_t j = i + 1; j < keys.size() && keys[j].first == keys[i].first; ++j) {
+            if (keep[keys[j].second] && same(keys[i].second, keys[j].second)) {
+                keep[keys[j].second] = 0;
+                dropped = true;
+            }
+        }
+    }
+
+    if (dropped) compact(keep);
+}
+
+bool FAST_TESS::repairContacts() {
+    std::vector<int> parent(nc);
+    std::iota(parent.begin(), parent.end(), 0);
+
+    for (const auto& c : contacts) {
+        int a = findRoot(parent, c.first), b = findRoot(parent, c.second);
+
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+
+    // Members of each group in contour order; the group sits where its first
+    // member was.
+    std::vector<int> root(nc);
+    std::vector<char> grouped(nc, 0);
+
+    for (int k = 0; k < nc; ++k) root[k] = findRoot(parent, k);
+
+    for (const auto& c : contacts) grouped[root[c.first]] = 1;
+
+    std::vector<std::vector<int>> members(nc);
+
+    for (int k = 0; k < nc; ++k) {
+        if (grouped[root[k]]) members[root[k]].push_back(k);
+    }
+
+    BOUNDARY_TESS tess;
+
+    if (!tess.Get()) return fail("no GLU tessellator for the repair");
+
+    const double most = kMaxRepairFraction * static_cast<double>(pts.size());
+    std::vector<VP> newPts;
+    std::vector<int> newStart;
+    std::vector<char> newHole, newHoleEntity, newResolved;
+    std::vector<int> newEntity;
+    newPts.reserve(pts.size());
+
+    auto keepContour = [&](int k) {
+        newStart.push_back(static_cast<int>(newPts.size()));
+        newPts.insert(newPts.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
+        newHole.push_back(hole[k]);
+        newEntity.push_back(entity[k]);
+        newHoleEntity.push_back(holeEntity[k]);
+        newResolved.push_back(resolved[k]);
+    };
+
+    for (int k = 0; k < nc; ++k) {
+        if (!grouped[root[k]]) {
+            keepContour(k);
+            continue;
+        }
+
+        if (root[k] != k) continue;
+
+        const std::vector<int>& group = members[k];
+        int solids = 0;
+        double size = 0.0;
+
+        for (int m : group) {
+            solids += hole[m] ? 0 : 1;
+            size += cstart[m + 1] - cstart[m];
+        }
+
+        // Two solids that touch are merged before any hole is cut, which one
+        // pass cannot do.
+        if (solids > 1) return fail("solid contours touch each other");
+        if (size > most) return fail("contours touch over a large part of the layer");
+
+        // With a solid: what is inside it and in none of the holes. Holes
+        // alone: their union, turned round into hole loops.
+        LOOP_SINK sink;
+        sink.owner = this;
+        gluTessProperty(tess.Get(), GLU_TESS_WINDING_RULE,
+                        solids ? GLU_TESS_WINDING_POSITIVE : GLU_TESS_WINDING_NEGATIVE);
+        gluTessBeginPolygon(tess.Get(), &sink);
+
+        for (int m : group) {
+            gluTessBeginContour(tess.Get());
+
+            for (int e = cstart[m]; e < cstart[m + 1]; ++e) PushVertex(tess.Get(), pts[e]);
+
+            gluTessEndContour(tess.Get());
+        }
+
+        gluTessEndPolygon(tess.Get());
+
+        if (sink.failed) return fail("GLU could not resolve touching contours");
+
+        for (std::vector<VP>& loop : sink.loops) {
+            if (!solids) std::reverse(loop.begin(), loop.end());
+
+            double s = clockwiseSum(loop);
+
+            if (s == 0.0) return fail("touching contours leave a loop of no area");
+
+            // Holes that close a ring round some material: the island would
+            // need the nesting of the three passes.
+            if (!solids && s < 0.0) return fail("touching holes enclose an island");
+
+            newStart.push_back(static_cast<int>(newPts.size()));
+            newPts.insert(newPts.end(), loop.begin(), loop.end());
+            newHole.push_back(s > 0.0);
+            newEntity.push_back(entity[k]);
+            newHoleEntity.push_back(solids ? 0 : 1);
+            newResolved.push_back(1);
+        }
+    }
+
+    newStart.push_back(static_cast<int>(newPts.size()));
+    pts.swap(newPts);
+    cstart.swap(newStart);
+    hole.swap(newHole);
+    entity.swap(newEntity);
+    holeEntity.swap(newHoleEntity);
+    resolved.swap(newResolved);
+    nc = static_cast<int>(hole.size());
+    contacts.clear();
+    return true;
+}
+
+}  // namespace vrml_layer_detail

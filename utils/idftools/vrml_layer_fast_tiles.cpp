@@ -1,0 +1,245 @@
+// GLU on the tiles: each tile's closed loops (pieces of big contours and of the
+// cut lines) and its small contours go through GLU on their own. Tiles are
+// independent; their triangles are kept apart and joined in tile order, so the
+// result is the same on any number of threads.
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "vrml_layer_fast.h"
+#include "vrml_layer_internal.h"
+
+namespace vrml_layer_detail {
+
+namespace {
+
+struct TILE_SINK {
+    std::vector<TRI>* out = nullptr;
+    std::vector<VP> prim;
+    GLenum kind = 0;
+    bool failed = false;
+};
+
+void GLAPIENTRY sinkBegin(GLenum aType, void* aData) {
+    auto* sink = static_cast<TILE_SINK*>(aData);
+    sink->kind = aType;
+    sink->prim.clear();
+}
+
+void GLAPIENTRY sinkVertex(void* aVertex, void* aData) {
+    auto* sink = static_cast<TILE_SINK*>(aData);
+
+    try {
+        sink->prim.push_back(static_cast<VP>(aVertex));
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+}
+
+void GLAPIENTRY sinkEnd(void* aData) {
+    auto* sink = static_cast<TILE_SINK*>(aData);
+    const std::vector<VP>& v = sink->prim;
+
+    try {
+        DecodeTriangles(sink->kind, v, [sink](VP a, VP b, VP c) {
+            sink->out->push_back({a, b, c});
+        });
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+
+    sink->prim.clear();
+    sink->kind = 0;
+}
+
+void GLAPIENTRY sinkError(GLenum, void* aData) {
+    static_cast<TILE_SINK*>(aData)->failed = true;
+}
+
+// Two references to one point are answered with the existing vertex; a true
+// intersection would need a new vertex that the walls do not have.
+void GLAPIENTRY sinkCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4], void** aOutData,
+                            void* aData) {
+    LAYER_VERTEX* sources[4];
+
+    for (int i = 0; i < 4; ++i) sources[i] = static_cast<VP>(aVertexData[i]);
+
+    *aOutData = sources[0];
+
+    if (VP same = CoincidentSource(aCoords, sources, 0.0)) {
+        *aOutData = same;
+        return;
+    }
+
+    static_cast<TILE_SINK*>(aData)->failed = true;
+}
+
+template <typename F>
+_GLUfuncptr sinkCallback(F aFunction) {
+    return reinterpret_cast<_GLUfuncptr>(aFunction);
+}
+
+// One GLU tessellator configured for the tiles, released with its owner.
+class TILE_TESS {
+public:
+    TILE_TESS() {
+        tess = gluNewTess();
+
+        if (!tess) return;
+
+        gluTessCallback(tess, GLU_TESS_BEGIN_DATA, sinkCallback(sinkBegin));
+        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, sinkCallback(sinkVertex));
+        gluTessCallback(tess, GLU_TESS_END_DATA, sinkCallback(sinkEnd));
+        gluTessCallback(tess, GLU_TESS_ERROR_DATA, sinkCallback(sinkError));
+        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, sinkCallback(sinkCombine));
+        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+        gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
+        gluTessNormal(tess, 0.0, 0.0, 1.0);
+    }
+
+    ~TILE_TESS() {
+        if (tess) gluDeleteTess(tess);
+    }
+
+    TILE_TESS(const TILE_TESS&) = delete;
+    TILE_TESS& operator=(const TILE_TESS&) = delete;
+
+    GLUtesselator* Get() const { return tess; }
+
+private:
+    GLUtesselator* tess = nullptr;
+};
+
+}  // namespace
+
+bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char>& aUsed,
+                               std::vector<TRI>& aOut) {
+    int eb = edgeStart[aTile], ee = edgeStart[aTile + 1];
+    int sb = smallByTile.Begin(aTile), se = smallByTile.End(aTile);
+
+    if (eb == ee && sb == se) return true;
+
+    TILE_SINK sink;
+    sink.out = &aOut;
+    std::vector<VP> loop;
+
+    gluTessBeginPolygon(aTess, &sink);
+
+    // The tile's sides (pieces of big contours and of the cut lines) joined
+    // into closed loops; where a vertex starts two sides either choice gives
+    // the same winding.
+    for (int i = eb; i < ee; ++i) {
+        if (aUsed[i]) continue;
+
+        VP first = edges[i].from;
+        int cur = i;
+        loop.clear();
+
+        while (true) {
+            aUsed[cur] = 1;
+            loop.push_back(edges[cur].from);
+            VP to = edges[cur].to;
+
+            if (to == first) break;
+
+            auto it = std::lower_bound(edges.begin() + eb, edges.begin() + ee, to,
+                                       [](const TILE_EDGE& e, VP v) { return e.from->id < v->id; });
+            int found = -1;
+
+            for (; it != edges.begin() + ee && it->from == to; ++it) {
+                int at = static_cast<int>(it - edges.begin());
+
+                if (!aUsed[at]) {
+                    found = at;
+                    break;
+                }
+            }
+
+            if (found < 0 || static_cast<int>(loop.size()) > ee - eb) {
+                sink.failed = true;
+                break;
+            }
+
+            cur = found;
+        }
+
+        if (sink.failed) break;
+
+        gluTessBeginContour(aTess);
+
+        for (VP v : loop) PushVertex(aTess, v);
+
+        gluTessEndContour(aTess);
+    }
+
+    if (!sink.failed) {
+        for (int s = sb; s < se; ++s) {
+            int k = smallByTile.items[s];
+            gluTessBeginContour(aTess);
+
+            for (int e = cstart[k]; e < cstart[k + 1]; ++e) PushVertex(aTess, pts[e]);
+
+            gluTessEndContour(aTess);
+        }
+    }
+
+    gluTessEndPolygon(aTess);
+    return !sink.failed;
+}
+
+bool FAST_TESS::tessellateTiles() {
+    int ntiles = (nxs + 1) * (nys + 1);
+    tileTris.resize(ntiles);
+    std::vector<char> used(edges.size(), 0);
+    std::atomic<int> nextTile{0};
+    std::atomic<bool> failed{false};
+
+    auto work = [&]() {
+        TILE_TESS tess;
+
+        if (!tess.Get()) {
+            failed = true;
+            return;
+        }
+
+        while (!failed) {
+            int t = nextTile++;
+
+            if (t >= ntiles) break;
+
+            try {
+                if (!tessellateTile(tess.Get(), t, used, tileTris[t])) failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+    };
+
+    // Tiles are independent: a few threads share them out. Each tile's
+    // triangles are kept apart and joined in tile order, so the result does not
+    // depend on the threads.
+    unsigned hw = std::thread::hardware_concurrency();
+    int nthreads = std::min(threads, static_cast<int>(hw == 0 ? 1 : hw));
+    nthreads = std::min(nthreads, std::max(1, ntiles / 16));
+    std::vector<std::thread> pool;
+
+    try {
+        for (int i = 1; i < nthreads; ++i) pool.emplace_back(work);
+    } catch (const std::exception&) {
+        // Fewer threads than hoped: the remaining ones do the work.
+    }
+
+    work();
+
+    for (std::thread& th : pool) th.join();
+
+    return failed ? fail("GLU could not tessellate a tile without new vertices") : true;
+}
+
+}  // namespace vrml_layer_detail
