@@ -189,6 +189,46 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
               "[INFO] 2 segments not part of the outline\n");
 }
 
+TEST(TraceliftWriteLoop, PointsWithinAThouOfTheFirstDoNotCloseTheLoopEarly) {
+    // The last corner lies 0.02 mm from the first: two points in millimetres, one in thou,
+    // where the reader would take the loop as closed at the fifth record.
+    TRACELIFT drawing;
+    drawing.setVariableInt("$INSUNITS", 4, 70);
+    drawing.addLine(Line(0, 0, 25.4, 0));
+    drawing.addLine(Line(25.4, 0, 25.4, 25.4));
+    drawing.addLine(Line(25.4, 25.4, 0, 25.4));
+    drawing.addLine(Line(0, 25.4, 0.02, 0.02));
+    drawing.addLine(Line(0.02, 0.02, 0, 0));
+
+    EXPECT_EQ(Write(drawing, true).records,
+              "0 0 0 0\n"
+              "0 1000 0 0\n"
+              "0 1000 1000 0\n"
+              "0 0 1000 0\n"
+              "0 0 0 0\n");
+    // In millimetres the corner stays.
+    TRACELIFT again;
+    again.setVariableInt("$INSUNITS", 4, 70);
+    again.addLine(Line(0, 0, 25.4, 0));
+    again.addLine(Line(25.4, 0, 25.4, 25.4));
+    again.addLine(Line(25.4, 25.4, 0, 25.4));
+    again.addLine(Line(0, 25.4, 0.02, 0.02));
+    again.addLine(Line(0.02, 0.02, 0, 0));
+    EXPECT_EQ(Lines(Write(again, false).records).size(), 6u);
+}
+
+TEST(TraceliftWriteLoop, OutlineSmallerThanAThouIsRefusedInThou) {
+    TRACELIFT drawing;
+    drawing.setVariableInt("$INSUNITS", 4, 70);
+    drawing.addCircle(Circle(5, 5, 0.003));
+
+    WRITTEN w = Write(drawing, true);
+
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.records, "");
+    EXPECT_NE(w.err.find("encloses no area in thou"), std::string::npos) << w.err;
+}
+
 struct THOU_CASE {
     const char* name;
     int insUnits;     // -1: no $INSUNITS
