@@ -151,6 +151,7 @@ void IDF3_BOARD::Clear() {
     libDate.clear();
     sRefDes.clear();
     iRefDes = 0;
+    splitCounters.clear();
     brdFileVersion = 0;
     libFileVersion = 0;
     strayLines = 0;

@@ -231,6 +231,9 @@ private:
     IDF3::FILE_VERSION idfVer = IDF3::VERSION_3;
     int iRefDes = 0;
     std::string sRefDes;
+    // Per designator placed on both sides, the counter from which the next free "_n" name
+    // is looked for.
+    std::map<std::string, int> splitCounters;
     std::string brdSource;
     std::string libSource;
     std::string brdDate;

@@ -1,5 +1,6 @@
 #include <climits>
 #include <iostream>
+#include <map>
 #include <new>
 
 #include "idf_error.h"
@@ -148,11 +149,13 @@ void ReadRecord3(const std::string& aLine, std::streampos aPos, IDF3::FILE_VERSI
 }
 
 // A designator for a placement that cannot join the component of its own: the designator,
-// "_" and the lowest counter from 2 that names no component yet.
+// "_" and the lowest counter from 2 that names no component yet. Components are only ever
+// added while a file is read, so the search for a designator resumes where it last ended
+// (aNext), and thousands of "U?" placements stay linear.
 std::string SplitDesignator(const IDF3_BOARD::COMPONENT_MAP& aComponents,
-                            const std::string& aRefDes, const std::string& aLine,
+                            const std::string& aRefDes, int& aNext, const std::string& aLine,
                             std::streampos aPos) {
-    for (int counter = 2; counter < INT_MAX; ++counter) {
+    for (int& counter = aNext; counter < INT_MAX; ++counter) {
         std::string name = aRefDes + "_" + std::to_string(counter);
 
         if (!aComponents.count(name)) return name;
@@ -164,8 +167,9 @@ std::string SplitDesignator(const IDF3_BOARD::COMPONENT_MAP& aComponents,
 // Finds or creates the component of the record's designator. The first placement of a
 // designator gives the component its position; the record's x, y and rotation become the
 // offsets from it.
-IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
-                              const std::string& aLine, std::streampos aPos) {
+IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, std::map<std::string, int>& aSplitCounters,
+                              PLACEMENT_RECORD& aRecord, const std::string& aLine,
+                              std::streampos aPos) {
     const IDF3_BOARD::COMPONENT_MAP& components = aBoard->GetComponents();
     auto it = components.find(aRecord.refdes);
 
@@ -175,7 +179,9 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
     if (it != components.end() && it->second->HasPosition() &&
         (it->second->GetSide() != aRecord.side || it->second->GetPlacement() != aRecord.status)) {
         const IDF3_COMPONENT& first = *it->second;
-        const std::string name = SplitDesignator(components, aRecord.refdes, aLine, aPos);
+        // The map entry starts at 2 for a designator met the first time.
+        int& next = aSplitCounters.emplace(aRecord.refdes, 2).first->second;
+        const std::string name = SplitDesignator(components, aRecord.refdes, next, aLine, aPos);
 
         IDF_WARN(kPlaceMethod, kInvalidFile, "* WARNING: '", aRecord.refdes,
                  "' names a component on ", IDF3::LayerText(first.GetSide()), " (",
@@ -335,7 +341,7 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
         record.z *= IDF3::TNM_TO_MM;
     }
 
-    IDF3_COMPONENT* component = FileComponent(aBoard, record, line, pos);
+    IDF3_COMPONENT* component = FileComponent(aBoard, aBoard->splitCounters, record, line, pos);
 
     std::unique_ptr<IDF3_COMP_OUTLINE_DATA> data;
 
