@@ -115,20 +115,6 @@ void SkipByteOrderMark(std::istream& aFile) {
     aFile.seekg(start);
 }
 
-bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
-    if (aField == "3.0" || aField == "3." || aField == "3") {
-        aVersion = IDF3::VERSION_3;
-        return true;
-    }
-
-    if (aField == "2.0" || aField == "2." || aField == "2") {
-        aVersion = IDF3::VERSION_2;
-        return true;
-    }
-
-    return false;
-}
-
 }  // namespace PARSER
 }  // namespace IDF3
 
