@@ -8,7 +8,8 @@
 #   compare-outputs.sh SLABFORGE_A SLABFORGE_B     both collections in a temporary directory
 #
 # Each run keeps its exit status, its stdout, its stderr and the .wrl it wrote. The boards are
-# copied first and converted under a relative name, so that no path differs between runs.
+# copied first and converted under a relative name, and the work directory's path is written as
+# "<work>" in the logs, so that no path differs between runs.
 # Where files differ, the comparison says whether they differ only in the source tags
 # ("file.cpp:123:") of the library's messages, which move with any edit of the code.
 set -euo pipefail
@@ -67,6 +68,8 @@ print(' '.join(sorted(gen_board.DEFECTS)))"); do
             (cd "$work" && timeout 300 "$bin" "${args[@]}" >"$case_dir/stdout" \
                 2>"$case_dir/stderr") || rc=$?
             echo "$rc" >"$case_dir/status"
+            # The scene's path names the work directory, which differs between collections.
+            sed -i "s|$work|<work>|g" "$case_dir/stdout" "$case_dir/stderr"
             local wrl="$work/${name%.emn}.wrl"
             [ -f "$wrl" ] && cp -p "$wrl" "$case_dir/scene.wrl"
             count=$((count + 1))

@@ -88,19 +88,6 @@ fs::path WithExtension(fs::path aPath, const std::string& aExt) {
 namespace IDF3 {
 namespace PARSER {
 
-bool ReadRecord(std::istream& aFile, std::string& aLine, bool& isComment, std::streampos& aPos) {
-    // Where the stream has already run out, the position to report is where it stopped; the
-    // buffer knows it even when the stream state no longer lets tellg() tell.
-    if (!aFile.good() && aFile.rdbuf())
-        aPos = aFile.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-
-    while (aFile.good()) {
-        if (IDF3::NextIDFLine(aFile, aLine, isComment, aPos)) return true;
-    }
-
-    return false;
-}
-
 void SkipByteOrderMark(std::istream& aFile) {
     static const char mark[] = "\xEF\xBB\xBF";
     const std::streampos start = aFile.tellg();
