@@ -45,13 +45,13 @@ std::string OutlineKindText(IDF3::OUTLINE_KIND aOutlineType) {
 
 }  // namespace IDF3
 
-bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
+bool CheckOutlineOwner(const char* aSourceFile, int aSourceLine, const char* aFunctionName,
                        const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString) {
     // Without a parent there is no CAD kind to judge by, so every change is refused.
     if (!aParent) {
         aErrorString =
-            IDF3::Compose(IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, true),
+            IDF3::Compose(IDF3::StoredErrorTag(aSourceFile, aSourceLine, aFunctionName, true),
                           "* BUG: outline's parent not set; cannot enforce ownership rules\n",
                           "* outline type: ", IDF3::OutlineKindText(aOutlineType));
         return false;
@@ -65,11 +65,11 @@ bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
         (aOwner == IDF3::OWNER_ECAD && cad == IDF3::CAD_ELECTRICAL))
         return true;
 
-    aErrorString = IDF3::Compose(IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, false),
-                                 "* ownership violation; CAD type is ",
-                                 cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
-                                 "while outline owner is ", IDF3::OwnerText(aOwner), "\n",
-                                 "* outline type: ", IDF3::OutlineKindText(aOutlineType));
+    aErrorString = IDF3::Compose(
+        IDF3::StoredErrorTag(aSourceFile, aSourceLine, aFunctionName, false),
+        "* ownership violation; CAD type is ", cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
+        "while outline owner is ", IDF3::OwnerText(aOwner), "\n",
+        "* outline type: ", IDF3::OutlineKindText(aOutlineType));
     return false;
 }
 
@@ -104,8 +104,8 @@ IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const {
 }
 
 bool BOARD_OUTLINE::SetThickness(double aThickness) {
-    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::SetThickness", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::SetThickness", parent, owner,
+                           outlineType, errormsg))
         return false;
 
     return setThickness(aThickness);
@@ -116,7 +116,8 @@ double BOARD_OUTLINE::GetThickness() const {
 }
 
 bool BOARD_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType, errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     clear();

@@ -44,8 +44,8 @@ protected:
 };
 
 // The ownership rule: may an outline of aOwner and aOutlineType be changed in aParent? On
-// false the reason is stored in aErrorString.
-bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
+// false the reason is stored in aErrorString, tagged with the caller's file, line and method.
+bool CheckOutlineOwner(const char* aSourceFile, int aSourceLine, const char* aFunctionName,
                        const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString);
 
