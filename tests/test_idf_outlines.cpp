@@ -142,7 +142,7 @@ TEST(OwnershipRule, NoParentRefusesEvenAnUnownedOutline) {
 }
 
 // A square, so that the outline holds a loop and comments to lose or keep.
-const char* const kSquareSection = R"(.BOARD_OUTLINE MCAD
+const char* const SQUARE_SECTION = R"(.BOARD_OUTLINE MCAD
 1.6
 0 0 0 0
 0 100 0 0
@@ -156,7 +156,7 @@ TEST(BoardOutlineClear, RefusedForTheOtherSideKeepsEverything) {
     FakeBoard board(IDF3::CAD_ELECTRICAL);
     BOARD_OUTLINE outline;
     outline.attachBoard(&board);
-    ASSERT_TRUE(ReadSection(outline, kSquareSection, IDF3::VERSION_3).ok);
+    ASSERT_TRUE(ReadSection(outline, SQUARE_SECTION, IDF3::VERSION_3).ok);
     outline.AppendComment("kept");
 
     EXPECT_FALSE(outline.Clear());
@@ -172,7 +172,7 @@ TEST(BoardOutlineClear, AllowedForItsOwnSideEmptiesAllButThickness) {
     FakeBoard board(IDF3::CAD_MECHANICAL);
     BOARD_OUTLINE outline;
     outline.attachBoard(&board);
-    ASSERT_TRUE(ReadSection(outline, kSquareSection, IDF3::VERSION_3).ok);
+    ASSERT_TRUE(ReadSection(outline, SQUARE_SECTION, IDF3::VERSION_3).ok);
     outline.AppendComment("gone");
 
     EXPECT_TRUE(outline.Clear());

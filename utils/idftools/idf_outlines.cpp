@@ -177,17 +177,16 @@ IDF_OUTLINE* BOARD_OUTLINE::GetOutline(std::size_t aIndex) {
 
 double BOARD_OUTLINE::toMillimetres(double aValue, IDF3::FILE_VERSION aIdfVersion,
                                     const char* aMethod) const {
-    if (unit == IDF3::UNIT_MM) return aValue;
-    if (unit == IDF3::UNIT_THOU) return aValue * IDF3::THOU_TO_MM;
-    if (unit == IDF3::UNIT_TNM && aIdfVersion == IDF3::VERSION_2) return aValue * IDF3::TNM_TO_MM;
+    if (!IDF3::ToMillimetres(aValue, unit, aIdfVersion))
+        IDF_THROW(aMethod, "\n* BUG: invalid UNIT type: ", static_cast<int>(unit));
 
-    IDF_THROW(aMethod, "\n* BUG: invalid UNIT type: ", static_cast<int>(unit));
+    return aValue;
 }
 
 void BOARD_OUTLINE::writeLength(std::ostream& aBoardFile, double aValue) const {
     aBoardFile.setf(std::ios::fixed, std::ios::floatfield);
 
-    if (unit == IDF3::UNIT_THOU) {
+    if (writtenUnit() == IDF3::UNIT_THOU) {
         aBoardFile.precision(1);
         aBoardFile << aValue / IDF3::THOU_TO_MM;
     } else {

@@ -109,6 +109,10 @@ protected:
     double toMillimetres(double aValue, IDF3::FILE_VERSION aIdfVersion, const char* aMethod) const;
     // A length in the unit of the file, in its fixed-point format.
     void writeLength(std::ostream& aBoardFile, double aValue) const;
+    // The unit lengths are written in: thou for thou, millimetres for every other unit.
+    IDF3::UNIT_KIND writtenUnit() const {
+        return unit == IDF3::UNIT_THOU ? IDF3::UNIT_THOU : IDF3::UNIT_MM;
+    }
     // The point as it reads back from its written text, in millimetres.
     IDF_COORD asWritten(const IDF_COORD& aPoint) const;
     // "MCAD\n", "ECAD\n" or "UNOWNED\n".

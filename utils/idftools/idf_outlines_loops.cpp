@@ -100,7 +100,8 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
     int index = 0;
     IDF3::GetIDFString(line, field, quoted, index);
 
-    if (quoted) IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", "* line: '", line, "'");
+    // No line break after the echo and no position here, unlike the other faults of a record.
+    if (quoted) IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", IDF3::LineQuote(line));
 
     if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
         Rewind(stream, position);
@@ -393,11 +394,9 @@ IDF_COORD BOARD_OUTLINE::asWritten(const IDF_COORD& aPoint) const {
     IDF_COORD back;
     in >> back.x >> back.y;
 
-    if (unit == IDF3::UNIT_THOU) {
-        back.x *= IDF3::THOU_TO_MM;
-        back.y *= IDF3::THOU_TO_MM;
-    }
-
+    // What is written in millimetres or thou reads back by either version's rule.
+    IDF3::ToMillimetres(back.x, writtenUnit(), IDF3::VERSION_3);
+    IDF3::ToMillimetres(back.y, writtenUnit(), IDF3::VERSION_3);
     return back;
 }
 
