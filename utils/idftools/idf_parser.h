@@ -201,6 +201,9 @@ private:
     void readBrdHeader(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
     void readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                         bool aNoSubstituteOutlines);
+    // The .BOARD_OUTLINE section, which must follow the header; aLine is its section line.
+    void readBrdOutline(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
+                        const std::string& aLine, const std::list<std::string>& aComments);
     void readBrdDrills(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
     void readBrdNotes(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
     void readBrdPlacement(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,

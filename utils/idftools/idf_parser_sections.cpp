@@ -158,17 +158,7 @@ void IDF3_BOARD::readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoa
     if (!section) return;
 
     if (section->kind == SECTION_BOARD) {
-        if (*aBoardState != IDF3::STAGE_HEADER) {
-            *aBoardState = IDF3::STAGE_INVALID;
-            IDF_THROW(SECTION_METHOD,
-                      "invalid IDF file\n* Violation of specification: no HEADER section");
-        }
-
-        olnBoard.readData(aBoardFile, reader.Line(), idfVer);
-
-        for (const std::string& comment : comments) olnBoard.AppendComment(comment);
-
-        *aBoardState = IDF3::STAGE_OUTLINE;
+        readBrdOutline(aBoardFile, aBoardState, reader.Line(), comments);
         return;
     }
 
@@ -232,6 +222,21 @@ void IDF3_BOARD::readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoa
         default:
             break;
     }
+}
+
+void IDF3_BOARD::readBrdOutline(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
+                                const std::string& aLine, const std::list<std::string>& aComments) {
+    if (*aBoardState != IDF3::STAGE_HEADER) {
+        *aBoardState = IDF3::STAGE_INVALID;
+        IDF_THROW(SECTION_METHOD,
+                  "invalid IDF file\n* Violation of specification: no HEADER section");
+    }
+
+    olnBoard.readData(aBoardFile, aLine, idfVer);
+
+    for (const std::string& comment : aComments) olnBoard.AppendComment(comment);
+
+    *aBoardState = IDF3::STAGE_OUTLINE;
 }
 
 void IDF3_BOARD::readBrdDrills(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState) {
