@@ -22,14 +22,6 @@ bool RECORD_READER::Read() {
     return false;
 }
 
-void RECORD_READER::Start(const std::string& aLine, std::streampos aPosition) {
-    line = aLine;
-    position = aPosition;
-    comment = false;
-    quoted = false;
-    index = 0;
-}
-
 bool RECORD_READER::Next(std::string& aField) {
     return GetIDFString(line, aField, quoted, index);
 }

@@ -49,8 +49,6 @@ public:
     // feed still counts. Where the stream had already run out, the position becomes the place
     // where it stopped.
     bool Read();
-    // Starts the fields of a line read elsewhere.
-    void Start(const std::string& aLine, std::streampos aPosition);
 
     std::istream& Stream() const { return stream; }
     const std::string& Line() const { return line; }
