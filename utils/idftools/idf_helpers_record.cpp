@@ -12,14 +12,17 @@ bool RECORD_READER::Read() {
     if (!stream.good() && stream.rdbuf())
         position = stream.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
 
-    index = 0;
-    quoted = false;
-
     while (stream.good()) {
-        if (NextIDFLine(stream, line, comment, position)) return true;
+        if (ReadLine()) return true;
     }
 
     return false;
+}
+
+bool RECORD_READER::ReadLine() {
+    index = 0;
+    quoted = false;
+    return NextIDFLine(stream, line, comment, position);
 }
 
 bool RECORD_READER::Next(std::string& aField) {

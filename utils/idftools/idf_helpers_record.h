@@ -37,9 +37,11 @@ struct WORDING {
 
 class RECORD_READER {
 public:
-    // aSection names the section in the reader's messages ("DRILLED HOLES").
-    RECORD_READER(std::istream& aStream, const char* aMethod, const char* aSection = "")
-        : stream(aStream), method(aMethod), section(aSection) {}
+    // aSection names the section in the reader's messages ("DRILLED HOLES"); aStart is the
+    // position to report before any line has been read.
+    RECORD_READER(std::istream& aStream, const char* aMethod, const char* aSection = "",
+                  std::streampos aStart = std::streampos(0))
+        : stream(aStream), method(aMethod), section(aSection), position(aStart) {}
 
     RECORD_READER(const RECORD_READER&) = delete;
     RECORD_READER& operator=(const RECORD_READER&) = delete;
@@ -49,6 +51,8 @@ public:
     // feed still counts. Where the stream had already run out, the position becomes the place
     // where it stopped.
     bool Read();
+    // Reads one line and starts its fields: NextIDFLine, so false for a blank line too.
+    bool ReadLine();
 
     std::istream& Stream() const { return stream; }
     const std::string& Line() const { return line; }

@@ -1,3 +1,6 @@
+// The base of every outline kind: the ownership rule, the unit of lengths, comments and the
+// reading frame the section readers share.
+
 #include "idf_outlines.h"
 
 #include <iostream>
@@ -219,7 +222,7 @@ void BOARD_OUTLINE::checkQuotable(const char* aMethod, const char* aWhat,
 
 BOARD_OUTLINE::SECTION_FRAME::SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream,
                                             const char* aMethod)
-    : outline(aOutline), stream(aStream), method(aMethod), position(StartPosition(aStream)) {}
+    : outline(aOutline), record(aStream, aMethod, "", StartPosition(aStream)) {}
 
 std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader,
                                                       const char* aBlankMessage,
@@ -247,7 +250,8 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
         outline.owner = IDF3::OWNER_UNOWNED;
 
         if (aIdfVersion == IDF3::VERSION_3)
-            IDF3::WriteWarning(__FILE__, __LINE__, method, "no OWNER; setting to UNOWNED\n");
+            IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
+                               "no OWNER; setting to UNOWNED\n");
 
         return;
     }
@@ -255,7 +259,7 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
     IDF3::OWNER_KIND owner = IDF3::OWNER_UNOWNED;
 
     if (!IDF3::ParseOwner(field, owner)) {
-        IDF3::WriteWarning(__FILE__, __LINE__, method,
+        IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
                            IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", field, "\n"));
         owner = IDF3::OWNER_UNOWNED;
     }
@@ -264,27 +268,24 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
 }
 
 std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail) {
-    std::string line;
-    bool isComment = false;
     bool obtained = false;
 
-    while (stream.good() && !obtained)
-        obtained = IDF3::NextIDFLine(stream, line, isComment, position);
+    // Unlike the record reader's Read, a premature end keeps the position of the last line.
+    while (record.Stream().good() && !obtained) obtained = record.ReadLine();
 
     if (!obtained) Violation("* violation: premature end\n", nullptr);
 
-    if (isComment) Violation(aCommentDetail, &line);
+    if (record.IsComment()) Violation(aCommentDetail, &record.Line());
 
-    return line;
+    return record.Line();
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,
                                              const std::string* aLine) const {
-    IDF_THROW(method, "\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n",
-              aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(),
-              IDF3::FilePosition(position));
+    IDF_THROW(record.Method(), "\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType),
+              "\n", aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(), record.Where());
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::Fail(const std::string& aMessage) const {
-    IDF_THROW(method, aMessage);
+    IDF_THROW(record.Method(), aMessage);
 }

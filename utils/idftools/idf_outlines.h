@@ -10,6 +10,7 @@
 
 #include "idf_common.h"
 #include "idf_helpers.h"
+#include "idf_helpers_record.h"
 
 namespace IDF3 {
 
@@ -147,9 +148,7 @@ protected:
 
     private:
         BOARD_OUTLINE& outline;
-        std::istream& stream;
-        const char* method;
-        std::streampos position;
+        IDF3::RECORD_READER record;
         int headerIndex = 0;
     };
 
