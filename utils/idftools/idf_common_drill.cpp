@@ -1,5 +1,5 @@
-// The record reader of the .DRILLED_HOLES section, kept apart from the drill's model because
-// the board and the library readers both lean on it. Every violation echoes its line.
+// The reader of one .DRILLED_HOLES record: it sits in the common layer with the hole's plain
+// value, beneath the board reader that files the holes. Every violation echoes its line.
 
 #include <istream>
 

@@ -1,5 +1,5 @@
-// The record reader of the .NOTES section (IDF version 3 only), beside the drill reader for the
-// same reason: the note is a plain value of the common layer.
+// The reader of one .NOTES record (IDF version 3 only), in the common layer with the note's
+// plain value for the same reason as the drill reader.
 
 #include <istream>
 
