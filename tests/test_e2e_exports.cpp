@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "* file position: 331\n",
                      LOOP_WARNING + "final cutout does not have points in CW order\n"
                                     "* file position: 484\n"},
-                    "Scene: 2 components, 1 other outlines, 2 drilled holes; 0 outlines replaced "
+                    "Scene: 2 components, 1 other outline, 2 drilled holes; 0 outlines replaced "
                     "by the placeholder",
                     4},
         // Allegro 16.6 names its fiducials "U?", on both sides.
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     7},
         EXPORT_CASE{"bom_crlf",
                     {},
-                    "Scene: 1 components, 0 other outlines, 1 drilled holes; 0 outlines replaced "
+                    "Scene: 1 component, 0 other outlines, 1 drilled hole; 0 outlines replaced "
                     "by the placeholder",
                     2},
         // The placement records stand outside any section; the comment before them is left
@@ -199,10 +199,38 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         EXPORT_CASE{"zero_height_part",
                     {},
-                    "Scene: 3 components, 1 other outlines, 0 drilled holes; 0 outlines replaced "
+                    "Scene: 3 components, 1 other outline, 0 drilled holes; 0 outlines replaced "
                     "by the placeholder",
                     5}),
     [](const ::testing::TestParamInfo<EXPORT_CASE>& aInfo) { return aInfo.param.fixture; });
+
+// The board of holes_outside with only its corner hole off the board.
+std::string OnlyTheCornerHoleOff(const std::string& aText) {
+    std::string kept;
+    size_t start = 0;
+    while (start < aText.size()) {
+        size_t end = aText.find('\n', start);
+        end = end == std::string::npos ? aText.size() : end + 1;
+        const std::string line = aText.substr(start, end - start);
+        if (line.find(" PTH U1 ") == std::string::npos && line.find(" VIA ") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+TEST(Exports, OneHoleOffTheBoardIsCountedInTheSingular) {
+    const CONVERSION c = Convert("holes_outside", {}, OnlyTheCornerHoleOff);
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_NE(c.run.err.find("* WARNING: 1 drilled hole has its centre outside the board outline "
+                             "and is not in the slab\n"),
+              std::string::npos)
+        << c.run.err;
+    EXPECT_NE(c.run.err.find("Scene: 0 components, 0 other outlines, 2 drilled holes; 0 outlines "
+                             "replaced by the placeholder\n"),
+              std::string::npos)
+        << c.run.err;
+}
 
 // The loops stay as read; every consumer winds them itself, so the scene is the one of the
 // same board with its cut-outs wound as the format asks.
@@ -259,7 +287,7 @@ TEST(Exports, ZeroHeightPartsAreTheRedMarkerOrLeftOut) {
         const CONVERSION hidden = Convert("zero_height_part", args);
         ASSERT_EQ(hidden.run.status, 0) << hidden.run.err;
         EXPECT_EQ(hidden.scene.shapes.size(), 2u) << form;
-        EXPECT_NE(hidden.run.err.find("Scene: 1 components, 0 other outlines, 0 drilled holes; 0 "
+        EXPECT_NE(hidden.run.err.find("Scene: 1 component, 0 other outlines, 0 drilled holes; 0 "
                                       "outlines replaced by the placeholder\n"),
                   std::string::npos)
             << hidden.run.err;
@@ -286,7 +314,7 @@ TEST(Exports, PlaceholderOutlinesAreCounted) {
     options.workDir = dir.Path();
     const PROCESS_RESULT r = RunProcess({SLABFORGE_BIN, "-f", "b.emn"}, options);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Scene: 2 components, 1 other outlines, 2 drilled holes; 2 outlines "
+    EXPECT_NE(r.err.find("Scene: 2 components, 1 other outline, 2 drilled holes; 2 outlines "
                          "replaced by the placeholder\n"),
               std::string::npos)
         << r.err;

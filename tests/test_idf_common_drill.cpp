@@ -143,13 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EmptyCommentLine", "#\n", MM, V3, "problems reading board drilled holes"},
         FaultCase{"Comment", "# a hole\n", MM, V3,
                   "invalid IDF file\n* Violation of specification: comment within a section "
-                  "(DRILLED HOLES)"},
+                  "(DRILLED HOLES)\n"
+                  "* line: 'a hole'\n* file position: 0"},
         FaultCase{"QuotedDiameter", "\"0.8\" 1 2 PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: drill diameter must not be in "
-                  "quotes"},
+                  "quotes\n"
+                  "* line: '\"0.8\" 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"QuotedEndKeyword", "\".END_DRILLED_HOLES\"", MM, V3,
                   "invalid IDF file\n* Violation of specification: drill diameter must not be in "
-                  "quotes"},
+                  "quotes\n"
+                  "* line: '\".END_DRILLED_HOLES\"'\n* file position: 0"},
         FaultCase{"DiameterNotNumeric", "big 1 2 PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: drill diameter is not numeric\n"
                   "* line: 'big 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
@@ -157,19 +160,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid IDF file\n* Violation of specification: drill diameter is not numeric\n"
                   "* line: '0.8mm 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"DiameterTooSmallMm", "0.0009 1 2 PTH U1 PIN ECAD", MM, V3,
-                  "invalid IDF file\n* Invalid drill diameter (too small): '0.0009'"},
+                  "invalid IDF file\n* Invalid drill diameter (too small): '0.0009'\n"
+                  "* line: '0.0009 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"DiameterNegative", "-1 1 2 PTH U1 PIN ECAD", MM, V3,
-                  "invalid IDF file\n* Invalid drill diameter (too small): '-1'"},
+                  "invalid IDF file\n* Invalid drill diameter (too small): '-1'\n"
+                  "* line: '-1 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"DiameterTooSmallThou", "0.0003 1 2 PTH U1 PIN ECAD", IDF3::UNIT_THOU, V3,
-                  "invalid IDF file\n* Invalid drill diameter (too small): '0.0003'"},
+                  "invalid IDF file\n* Invalid drill diameter (too small): '0.0003'\n"
+                  "* line: '0.0003 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"DiameterTooSmallTnm", "99 1 2 PIN U1", IDF3::UNIT_TNM, V2,
-                  "invalid IDF file\n* Invalid drill diameter (too small): '99'"},
+                  "invalid IDF file\n* Invalid drill diameter (too small): '99'\n"
+                  "* line: '99 1 2 PIN U1'\n* file position: 0"},
         FaultCase{"MissingX", "0.8", MM, V3,
                   "invalid IDF file\n* Violation of specification: missing X position for "
-                  "drilled hole"},
+                  "drilled hole\n"
+                  "* line: '0.8'\n* file position: 0"},
+        FaultCase{"MissingXAfterBlankLines", "  \n\n0.8", MM, V3,
+                  "invalid IDF file\n* Violation of specification: missing X position for "
+                  "drilled hole\n* line: '0.8'\n* file position: 4"},
         FaultCase{"QuotedX", "0.8 \"1\" 2 PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: X position in DRILLED HOLES "
-                  "section must not be in quotes"},
+                  "section must not be in quotes\n"
+                  "* line: '0.8 \"1\" 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"XNotNumeric", "0.8 x 2 PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: X position in DRILLED HOLES "
                   "section is not numeric\n* line: '0.8 x 2 PTH U1 PIN ECAD'\n"
@@ -180,41 +192,52 @@ INSTANTIATE_TEST_SUITE_P(
                   "* file position: 0"},
         FaultCase{"MissingY", "0.8 1", MM, V2,
                   "invalid IDF file\n* Violation of specification: missing Y position for "
-                  "drilled hole"},
+                  "drilled hole\n"
+                  "* line: '0.8 1'\n* file position: 0"},
         FaultCase{"QuotedY", "0.8 1 \"2\" PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: Y position in DRILLED HOLES "
-                  "section must not be in quotes"},
+                  "section must not be in quotes\n"
+                  "* line: '0.8 1 \"2\" PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"YNotNumeric", "0.8 1 - PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: Y position in DRILLED HOLES "
                   "section is not numeric\n* line: '0.8 1 - PTH U1 PIN ECAD'\n"
                   "* file position: 0"},
         FaultCase{"MissingPlating", "0.8 1 2", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: missing PLATING for drilled "
-                  "hole"},
+                  "hole\n"
+                  "* line: '0.8 1 2'\n* file position: 0"},
         FaultCase{"InvalidPlating", "0.8 1 2 PLATED U1 PIN ECAD", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: invalid PLATING type "
-                  "('PLATED')"},
+                  "('PLATED')\n"
+                  "* line: '0.8 1 2 PLATED U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"Version3MissingRefDes", "0.8 1 2 PTH", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: missing REFDES for drilled "
-                  "hole"},
+                  "hole\n"
+                  "* line: '0.8 1 2 PTH'\n* file position: 0"},
         FaultCase{"Version3MissingHoleType", "0.8 1 2 PTH U1", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: missing HOLE TYPE for "
-                  "drilled hole"},
+                  "drilled hole\n"
+                  "* line: '0.8 1 2 PTH U1'\n* file position: 0"},
         FaultCase{"Version2MissingHoleType", "0.8 1 2", MM, V2,
                   "invalid IDFv2 file\n* Violation of specification: missing HOLE TYPE for "
-                  "drilled hole"},
+                  "drilled hole\n"
+                  "* line: '0.8 1 2'\n* file position: 0"},
         FaultCase{"Version2MissingRefDes", "0.8 1 2 PIN", MM, V2,
                   "invalid IDFv2 file\n* Violation of specification: missing REFDES for drilled "
-                  "hole"},
+                  "hole\n"
+                  "* line: '0.8 1 2 PIN'\n* file position: 0"},
         FaultCase{"MissingOwner", "0.8 1 2 PTH U1 PIN", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: missing OWNER for drilled "
-                  "hole"},
+                  "hole\n"
+                  "* line: '0.8 1 2 PTH U1 PIN'\n* file position: 0"},
         FaultCase{"InvalidOwner", "0.8 1 2 PTH U1 PIN NOBODY", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: invalid OWNER for drilled "
-                  "hole ('NOBODY')"},
+                  "hole ('NOBODY')\n"
+                  "* line: '0.8 1 2 PTH U1 PIN NOBODY'\n* file position: 0"},
         FaultCase{"UnterminatedQuoteHidesOwner", "0.8 1 2 PTH U1 PIN \"ECAD", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: missing OWNER for drilled "
-                  "hole"},
+                  "hole\n"
+                  "* line: '0.8 1 2 PTH U1 PIN \"ECAD'\n* file position: 0"},
         FaultCase{"TenNanometreInVersion3", "80000 1 2 PTH U1 PIN ECAD", IDF3::UNIT_TNM, V3,
                   "\n* BUG: invalid UNIT type: 2"},
         FaultCase{"UnknownUnit", "0.8 1 2 PTH U1 PIN ECAD", static_cast<UNIT_KIND>(3), V3,

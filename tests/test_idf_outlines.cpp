@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -54,8 +55,8 @@ TEST_P(OwnershipRuleTest, DecidesByOwnerAndCadKind) {
     const OwnerCase& c = GetParam();
     FakeBoard board(c.cad);
     std::string error = "untouched";
-    EXPECT_EQ(CheckOutlineOwner(10, "X::Y", &board, static_cast<IDF3::OWNER_KIND>(c.owner), c.kind,
-                                error),
+    EXPECT_EQ(CheckOutlineOwner("caller.cpp", 10, "X::Y", &board,
+                                static_cast<IDF3::OWNER_KIND>(c.owner), c.kind, error),
               c.allowed);
     if (c.allowed) {
         EXPECT_EQ(error, "untouched");
@@ -85,23 +86,54 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OwnershipRule, FullTextOfARefusal) {
     FakeBoard board(IDF3::CAD_ELECTRICAL);
     std::string error;
-    ASSERT_FALSE(CheckOutlineOwner(42, "BOARD_OUTLINE::Clear", &board, IDF3::OWNER_MCAD,
-                                   IDF3::OUTLINE_BOARD, error));
-    // The stored tag: no leading "* ", source file, line, method, "():\n".
-    const std::string tail =
-        ":42:BOARD_OUTLINE::Clear():\n"
-        "* ownership violation; CAD type is ECAD while outline owner is "
-        "MCAD\n* outline type: .BOARD_OUTLINE";
-    ASSERT_GE(error.size(), tail.size());
-    EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
-    EXPECT_NE(error.substr(0, 2), "* ");
-    EXPECT_NE(error.find("idf_outlines"), std::string::npos);
+    ASSERT_FALSE(CheckOutlineOwner("caller.cpp", 42, "BOARD_OUTLINE::Clear", &board,
+                                   IDF3::OWNER_MCAD, IDF3::OUTLINE_BOARD, error));
+    // The stored tag: no leading "* ", the caller's file, line and method, "():\n".
+    EXPECT_EQ(error,
+              "caller.cpp:42:BOARD_OUTLINE::Clear():\n"
+              "* ownership violation; CAD type is ECAD while outline owner is "
+              "MCAD\n* outline type: .BOARD_OUTLINE");
+}
+
+// The tag of a refused setter names the setter's own file and a line of it that asks the rule.
+TEST(OwnershipRule, RefusedSetterTagsItsOwnFileAndLine) {
+    FakeBoard board(IDF3::CAD_ELECTRICAL);
+    OTHER_OUTLINE other(&board);
+    std::istringstream in(
+        ".OTHER_OUTLINE MCAD\n\"HS1\" 5 TOP\n0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"
+        ".END_OTHER_OUTLINE\n");
+    std::string header;
+    std::getline(in, header);
+    other.readData(in, header, IDF3::VERSION_3);
+    ASSERT_FALSE(other.SetSide(IDF3::LAYER_BOTTOM));
+
+    const std::string& error = other.GetError();
+    const std::string file = "utils/idftools/idf_outlines_other.cpp";
+    const std::string method = ":OTHER_OUTLINE::SetSide():\n";
+    ASSERT_EQ(error.substr(0, file.size() + 1), file + ":");
+    const std::size_t end = error.find(method);
+    ASSERT_NE(end, std::string::npos);
+    const int line = std::stoi(error.substr(file.size() + 1, end - file.size() - 1));
+    EXPECT_EQ(error.substr(end),
+              method +
+                  "* ownership violation; CAD type is ECAD while outline owner is MCAD\n"
+                  "* outline type: .OTHER_OUTLINE");
+
+    std::ifstream source(std::string(IDF_SOURCE_DIR) + "/" + file);
+    std::string text;
+
+    for (int i = 0; i < line && std::getline(source, text); ++i) {
+    }
+
+    EXPECT_NE(text.find("CheckOutlineOwner("), std::string::npos)
+        << "line " << line << ": " << text;
+    EXPECT_NE(text.find("\"OTHER_OUTLINE::SetSide\""), std::string::npos);
 }
 
 TEST(OwnershipRule, NoParentRefusesEvenAnUnownedOutline) {
     std::string error;
-    EXPECT_FALSE(CheckOutlineOwner(7, "BOARD_OUTLINE::SetThickness", nullptr, IDF3::OWNER_UNOWNED,
-                                   IDF3::OUTLINE_COMPONENT, error));
+    EXPECT_FALSE(CheckOutlineOwner("caller.cpp", 7, "BOARD_OUTLINE::SetThickness", nullptr,
+                                   IDF3::OWNER_UNOWNED, IDF3::OUTLINE_COMPONENT, error));
     EXPECT_EQ(error.substr(0, 2), "* ");
     EXPECT_EQ(FromMethod(error, "BOARD_OUTLINE::SetThickness"),
               "BOARD_OUTLINE::SetThickness():\n"
@@ -110,7 +142,7 @@ TEST(OwnershipRule, NoParentRefusesEvenAnUnownedOutline) {
 }
 
 // A square, so that the outline holds a loop and comments to lose or keep.
-const char* const kSquareSection = R"(.BOARD_OUTLINE MCAD
+const char* const SQUARE_SECTION = R"(.BOARD_OUTLINE MCAD
 1.6
 0 0 0 0
 0 100 0 0
@@ -124,7 +156,7 @@ TEST(BoardOutlineClear, RefusedForTheOtherSideKeepsEverything) {
     FakeBoard board(IDF3::CAD_ELECTRICAL);
     BOARD_OUTLINE outline;
     outline.attachBoard(&board);
-    ASSERT_TRUE(ReadSection(outline, kSquareSection, IDF3::VERSION_3).ok);
+    ASSERT_TRUE(ReadSection(outline, SQUARE_SECTION, IDF3::VERSION_3).ok);
     outline.AppendComment("kept");
 
     EXPECT_FALSE(outline.Clear());
@@ -140,7 +172,7 @@ TEST(BoardOutlineClear, AllowedForItsOwnSideEmptiesAllButThickness) {
     FakeBoard board(IDF3::CAD_MECHANICAL);
     BOARD_OUTLINE outline;
     outline.attachBoard(&board);
-    ASSERT_TRUE(ReadSection(outline, kSquareSection, IDF3::VERSION_3).ok);
+    ASSERT_TRUE(ReadSection(outline, SQUARE_SECTION, IDF3::VERSION_3).ok);
     outline.AppendComment("gone");
 
     EXPECT_TRUE(outline.Clear());

@@ -177,7 +177,8 @@ struct IDF_DRILL_DATA {
     IDF3::OWNER_KIND owner = IDF3::OWNER_UNOWNED;
 
     // Reads one record; false at ".END_DRILLED_HOLES" (the object is then unchanged). Every
-    // violation raises IDF_ERROR. aBoardState is accepted and not used.
+    // violation raises IDF_ERROR, with the line and its position. aBoardState is accepted and
+    // not used.
     bool read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit, IDF3::READ_STAGE aBoardState,
               IDF3::FILE_VERSION aIdfVersion);
 

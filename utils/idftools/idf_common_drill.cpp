@@ -1,183 +1,131 @@
+// The reader of one .DRILLED_HOLES record: it sits in the common layer with the hole's plain
+// value, beneath the board reader that files the holes. Every violation echoes its line.
+
 #include <istream>
 
 #include "idf_common.h"
 #include "idf_error.h"
+#include "idf_helpers_record.h"
 
 namespace {
 
 constexpr const char* METHOD = "IDF_DRILL_DATA::read";
 
-// Reads a position field (X or Y) with its three checks.
-double ReadPosition(const std::string& aLine, std::streampos aPos, int& aIndex, const char* aAxis) {
-    std::string field;
-    bool quoted = false;
+const IDF3::WORDING DIAMETER_WORDING = {"invalid IDF file\n* Violation of specification: ",
+                                        {},
+                                        {"", " must not be in quotes\n", true},
+                                        {"", " is not numeric\n", true},
+                                        {}};
 
-    if (!IDF3::GetIDFString(aLine, field, quoted, aIndex))
-        IDF_THROW(METHOD, "invalid IDF file\n* Violation of specification: missing ", aAxis,
-                  " position for drilled hole");
+const IDF3::WORDING POSITION_WORDING = {
+    "invalid IDF file\n* Violation of specification: ",
+    {"missing ", " position for drilled hole\n", true},
+    {"", " position in DRILLED HOLES section must not be in quotes\n", true},
+    {"", " position in DRILLED HOLES section is not numeric\n", true},
+    {}};
 
-    if (quoted)
-        IDF_THROW(METHOD, "invalid IDF file\n* Violation of specification: ", aAxis,
-                  " position in DRILLED HOLES section must not be in quotes");
+const IDF3::WORDING V3_WORDING = {"invalid IDFv3 file\n* Violation of specification: ",
+                                  {"missing ", " for drilled hole\n", true},
+                                  {},
+                                  {},
+                                  {"invalid ", " type ('", true, "')\n"}};
 
-    double value = 0.0;
+const IDF3::WORDING V2_WORDING = {"invalid IDFv2 file\n* Violation of specification: ",
+                                  {"missing ", " for drilled hole\n", true},
+                                  {},
+                                  {},
+                                  {}};
 
-    if (!IDF3::ParseNumber(field, value))
-        IDF_THROW(METHOD, "invalid IDF file\n* Violation of specification: ", aAxis,
-                  " position in DRILLED HOLES section is not numeric\n", IDF3::LineEcho(aLine),
-                  IDF3::FilePosition(aPos));
+const IDF3::PHRASE INVALID_OWNER = {"invalid ", " for drilled hole ('", true, "')\n"};
 
-    return value;
+// The line that holds the record, or false for the section's end.
+bool ReadRecordLine(IDF3::RECORD_READER& aReader, std::string& aDiameter) {
+    if (!aReader.Read() || (aReader.Stream().fail() && !aReader.Stream().eof()) ||
+        aReader.Line().empty())
+        IDF_THROW(METHOD, "problems reading board drilled holes");
+
+    if (aReader.IsComment())
+        IDF_THROW(METHOD, "invalid IDF file\n* Violation of specification: comment within a ",
+                  "section (", aReader.Section(), ")\n", aReader.Echo(), aReader.Where());
+
+    aReader.Next(aDiameter);
+    aReader.RefuseQuotes(DIAMETER_WORDING, "drill diameter");
+    return !IDF3::MatchToken(".END_DRILLED_HOLES", aDiameter);
+}
+
+// Limits are in the file's own unit, before conversion.
+bool TooSmall(double aDiameter, IDF3::UNIT_KIND aUnit) {
+    return (aUnit == IDF3::UNIT_MM && aDiameter < 0.001) ||
+           (aUnit == IDF3::UNIT_THOU && aDiameter < 0.00039) ||
+           (aUnit == IDF3::UNIT_TNM && aDiameter < 100.0);
 }
 
 }  // namespace
 
 bool IDF_DRILL_DATA::read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit,
                           IDF3::READ_STAGE /* aBoardState */, IDF3::FILE_VERSION aIdfVersion) {
-    std::string line;
-    bool isComment = false;
-    std::streampos pos;
-
-    while (!IDF3::NextIDFLine(aBoardFile, line, isComment, pos) && aBoardFile.good()) {
-    }
-
-    if ((!aBoardFile.good() && !aBoardFile.eof()) || line.empty())
-        IDF_THROW(METHOD, "problems reading board drilled holes");
-
-    if (isComment)
-        IDF_THROW(METHOD,
-                  "invalid IDF file\n* Violation of specification: comment within a "
-                  "section (DRILLED HOLES)");
-
+    IDF3::RECORD_READER reader(aBoardFile, METHOD, "DRILLED HOLES");
     std::string field;
-    bool quoted = false;
-    int idx = 0;
 
-    IDF3::GetIDFString(line, field, quoted, idx);
+    if (!ReadRecordLine(reader, field)) return false;
 
-    if (quoted)
-        IDF_THROW(METHOD,
-                  "invalid IDF file\n* Violation of specification: drill diameter must "
-                  "not be in quotes");
+    const double dia = reader.NumberOf(field, DIAMETER_WORDING, "drill diameter");
 
-    if (IDF3::MatchToken(".END_DRILLED_HOLES", field)) return false;
-
-    double dia = 0.0;
-
-    if (!IDF3::ParseNumber(field, dia))
-        IDF_THROW(METHOD,
-                  "invalid IDF file\n* Violation of specification: drill diameter is not "
-                  "numeric\n",
-                  IDF3::LineEcho(line), IDF3::FilePosition(pos));
-
-    // Limits are in the file's own unit, before conversion.
-    if ((aBoardUnit == IDF3::UNIT_MM && dia < 0.001) ||
-        (aBoardUnit == IDF3::UNIT_THOU && dia < 0.00039) ||
-        (aBoardUnit == IDF3::UNIT_TNM && dia < 100.0))
+    if (TooSmall(dia, aBoardUnit))
         IDF_THROW(METHOD, "invalid IDF file\n", "* Invalid drill diameter (too small): '", field,
-                  "'");
+                  "'\n", reader.Echo(), reader.Where());
 
     diameter = dia;
-    x = ReadPosition(line, pos, idx, "X");
-    y = ReadPosition(line, pos, idx, "Y");
+    x = reader.Number(POSITION_WORDING, "X");
+    y = reader.Number(POSITION_WORDING, "Y");
 
     const bool v3 = aIdfVersion == IDF3::VERSION_3;
 
-    if (v3) {
-        if (!IDF3::GetIDFString(line, field, quoted, idx))
-            IDF_THROW(METHOD,
-                      "invalid IDFv3 file\n* Violation of specification: missing PLATING "
-                      "for drilled hole");
+    plating = !v3 || reader.Keyword(V3_WORDING, "PLATING", {"PTH", "NPTH"}) == 0
+                  ? IDF3::PLATING_PTH
+                  : IDF3::PLATING_NPTH;
 
-        if (IDF3::MatchToken("PTH", field))
-            plating = IDF3::PLATING_PTH;
-        else if (IDF3::MatchToken("NPTH", field))
-            plating = IDF3::PLATING_NPTH;
-        else
-            IDF_THROW(METHOD, "invalid IDFv3 file\n",
-                      "* Violation of specification: invalid PLATING type ('", field, "')");
-    } else {
-        plating = IDF3::PLATING_PTH;
+    // Version 3 writes the designator first, version 2 the hole type.
+    const IDF3::WORDING& wording = v3 ? V3_WORDING : V2_WORDING;
+    const std::string first = reader.Text(wording, v3 ? "REFDES" : "HOLE TYPE");
+    const std::string second = reader.Text(wording, v3 ? "HOLE TYPE" : "REFDES");
+    const std::string& ref = v3 ? first : second;
+    const std::string& type = v3 ? second : first;
+
+    switch (IDF3::RECORD_READER::KeywordIndex(ref, {"BOARD", "NOREFDES", "PANEL"})) {
+        case 0:
+            refKind = IDF3::REF_BOARD;
+            break;
+        case 1:
+            refKind = IDF3::REF_NOREFDES;
+            break;
+        case 2:
+            refKind = IDF3::REF_PANEL;
+            break;
+        default:
+            refKind = IDF3::REF_COMPONENT;
+            refDes = ref;
     }
 
-    std::string fieldA;
-    std::string fieldB;
+    const IDF3::HOLE_KIND kinds[] = {IDF3::HOLE_PIN, IDF3::HOLE_VIA, IDF3::HOLE_MTG,
+                                     IDF3::HOLE_TOOL};
+    const int kind = IDF3::RECORD_READER::KeywordIndex(type, {"PIN", "VIA", "MTG", "TOOL"});
+    holeKind = kind < 0 ? IDF3::HOLE_OTHER : kinds[kind];
 
-    if (!IDF3::GetIDFString(line, fieldA, quoted, idx)) {
-        if (v3)
-            IDF_THROW(METHOD,
-                      "invalid IDFv3 file\n* Violation of specification: missing REFDES "
-                      "for drilled hole");
+    if (kind < 0) holeType = type;
 
-        IDF_THROW(METHOD,
-                  "invalid IDFv2 file\n* Violation of specification: missing HOLE TYPE "
-                  "for drilled hole");
-    }
-
-    if (!IDF3::GetIDFString(line, fieldB, quoted, idx)) {
-        if (v3)
-            IDF_THROW(METHOD,
-                      "invalid IDFv3 file\n* Violation of specification: missing HOLE "
-                      "TYPE for drilled hole");
-
-        IDF_THROW(METHOD,
-                  "invalid IDFv2 file\n* Violation of specification: missing REFDES for "
-                  "drilled hole");
-    }
-
-    const std::string& ref = v3 ? fieldA : fieldB;
-    const std::string& type = v3 ? fieldB : fieldA;
-
-    if (IDF3::MatchToken("BOARD", ref)) {
-        refKind = IDF3::REF_BOARD;
-    } else if (IDF3::MatchToken("NOREFDES", ref)) {
-        refKind = IDF3::REF_NOREFDES;
-    } else if (IDF3::MatchToken("PANEL", ref)) {
-        refKind = IDF3::REF_PANEL;
-    } else {
-        refKind = IDF3::REF_COMPONENT;
-        refDes = ref;
-    }
-
-    if (IDF3::MatchToken("PIN", type)) {
-        holeKind = IDF3::HOLE_PIN;
-    } else if (IDF3::MatchToken("VIA", type)) {
-        holeKind = IDF3::HOLE_VIA;
-    } else if (IDF3::MatchToken("MTG", type)) {
-        holeKind = IDF3::HOLE_MTG;
-    } else if (IDF3::MatchToken("TOOL", type)) {
-        holeKind = IDF3::HOLE_TOOL;
-    } else {
-        holeKind = IDF3::HOLE_OTHER;
-        holeType = type;
-    }
+    owner = IDF3::OWNER_UNOWNED;
 
     if (v3) {
-        if (!IDF3::GetIDFString(line, field, quoted, idx))
-            IDF_THROW(METHOD,
-                      "invalid IDFv3 file\n* Violation of specification: missing OWNER "
-                      "for drilled hole");
+        field = reader.Text(V3_WORDING, "OWNER");
 
         if (!IDF3::ParseOwner(field, owner))
-            IDF_THROW(METHOD, "invalid IDFv3 file\n",
-                      "* Violation of specification: invalid OWNER for drilled hole ('", field,
-                      "')");
-    } else {
-        owner = IDF3::OWNER_UNOWNED;
+            reader.Fault(V3_WORDING, INVALID_OWNER, "OWNER", &field);
     }
 
-    if (aBoardUnit == IDF3::UNIT_THOU) {
-        diameter *= IDF3::THOU_TO_MM;
-        x *= IDF3::THOU_TO_MM;
-        y *= IDF3::THOU_TO_MM;
-    } else if (aBoardUnit == IDF3::UNIT_TNM && !v3) {
-        diameter *= IDF3::TNM_TO_MM;
-        x *= IDF3::TNM_TO_MM;
-        y *= IDF3::TNM_TO_MM;
-    } else if (aBoardUnit != IDF3::UNIT_MM) {
-        IDF_THROW(METHOD, "\n* BUG: invalid UNIT type: ", static_cast<int>(aBoardUnit));
-    }
-
+    diameter = reader.Millimetres(diameter, aBoardUnit, aIdfVersion);
+    x = reader.Millimetres(x, aBoardUnit, aIdfVersion);
+    y = reader.Millimetres(y, aBoardUnit, aIdfVersion);
     return true;
 }
 

@@ -1,101 +1,73 @@
+// The reader of one .NOTES record (IDF version 3 only), in the common layer with the note's
+// plain value for the same reason as the drill reader.
+
 #include <istream>
 
 #include "idf_common.h"
 #include "idf_error.h"
+#include "idf_helpers_record.h"
 
 namespace {
 
 constexpr const char* METHOD = "IDF_NOTE::readNote";
 
-// Marks the file as failed before raising, so the board reader sees where reading stopped.
-#define NOTE_THROW(...)                    \
-    do {                                   \
-        aBoardState = IDF3::STAGE_INVALID; \
-        IDF_THROW(METHOD, __VA_ARGS__);    \
-    } while (0)
+// Only the numbers that are no numbers echo their line.
+const IDF3::WORDING NOTE_WORDING = {"invalid IDFv3 file\n* Violation of specification: ",
+                                    {"", " in NOTES section is missing"},
+                                    {"", " in NOTES section must not be in quotes"},
+                                    {"", " in NOTES section is not numeric\n", true},
+                                    {}};
 
-// Reads one of the numbers after x: missing, quoted and not-numeric checks.
-double ReadNoteNumber(const std::string& aLine, std::streampos aPos, int& aIndex, const char* aWhat,
-                      IDF3::READ_STAGE& aBoardState) {
+// The record, or false for the section's end.
+bool ReadNoteRecord(IDF3::RECORD_READER& aReader, IDF_NOTE& aNote, IDF3::UNIT_KIND aUnit) {
+    if (!aReader.Read() || (aReader.Stream().fail() && !aReader.Stream().eof()) ||
+        aReader.Line().empty())
+        IDF_THROW(METHOD, "problems reading board notes");
+
+    if (aReader.IsComment())
+        IDF_THROW(METHOD,
+                  "invalid IDFv3 file\n* Violation of specification: comment within a section "
+                  "(NOTES)");
+
     std::string field;
-    bool quoted = false;
+    aReader.Next(field);
+    aReader.RefuseQuotes(NOTE_WORDING, "X position");
 
-    if (!IDF3::GetIDFString(aLine, field, quoted, aIndex))
-        NOTE_THROW("invalid IDFv3 file\n* Violation of specification: ", aWhat,
-                   " in NOTES section is missing");
+    if (IDF3::MatchToken(".END_NOTES", field)) return false;
 
-    if (quoted)
-        NOTE_THROW("invalid IDFv3 file\n* Violation of specification: ", aWhat,
-                   " in NOTES section must not be in quotes");
+    const double x = aReader.NumberOf(field, NOTE_WORDING, "X position");
+    const double y = aReader.Number(NOTE_WORDING, "Y position");
+    const double height = aReader.Number(NOTE_WORDING, "text height");
+    const double length = aReader.Number(NOTE_WORDING, "text length");
 
-    double value = 0.0;
+    aNote.x = x;
+    aNote.y = y;
+    aNote.height = height;
+    aNote.length = length;
 
-    if (!IDF3::ParseNumber(field, value))
-        NOTE_THROW("invalid IDFv3 file\n* Violation of specification: ", aWhat,
-                   " in NOTES section is not numeric\n", IDF3::LineEcho(aLine),
-                   IDF3::FilePosition(aPos));
+    if (!aReader.Next(field)) aReader.Fault(NOTE_WORDING, NOTE_WORDING.missing, "text value");
 
-    return value;
+    aNote.text = field;
+
+    // Notes exist in version 3 only, which knows millimetres and thou; any other unit leaves
+    // the values as they were read.
+    for (double* value : {&aNote.x, &aNote.y, &aNote.height, &aNote.length})
+        IDF3::ToMillimetres(*value, aUnit, IDF3::VERSION_3);
+
+    return true;
 }
 
 }  // namespace
 
 bool IDF_NOTE::readNote(std::istream& aBoardFile, IDF3::READ_STAGE& aBoardState,
                         IDF3::UNIT_KIND aBoardUnit) {
-    std::string line;
-    bool isComment = false;
-    std::streampos pos;
+    IDF3::RECORD_READER reader(aBoardFile, METHOD, "NOTES");
 
-    while (!IDF3::NextIDFLine(aBoardFile, line, isComment, pos) && aBoardFile.good()) {
+    // Every violation marks the file as failed, so the board reader sees where reading stopped.
+    try {
+        return ReadNoteRecord(reader, *this, aBoardUnit);
+    } catch (const IDF_ERROR&) {
+        aBoardState = IDF3::STAGE_INVALID;
+        throw;
     }
-
-    if ((!aBoardFile.good() && !aBoardFile.eof()) || line.empty())
-        NOTE_THROW("problems reading board notes");
-
-    if (isComment)
-        NOTE_THROW(
-            "invalid IDFv3 file\n* Violation of specification: comment within a section "
-            "(NOTES)");
-
-    std::string field;
-    bool quoted = false;
-    int idx = 0;
-
-    IDF3::GetIDFString(line, field, quoted, idx);
-
-    if (quoted)
-        NOTE_THROW(
-            "invalid IDFv3 file\n* Violation of specification: X position in NOTES "
-            "section must not be in quotes");
-
-    if (IDF3::MatchToken(".END_NOTES", field)) return false;
-
-    double px = 0.0;
-
-    if (!IDF3::ParseNumber(field, px))
-        NOTE_THROW(
-            "invalid IDFv3 file\n* Violation of specification: X position in NOTES "
-            "section is not numeric\n",
-            IDF3::LineEcho(line), IDF3::FilePosition(pos));
-
-    x = px;
-    y = ReadNoteNumber(line, pos, idx, "Y position", aBoardState);
-    height = ReadNoteNumber(line, pos, idx, "text height", aBoardState);
-    length = ReadNoteNumber(line, pos, idx, "text length", aBoardState);
-
-    if (!IDF3::GetIDFString(line, field, quoted, idx))
-        NOTE_THROW(
-            "invalid IDFv3 file\n* Violation of specification: text value in NOTES "
-            "section is missing");
-
-    text = field;
-
-    if (aBoardUnit == IDF3::UNIT_THOU) {
-        x *= IDF3::THOU_TO_MM;
-        y *= IDF3::THOU_TO_MM;
-        height *= IDF3::THOU_TO_MM;
-        length *= IDF3::THOU_TO_MM;
-    }
-
-    return true;
 }

@@ -59,11 +59,15 @@ void WriteWarning(const char* aSourceFile, int aSourceLine, const char* aSourceM
 }
 
 std::string LineEcho(const std::string& aLine) {
-    return "* line: '" + aLine + "'\n";
+    return LineQuote(aLine) + "\n";
 }
 
-std::string FilePosition(std::streampos aPosition) {
-    return "* file position: " + std::to_string(static_cast<long long>(aPosition));
+std::string LineQuote(const std::string& aLine) {
+    return "* line: '" + aLine + "'";
+}
+
+std::string FilePosition(std::streampos aPosition, const char* aLabel) {
+    return Compose("* ", aLabel, ": ", static_cast<long long>(aPosition));
 }
 
 }  // namespace IDF3

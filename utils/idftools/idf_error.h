@@ -51,8 +51,13 @@ void WriteWarning(const char* aSourceFile, int aSourceLine, const char* aSourceM
 // "* line: '<line>'\n" — echo of an offending line as the line reader returned it.
 std::string LineEcho(const std::string& aLine);
 
-// "* file position: <n>" — byte offset of the start of the offending line (no newline).
-std::string FilePosition(std::streampos aPosition);
+// "* line: '<line>'" — the same echo without its line break, for the few messages that end on
+// it or run straight on into the position.
+std::string LineQuote(const std::string& aLine);
+
+// "* file position: <n>" — byte offset of the start of the offending line (no newline). A few
+// section readers name it shorter ("pos", "position"): aLabel.
+std::string FilePosition(std::streampos aPosition, const char* aLabel = "file position");
 
 }  // namespace IDF3
 

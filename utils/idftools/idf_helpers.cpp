@@ -154,6 +154,23 @@ bool GetIDFString(const std::string& aLine, std::string& aIDFString, bool& hasQu
     return true;
 }
 
+bool ToMillimetres(double& aValue, UNIT_KIND aUnit, FILE_VERSION aVersion) {
+    switch (aUnit) {
+        case UNIT_MM:
+            return true;
+        case UNIT_THOU:
+            aValue *= THOU_TO_MM;
+            return true;
+        case UNIT_TNM:
+            if (aVersion != VERSION_2) return false;
+
+            aValue *= TNM_TO_MM;
+            return true;
+    }
+
+    return false;
+}
+
 bool MatchToken(const char* aKeyword, const std::string& aToken) {
     if (!aKeyword) return false;
 

@@ -51,6 +51,10 @@ enum READ_STAGE : int {
 constexpr double THOU_TO_MM = 0.0254;
 constexpr double TNM_TO_MM = 1e-5;
 
+// Converts a length read in aUnit to millimetres, the one unit of the model. False (aValue
+// unchanged) for a unit the version does not have: ten nanometres belong to IDFv2 only.
+bool ToMillimetres(double& aValue, UNIT_KIND aUnit, FILE_VERSION aVersion);
+
 // Reads one line. aFilePos receives the offset of the line's start. True for a usable line
 // (data, or any comment line, even an empty one); false for a blank line or a failed stream.
 bool NextIDFLine(std::istream& aModel, std::string& aLine, bool& isComment,

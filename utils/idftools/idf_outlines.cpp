@@ -1,3 +1,6 @@
+// The base of every outline kind: the ownership rule, the unit of lengths, comments and the
+// reading frame the section readers share.
+
 #include "idf_outlines.h"
 
 #include <iostream>
@@ -45,13 +48,13 @@ std::string OutlineKindText(IDF3::OUTLINE_KIND aOutlineType) {
 
 }  // namespace IDF3
 
-bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
+bool CheckOutlineOwner(const char* aSourceFile, int aSourceLine, const char* aFunctionName,
                        const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString) {
     // Without a parent there is no CAD kind to judge by, so every change is refused.
     if (!aParent) {
         aErrorString =
-            IDF3::Compose(IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, true),
+            IDF3::Compose(IDF3::StoredErrorTag(aSourceFile, aSourceLine, aFunctionName, true),
                           "* BUG: outline's parent not set; cannot enforce ownership rules\n",
                           "* outline type: ", IDF3::OutlineKindText(aOutlineType));
         return false;
@@ -65,11 +68,11 @@ bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
         (aOwner == IDF3::OWNER_ECAD && cad == IDF3::CAD_ELECTRICAL))
         return true;
 
-    aErrorString = IDF3::Compose(IDF3::StoredErrorTag(__FILE__, aSourceLine, aFunctionName, false),
-                                 "* ownership violation; CAD type is ",
-                                 cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
-                                 "while outline owner is ", IDF3::OwnerText(aOwner), "\n",
-                                 "* outline type: ", IDF3::OutlineKindText(aOutlineType));
+    aErrorString = IDF3::Compose(
+        IDF3::StoredErrorTag(aSourceFile, aSourceLine, aFunctionName, false),
+        "* ownership violation; CAD type is ", cad == IDF3::CAD_MECHANICAL ? "MCAD " : "ECAD ",
+        "while outline owner is ", IDF3::OwnerText(aOwner), "\n",
+        "* outline type: ", IDF3::OutlineKindText(aOutlineType));
     return false;
 }
 
@@ -104,8 +107,8 @@ IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const {
 }
 
 bool BOARD_OUTLINE::SetThickness(double aThickness) {
-    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::SetThickness", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::SetThickness", parent, owner,
+                           outlineType, errormsg))
         return false;
 
     return setThickness(aThickness);
@@ -116,7 +119,8 @@ double BOARD_OUTLINE::GetThickness() const {
 }
 
 bool BOARD_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType, errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     clear();
@@ -176,17 +180,16 @@ IDF_OUTLINE* BOARD_OUTLINE::GetOutline(std::size_t aIndex) {
 
 double BOARD_OUTLINE::toMillimetres(double aValue, IDF3::FILE_VERSION aIdfVersion,
                                     const char* aMethod) const {
-    if (unit == IDF3::UNIT_MM) return aValue;
-    if (unit == IDF3::UNIT_THOU) return aValue * IDF3::THOU_TO_MM;
-    if (unit == IDF3::UNIT_TNM && aIdfVersion == IDF3::VERSION_2) return aValue * IDF3::TNM_TO_MM;
+    if (!IDF3::ToMillimetres(aValue, unit, aIdfVersion))
+        IDF_THROW(aMethod, "\n* BUG: invalid UNIT type: ", static_cast<int>(unit));
 
-    IDF_THROW(aMethod, "\n* BUG: invalid UNIT type: ", static_cast<int>(unit));
+    return aValue;
 }
 
 void BOARD_OUTLINE::writeLength(std::ostream& aBoardFile, double aValue) const {
     aBoardFile.setf(std::ios::fixed, std::ios::floatfield);
 
-    if (unit == IDF3::UNIT_THOU) {
+    if (writtenUnit() == IDF3::UNIT_THOU) {
         aBoardFile.precision(1);
         aBoardFile << aValue / IDF3::THOU_TO_MM;
     } else {
@@ -219,7 +222,7 @@ void BOARD_OUTLINE::checkQuotable(const char* aMethod, const char* aWhat,
 
 BOARD_OUTLINE::SECTION_FRAME::SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream,
                                             const char* aMethod)
-    : outline(aOutline), stream(aStream), method(aMethod), position(StartPosition(aStream)) {}
+    : outline(aOutline), record(aStream, aMethod, "", StartPosition(aStream)) {}
 
 std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader,
                                                       const char* aBlankMessage,
@@ -247,7 +250,8 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
         outline.owner = IDF3::OWNER_UNOWNED;
 
         if (aIdfVersion == IDF3::VERSION_3)
-            IDF3::WriteWarning(__FILE__, __LINE__, method, "no OWNER; setting to UNOWNED\n");
+            IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
+                               "no OWNER; setting to UNOWNED\n");
 
         return;
     }
@@ -255,7 +259,7 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
     IDF3::OWNER_KIND owner = IDF3::OWNER_UNOWNED;
 
     if (!IDF3::ParseOwner(field, owner)) {
-        IDF3::WriteWarning(__FILE__, __LINE__, method,
+        IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
                            IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", field, "\n"));
         owner = IDF3::OWNER_UNOWNED;
     }
@@ -264,27 +268,24 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
 }
 
 std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail) {
-    std::string line;
-    bool isComment = false;
     bool obtained = false;
 
-    while (stream.good() && !obtained)
-        obtained = IDF3::NextIDFLine(stream, line, isComment, position);
+    // Unlike the record reader's Read, a premature end keeps the position of the last line.
+    while (record.Stream().good() && !obtained) obtained = record.ReadLine();
 
     if (!obtained) Violation("* violation: premature end\n", nullptr);
 
-    if (isComment) Violation(aCommentDetail, &line);
+    if (record.IsComment()) Violation(aCommentDetail, &record.Line());
 
-    return line;
+    return record.Line();
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,
                                              const std::string* aLine) const {
-    IDF_THROW(method, "\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n",
-              aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(),
-              IDF3::FilePosition(position));
+    IDF_THROW(record.Method(), "\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType),
+              "\n", aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(), record.Where());
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::Fail(const std::string& aMessage) const {
-    IDF_THROW(method, aMessage);
+    IDF_THROW(record.Method(), aMessage);
 }

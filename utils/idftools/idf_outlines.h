@@ -10,6 +10,7 @@
 
 #include "idf_common.h"
 #include "idf_helpers.h"
+#include "idf_helpers_record.h"
 
 namespace IDF3 {
 
@@ -44,8 +45,8 @@ protected:
 };
 
 // The ownership rule: may an outline of aOwner and aOutlineType be changed in aParent? On
-// false the reason is stored in aErrorString.
-bool CheckOutlineOwner(int aSourceLine, const char* aFunctionName,
+// false the reason is stored in aErrorString, tagged with the caller's file, line and method.
+bool CheckOutlineOwner(const char* aSourceFile, int aSourceLine, const char* aFunctionName,
                        const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString);
 
@@ -109,6 +110,10 @@ protected:
     double toMillimetres(double aValue, IDF3::FILE_VERSION aIdfVersion, const char* aMethod) const;
     // A length in the unit of the file, in its fixed-point format.
     void writeLength(std::ostream& aBoardFile, double aValue) const;
+    // The unit lengths are written in: thou for thou, millimetres for every other unit.
+    IDF3::UNIT_KIND writtenUnit() const {
+        return unit == IDF3::UNIT_THOU ? IDF3::UNIT_THOU : IDF3::UNIT_MM;
+    }
     // The point as it reads back from its written text, in millimetres.
     IDF_COORD asWritten(const IDF_COORD& aPoint) const;
     // "MCAD\n", "ECAD\n" or "UNOWNED\n".
@@ -143,9 +148,7 @@ protected:
 
     private:
         BOARD_OUTLINE& outline;
-        std::istream& stream;
-        const char* method;
-        std::streampos position;
+        IDF3::RECORD_READER record;
         int headerIndex = 0;
     };
 

@@ -1,3 +1,6 @@
+// The loop records that every outline section holds: read with their checks, written back so
+// that they read the same; apart from the sections because all of them share it.
+
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -44,6 +47,7 @@ public:
     LOOP_READER(BOARD_OUTLINE& aOutline, std::istream& aStream, IDF3::FILE_VERSION aIdfVersion)
         : outline(aOutline),
           stream(aStream),
+          record(aStream, READ_METHOD),
           version(aIdfVersion),
           kind(IDF3::OutlineKindText(aOutline.outlineType)) {}
 
@@ -67,12 +71,13 @@ private:
         return IDF3::Compose("\n* invalid outline: RECORD 3, FIELD ", aField, " of ", kind);
     }
     std::string recordHeading() const { return "\n* invalid outline: RECORD 3 of " + kind + "\n"; }
-    std::string echo() const { return IDF3::LineEcho(line); }
-    std::string where() const { return IDF3::FilePosition(position); }
+    std::string echo() const { return record.Echo(); }
+    std::string where() const { return record.Where(); }
     bool open() const { return points > 0 && !closed; }
 
     BOARD_OUTLINE& outline;
     std::istream& stream;
+    IDF3::RECORD_READER record;
     const IDF3::FILE_VERSION version;
     const std::string kind;
     int loopIndex = -1;
@@ -80,30 +85,26 @@ private:
     int points = 0;
     bool closed = false;
     IDF_COORD previous;
-    std::string line;
-    std::streampos position;
 };
 
 bool BOARD_OUTLINE::LOOP_READER::readRecord() {
     if (!stream.good()) IDF_THROW(READ_METHOD, "problems reading file (premature end of outline)");
 
-    bool isComment = false;
+    if (!record.ReadLine()) return true;
 
-    if (!IDF3::NextIDFLine(stream, line, isComment, position)) return true;
-
-    if (isComment)
+    if (record.IsComment())
         IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
                   "* violation: comment within section\n", echo(), where());
 
     std::string field;
-    bool quoted = false;
-    int index = 0;
-    IDF3::GetIDFString(line, field, quoted, index);
+    record.Next(field);
 
-    if (quoted) IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", "* line: '", line, "'");
+    // No line break after the echo and no position here, unlike the other faults of a record.
+    if (record.Quoted())
+        IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", IDF3::LineQuote(record.Line()));
 
     if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
-        Rewind(stream, position);
+        Rewind(stream, record.Position());
         finishRun();
         return false;
     }
@@ -112,7 +113,7 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
 
     if (!IDF3::ParseInteger(field, recordIndex)) {
         if (outline.outlineType == IDF3::OUTLINE_COMPONENT && IDF3::MatchToken("PROP", field)) {
-            Rewind(stream, position);
+            Rewind(stream, record.Position());
 
             // The properties follow, but an unfinished loop must not pass for a footprint.
             if (open()) IDF_THROW(READ_METHOD, "invalid outline (not closed)\n", where());
@@ -132,10 +133,10 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
                                        " is not a valid angle\n"};
 
     for (int i = 0; i < 3; ++i) {
-        if (!IDF3::GetIDFString(line, field, quoted, index))
+        if (!record.Next(field))
             IDF_THROW(READ_METHOD, fieldHeading(i + 2), " does not exist\n", echo(), where());
 
-        if (quoted)
+        if (record.Quoted())
             IDF_THROW(READ_METHOD, fieldHeading(i + 2), " must not be in quotes\n", echo(),
                       where());
 
@@ -393,11 +394,9 @@ IDF_COORD BOARD_OUTLINE::asWritten(const IDF_COORD& aPoint) const {
     IDF_COORD back;
     in >> back.x >> back.y;
 
-    if (unit == IDF3::UNIT_THOU) {
-        back.x *= IDF3::THOU_TO_MM;
-        back.y *= IDF3::THOU_TO_MM;
-    }
-
+    // What is written in millimetres or thou reads back by either version's rule.
+    IDF3::ToMillimetres(back.x, writtenUnit(), IDF3::VERSION_3);
+    IDF3::ToMillimetres(back.y, writtenUnit(), IDF3::VERSION_3);
     return back;
 }
 

@@ -18,7 +18,7 @@ VIA_KO_OUTLINE::VIA_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : OTHER_OUTLINE(aPa
 }
 
 bool OTHER_OUTLINE::SetOutlineIdentifier(const std::string& aUniqueID) {
-    if (!CheckOutlineOwner(__LINE__, "OTHER_OUTLINE::SetOutlineIdentifier", parent, owner,
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::SetOutlineIdentifier", parent, owner,
                            outlineType, errormsg))
         return false;
 
@@ -31,7 +31,7 @@ const std::string& OTHER_OUTLINE::GetOutlineIdentifier() const {
 }
 
 bool OTHER_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__LINE__, "OTHER_OUTLINE::SetSide", parent, owner, outlineType,
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::SetSide", parent, owner, outlineType,
                            errormsg))
         return false;
 
@@ -52,7 +52,8 @@ IDF3::LAYER_KIND OTHER_OUTLINE::GetSide() const {
 }
 
 bool OTHER_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "OTHER_OUTLINE::Clear", parent, owner, outlineType, errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     clear();

@@ -25,7 +25,7 @@ PLACE_KO_OUTLINE::PLACE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : PLACE_OUTLINE
 }
 
 bool PLACE_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::SetSide", parent, owner, outlineType,
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::SetSide", parent, owner, outlineType,
                            errormsg))
         return false;
 
@@ -46,8 +46,8 @@ IDF3::LAYER_KIND PLACE_OUTLINE::GetSide() const {
 }
 
 bool PLACE_OUTLINE::SetMaxHeight(double aHeight) {
-    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::SetMaxHeight", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::SetMaxHeight", parent, owner,
+                           outlineType, errormsg))
         return false;
 
     if (aHeight >= 0.0) {
@@ -67,7 +67,8 @@ double PLACE_OUTLINE::GetMaxHeight() const {
 }
 
 bool PLACE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     clear();

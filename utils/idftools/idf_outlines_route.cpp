@@ -15,8 +15,8 @@ ROUTE_KO_OUTLINE::ROUTE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : ROUTE_OUTLINE
 }
 
 bool ROUTE_OUTLINE::SetLayers(IDF3::LAYER_KIND aLayer) {
-    if (!CheckOutlineOwner(__LINE__, "ROUTE_OUTLINE::SetLayers", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "ROUTE_OUTLINE::SetLayers", parent, owner,
+                           outlineType, errormsg))
         return false;
 
     layers = aLayer;
@@ -28,7 +28,8 @@ IDF3::LAYER_KIND ROUTE_OUTLINE::GetLayers() const {
 }
 
 bool ROUTE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
+    if (!CheckOutlineOwner(__FILE__, __LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     clear();

@@ -88,19 +88,6 @@ fs::path WithExtension(fs::path aPath, const std::string& aExt) {
 namespace IDF3 {
 namespace PARSER {
 
-bool ReadRecord(std::istream& aFile, std::string& aLine, bool& isComment, std::streampos& aPos) {
-    // Where the stream has already run out, the position to report is where it stopped; the
-    // buffer knows it even when the stream state no longer lets tellg() tell.
-    if (!aFile.good() && aFile.rdbuf())
-        aPos = aFile.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-
-    while (aFile.good()) {
-        if (IDF3::NextIDFLine(aFile, aLine, isComment, aPos)) return true;
-    }
-
-    return false;
-}
-
 void SkipByteOrderMark(std::istream& aFile) {
     static const char mark[] = "\xEF\xBB\xBF";
     const std::streampos start = aFile.tellg();
@@ -113,20 +100,6 @@ void SkipByteOrderMark(std::istream& aFile) {
     // Not a mark (or a file shorter than one): read from the start as it stands.
     aFile.clear(aFile.rdstate() & ~(std::ios::eofbit | std::ios::failbit));
     aFile.seekg(start);
-}
-
-bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
-    if (aField == "3.0" || aField == "3." || aField == "3") {
-        aVersion = IDF3::VERSION_3;
-        return true;
-    }
-
-    if (aField == "2.0" || aField == "2." || aField == "2") {
-        aVersion = IDF3::VERSION_2;
-        return true;
-    }
-
-    return false;
 }
 
 }  // namespace PARSER
@@ -151,6 +124,7 @@ void IDF3_BOARD::Clear() {
     libDate.clear();
     sRefDes.clear();
     iRefDes = 0;
+    splitCounters.clear();
     brdFileVersion = 0;
     libFileVersion = 0;
     strayLines = 0;

@@ -201,6 +201,9 @@ private:
     void readBrdHeader(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
     void readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                         bool aNoSubstituteOutlines);
+    // The .BOARD_OUTLINE section, which must follow the header; aLine is its section line.
+    void readBrdOutline(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
+                        const std::string& aLine, const std::list<std::string>& aComments);
     void readBrdDrills(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
     void readBrdNotes(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState);
     void readBrdPlacement(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
@@ -231,6 +234,9 @@ private:
     IDF3::FILE_VERSION idfVer = IDF3::VERSION_3;
     int iRefDes = 0;
     std::string sRefDes;
+    // Per designator placed on both sides, the counter from which the next free "_n" name
+    // is looked for.
+    std::map<std::string, int> splitCounters;
     std::string brdSource;
     std::string libSource;
     std::string brdDate;

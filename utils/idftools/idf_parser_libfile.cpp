@@ -1,84 +1,20 @@
+// Reads a library file: the header, then one component outline section after another.
+
 #include <fstream>
 #include <locale>
 #include <new>
 
 #include "idf_error.h"
+#include "idf_helpers_record.h"
 #include "idf_parser.h"
 #include "idf_parser_internal.h"
 
-using IDF3::PARSER::ReadRecord;
-
 namespace {
 
-const char* const kLibHeaderMethod = "IDF3_BOARD::readLibHeader";
-const char* const kLibSectionMethod = "IDF3_BOARD::readLibSection";
+const char* const SECTION_METHOD = "IDF3_BOARD::readLibSection";
 
 // Points of two segments within this distance are the same point.
-constexpr double kSameOutlineTolerance = 0.001;
-
-// RECORD 2 of the library header: file type, IDF version, source system, date, library file
-// version. Each value is stored as soon as it has been read.
-void readLibRecord2(const std::string& aLine, IDF3::FILE_VERSION& aVersion, std::string& aSource,
-                    std::string& aDate, int& aFileVersion) {
-    std::string token;
-    bool quoted = false;
-    int idx = 0;
-
-    IDF3::GetIDFString(aLine, token, quoted, idx);
-
-    if (quoted)
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification:\n* file Type in HEADER "
-                  "section must not be in quotes");
-
-    if (!IDF3::MatchToken("LIBRARY_FILE", token))
-        IDF_THROW(kLibHeaderMethod, "invalid IDF library\n",
-                  "* Expecting string: LIBRARY_FILE (got '", token, "')\n");
-
-    if (!IDF3::GetIDFString(aLine, token, quoted, idx))
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification: HEADER section, "
-                  "RECORD 2: no FIELD 2");
-
-    if (quoted)
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification: IDF Version must not "
-                  "be in quotes");
-
-    if (!IDF3::PARSER::ParseHeaderVersion(token, aVersion))
-        IDF_THROW(kLibHeaderMethod, "unsupported IDF version\n",
-                  "* Expecting version to be a variant of '3.0', '2.0' (value: '", token, "')\n");
-
-    if (!IDF3::GetIDFString(aLine, token, quoted, idx))
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification:\n* HEADER section, "
-                  "RECORD 2, FIELD 3: no Source System string");
-
-    aSource = token;
-
-    if (!IDF3::GetIDFString(aLine, token, quoted, idx))
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification:\n* HEADER section, "
-                  "RECORD 2, FIELD 4: no Date string");
-
-    aDate = token;
-
-    if (!IDF3::GetIDFString(aLine, token, quoted, idx))
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification:\n* HEADER section, "
-                  "RECORD 2, FIELD 5: no Library File Version number");
-
-    if (!IDF3::ParseInteger(token, aFileVersion)) {
-        IDF_WARN(kLibHeaderMethod, "invalid Library File Version in header\n",
-                 "* Setting default version of 1\n");
-        aFileVersion = 1;
-    }
-
-    if (quoted)
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification:\n* HEADER section, "
-                  "RECORD 2, FIELD 5: Library File Version must not be in quotes");
-}
+constexpr double SAME_OUTLINE_TOLERANCE = 0.001;
 
 // Two outlines under one UID are the same when their kind, their number of loops and the
 // points of their first loops agree; heights, units and properties are not compared.
@@ -100,8 +36,8 @@ bool SameOutline(const IDF3_COMP_OUTLINE& aNew, const IDF3_COMP_OUTLINE& aStored
         const IDF_EDGE* other = *storedIt;
         ++storedIt;
 
-        if (!edge->StartIsNear(other->start, kSameOutlineTolerance) ||
-            !edge->EndIsNear(other->end, kSameOutlineTolerance))
+        if (!edge->StartIsNear(other->start, SAME_OUTLINE_TOLERANCE) ||
+            !edge->EndIsNear(other->end, SAME_OUTLINE_TOLERANCE))
             return false;
     }
 
@@ -130,111 +66,54 @@ void IDF3_BOARD::readLibBody(std::istream& aLibFile, IDF3::READ_STAGE* aLibState
     while (aLibFile.good()) readLibSection(aLibFile, aLibState, this);
 }
 
-void IDF3_BOARD::readLibHeader(std::istream& aLibFile, IDF3::READ_STAGE* aLibState) {
-    std::string line;
-    bool isComment = false;
-    std::streampos pos;
-
-    // RECORD 1: ".HEADER" alone
-    ReadRecord(aLibFile, line, isComment, pos);
-
-    if (!aLibFile.good())
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* premature end of file (no HEADER)");
-
-    if (isComment)
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification: first line must be "
-                  ".HEADER");
-
-    if (!IDF3::MatchToken(".HEADER", line))
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification:\n* first line must be "
-                  ".HEADER and have no quotes or trailing text");
-
-    ReadRecord(aLibFile, line, isComment, pos);
-
-    if (!aLibFile.good())
-        IDF_THROW(kLibHeaderMethod, "invalid IDF library file\n* premature end of HEADER");
-
-    if (isComment)
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification: comment within "
-                  ".HEADER section");
-
-    readLibRecord2(line, idfVer, libSource, libDate, libFileVersion);
-
-    // RECORD 3: ".END_HEADER" alone
-    bool haveLine = ReadRecord(aLibFile, line, isComment, pos);
-
-    if (!haveLine || (aLibFile.fail() && !aLibFile.eof()))
-        IDF_THROW(kLibHeaderMethod, "problems reading library header, RECORD 3");
-
-    if (isComment)
-        IDF_THROW(kLibHeaderMethod,
-                  "invalid IDF library file\n* Violation of specification: comment within "
-                  ".HEADER section");
-
-    if (!IDF3::MatchToken(".END_HEADER", line))
-        IDF_THROW(kLibHeaderMethod, "invalid IDF header\n",
-                  "* Violation of specification: expected .END_HEADER (got '", line, "')\n");
-
-    *aLibState = IDF3::STAGE_HEADER;
-}
-
 void IDF3_BOARD::readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* /*aLibState*/,
                                 IDF3_BOARD* aBoard) {
-    if (!aBoard) IDF_THROW(kLibSectionMethod, "\n* BUG: invoked with nullptr reference aBoard");
+    if (!aBoard) IDF_THROW(SECTION_METHOD, "\n* BUG: invoked with nullptr reference aBoard");
 
     std::unique_ptr<IDF3_COMP_OUTLINE> outline;
 
     try {
         outline = std::make_unique<IDF3_COMP_OUTLINE>(aBoard);
     } catch (const std::bad_alloc&) {
-        IDF_THROW(kLibSectionMethod, "\n* memory allocation failure");
+        IDF_THROW(SECTION_METHOD, "\n* memory allocation failure");
     }
 
     std::list<std::string> comments;
-    std::string line;
-    bool isComment = false;
-    std::streampos pos;
+    IDF3::RECORD_READER reader(aLibFile, SECTION_METHOD);
 
     for (;;) {
         if (!aLibFile.good()) {
             if (aLibFile.eof()) return;
 
-            IDF_THROW(kLibSectionMethod, "problems reading IDF library file");
+            IDF_THROW(SECTION_METHOD, "problems reading IDF library file");
         }
 
-        if (!ReadRecord(aLibFile, line, isComment, pos)) {
+        if (!reader.Read()) {
             if (aLibFile.fail() && !aLibFile.eof())
-                IDF_THROW(kLibSectionMethod, "problems reading library section");
+                IDF_THROW(SECTION_METHOD, "problems reading library section");
 
             // End of file: comments at the end of a library are dropped without a word.
             return;
         }
 
-        if (!isComment) break;
+        if (!reader.IsComment()) break;
 
-        comments.push_back(line);
+        comments.push_back(reader.Line());
     }
 
     std::string name;
-    bool quoted = false;
-    int idx = 0;
-    IDF3::GetIDFString(line, name, quoted, idx);
+    reader.Next(name);
 
-    const std::string echo =
-        IDF3::Compose("* line: '", line, "'\n", "* pos: ", static_cast<long long>(pos));
+    const std::string echo = reader.Echo() + IDF3::FilePosition(reader.Position(), "pos");
 
-    if (quoted)
-        IDF_THROW(kLibSectionMethod, "invalid IDF library\n",
+    if (reader.Quoted())
+        IDF_THROW(SECTION_METHOD, "invalid IDF library\n",
                   "* Violation of specification: quoted string where .ELECTRICAL or .MECHANICAL "
                   "expected\n",
                   echo);
 
     if (!IDF3::MatchToken(".ELECTRICAL", name) && !IDF3::MatchToken(".MECHANICAL", name))
-        IDF_THROW(kLibSectionMethod, "invalid IDF library\n",
+        IDF_THROW(SECTION_METHOD, "invalid IDF library\n",
                   "* Expecting .ELECTRICAL or .MECHANICAL, got '", name, "'\n", echo);
 
     outline->readData(aLibFile, name, idfVer);
@@ -251,8 +130,7 @@ void IDF3_BOARD::readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* /*aLib
 
     if (SameOutline(*outline, *stored)) return;
 
-    IDF_THROW(kLibSectionMethod, "invalid IDF library\n", "duplicate Component Outline: '", uid,
-              "'\n",
+    IDF_THROW(SECTION_METHOD, "invalid IDF library\n", "duplicate Component Outline: '", uid, "'\n",
               "* Violation of specification: multiple outlines have the same GEOM and PART "
               "name\n",
               echo);

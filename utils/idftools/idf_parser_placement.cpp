@@ -1,22 +1,52 @@
+// The reader of the .PLACEMENT section and the placed outline it makes of each record pair;
+// apart from the board because it files components as it reads.
+
 #include <climits>
 #include <iostream>
+#include <map>
 #include <new>
 
 #include "idf_error.h"
+#include "idf_helpers_record.h"
 #include "idf_parser.h"
 #include "idf_parser_internal.h"
 
-using IDF3::PARSER::ReadRecord;
-
 namespace {
 
-const char* const kPlaceMethod = "IDF3_COMP_OUTLINE_DATA::readPlaceData";
+const char* const METHOD = "IDF3_COMP_OUTLINE_DATA::readPlaceData";
 
-// A violation of a placement record: heading, text, the offending line and its position.
-#define PLACE_THROW(heading, text, line, pos) \
-    IDF_THROW(kPlaceMethod, heading, text, IDF3::LineEcho(line), IDF3::FilePosition(pos))
+const char* const INVALID_FILE = "invalid IDF file\n";
 
-const char* const kInvalidFile = "invalid IDF file\n";
+// Every violation of a placement record echoes its line and position.
+const IDF3::WORDING RECORD2_WORDING = {
+    INVALID_FILE, {"* violation: no ", " in PLACEMENT RECORD2\n", true}, {}, {}, {}};
+
+const IDF3::WORDING RECORD3_WORDING = {
+    INVALID_FILE,
+    {"* violation: no ", " value (PLACEMENT RECORD 3)\n", true},
+    {},
+    {"* violation: ", " value is not numeric (PLACEMENT RECORD 3)\n", true},
+    {}};
+
+const IDF3::WORDING Z_WORDING = {
+    "invalid IDFv3 file\n", RECORD3_WORDING.missing, {}, RECORD3_WORDING.notNumeric, {}};
+
+const IDF3::PHRASE X_QUOTED = {
+    "* violation: ", " value must not be in quotes (PLACEMENT RECORD 3)\n", true};
+
+const IDF3::WORDING SIDE_WORDING = {INVALID_FILE,
+                                    RECORD3_WORDING.missing,
+                                    {},
+                                    {},
+                                    {"* violation: invalid ", " value in PLACEMENT RECORD 3 ('",
+                                     true, "'); must be one of TOP/BOTTOM\n"}};
+
+const IDF3::WORDING STATUS_WORDING = {
+    INVALID_FILE,
+    {"* violation: no ", " value in PLACEMENT RECORD 3\n", true},
+    {},
+    {},
+    {"* violation: invalid ", " value ('", true, "') in PLACEMENT RECORD 3\n"}};
 
 // What one placement record pair says, before it is filed.
 struct PLACEMENT_RECORD {
@@ -32,140 +62,113 @@ struct PLACEMENT_RECORD {
     IDF3::PLACEMENT_KIND status = IDF3::PLACEMENT_INVALID;
 };
 
+// A violation of the current line: heading, text, the line and its position.
+[[noreturn]] void Violation(const IDF3::RECORD_READER& aReader, const std::string& aText,
+                            const char* aHeading = INVALID_FILE) {
+    IDF_THROW(METHOD, aHeading, aText, aReader.Echo(), aReader.Where());
+}
+
 // RECORD 2: geometry name, part name, designator. False for the .END_PLACEMENT line.
-bool ReadRecord2(const std::string& aLine, std::streampos aPos, PLACEMENT_RECORD& aRecord) {
-    bool quoted = false;
-    int idx = 0;
+bool ReadRecord2(IDF3::RECORD_READER& aReader, PLACEMENT_RECORD& aRecord) {
+    aReader.Next(aRecord.geometry);
 
-    IDF3::GetIDFString(aLine, aRecord.geometry, quoted, idx);
+    if (!aReader.Quoted() && IDF3::MatchToken(".END_PLACEMENT", aRecord.geometry)) return false;
 
-    if (!quoted && IDF3::MatchToken(".END_PLACEMENT", aRecord.geometry)) return false;
-
-    if (!IDF3::GetIDFString(aLine, aRecord.part, quoted, idx))
-        PLACE_THROW(kInvalidFile, "* violation: no PART NAME in PLACEMENT RECORD2\n", aLine, aPos);
-
-    if (!IDF3::GetIDFString(aLine, aRecord.refdes, quoted, idx))
-        PLACE_THROW(kInvalidFile, "* violation: no REFDES in PLACEMENT RECORD2\n", aLine, aPos);
+    aRecord.part = aReader.Text(RECORD2_WORDING, "PART NAME");
+    aRecord.refdes = aReader.Text(RECORD2_WORDING, "REFDES");
 
     if (IDF3::MatchToken("NOREFDES", aRecord.refdes)) {
         aRecord.norefdes = true;
     } else if (IDF3::MatchToken("BOARD", aRecord.refdes)) {
-        PLACE_THROW("UNSUPPORTED FEATURE\n",
-                    "* RefDes is 'BOARD', indicating this is a PANEL FILE (not supported)\n", aLine,
-                    aPos);
+        Violation(aReader, "* RefDes is 'BOARD', indicating this is a PANEL FILE (not supported)\n",
+                  "UNSUPPORTED FEATURE\n");
     } else if (IDF3::MatchToken("PANEL", aRecord.refdes)) {
-        PLACE_THROW(kInvalidFile, "* violation: RefDes in PLACEMENT RECORD2 is 'PANEL'\n", aLine,
-                    aPos);
+        Violation(aReader, "* violation: RefDes in PLACEMENT RECORD2 is 'PANEL'\n");
     } else if (aRecord.refdes.empty()) {
-        PLACE_THROW(kInvalidFile, "* violation: empty RefDes string in PLACEMENT RECORD2\n", aLine,
-                    aPos);
+        Violation(aReader, "* violation: empty RefDes string in PLACEMENT RECORD2\n");
     }
 
     return true;
 }
 
-// One numeric field of record 3; aMissing is null where a missing field cannot happen.
-double ReadNumber(const std::string& aLine, std::streampos aPos, int& aIdx, const char* aHeading,
-                  const char* aMissing, const char* aNotNumeric) {
+// RECORD 3: X, Y, Z (version 3 only), rotation, side, placement status.
+void ReadRecord3(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion, IDF3::CAD_KIND aCadType,
+                 PLACEMENT_RECORD& aRecord) {
     std::string field;
-    bool quoted = false;
+    aReader.Next(field);
 
-    if (!IDF3::GetIDFString(aLine, field, quoted, aIdx))
-        PLACE_THROW(aHeading, aMissing, aLine, aPos);
+    if (aReader.Quoted()) aReader.Fault(RECORD3_WORDING, X_QUOTED, "X");
 
-    double value = 0.0;
+    aRecord.x = aReader.NumberOf(field, RECORD3_WORDING, "X");
+    aRecord.y = aReader.Number(RECORD3_WORDING, "Y");
 
-    if (!IDF3::ParseNumber(field, value)) PLACE_THROW(aHeading, aNotNumeric, aLine, aPos);
+    if (aVersion == IDF3::VERSION_3) aRecord.z = aReader.Number(Z_WORDING, "Z");
 
-    return value;
+    aRecord.rotation = aReader.Number(RECORD3_WORDING, "rotation");
+    aRecord.side = aReader.Keyword(SIDE_WORDING, "SIDE", {"TOP", "BOTTOM"}) == 0
+                       ? IDF3::LAYER_TOP
+                       : IDF3::LAYER_BOTTOM;
+
+    const bool v3 = aVersion == IDF3::VERSION_3;
+    const bool v2 = aVersion == IDF3::VERSION_2;
+    // Fixed by the other side of the exchange.
+    const IDF3::PLACEMENT_KIND fixed =
+        aCadType == IDF3::CAD_ELECTRICAL ? IDF3::PLACEMENT_MCAD : IDF3::PLACEMENT_ECAD;
+    const IDF3::PLACEMENT_KIND kinds[] = {IDF3::PLACEMENT_PLACED, IDF3::PLACEMENT_UNPLACED,
+                                          IDF3::PLACEMENT_MCAD, IDF3::PLACEMENT_ECAD, fixed};
+    aRecord.status = kinds[aReader.Keyword(STATUS_WORDING, "PLACEMENT",
+                                           {"PLACED", "UNPLACED", v3 ? "MCAD" : nullptr,
+                                            v3 ? "ECAD" : nullptr, v2 ? "FIXED" : nullptr})];
 }
 
-// RECORD 3: X, Y, Z (version 3 only), rotation, side, placement status.
-void ReadRecord3(const std::string& aLine, std::streampos aPos, IDF3::FILE_VERSION aVersion,
-                 IDF3::CAD_KIND aCadType, PLACEMENT_RECORD& aRecord) {
-    std::string field;
-    bool quoted = false;
-    int idx = 0;
+// The line of record 2; false for the .END_PLACEMENT line.
+bool ReadFirstLine(IDF3::RECORD_READER& aReader, PLACEMENT_RECORD& aRecord) {
+    std::istream& file = aReader.Stream();
 
-    IDF3::GetIDFString(aLine, field, quoted, idx);
+    if (!aReader.Read() || (file.fail() && !file.eof()))
+        IDF_THROW(METHOD, INVALID_FILE, "* violation: could not read PLACEMENT section\n",
+                  aReader.Where());
 
-    if (quoted)
-        PLACE_THROW(kInvalidFile,
-                    "* violation: X value must not be in quotes (PLACEMENT RECORD 3)\n", aLine,
-                    aPos);
+    if (aReader.IsComment()) Violation(aReader, "* violation: comment within PLACEMENT section\n");
 
-    if (!IDF3::ParseNumber(field, aRecord.x))
-        PLACE_THROW(kInvalidFile, "* violation: X value is not numeric (PLACEMENT RECORD 3)\n",
-                    aLine, aPos);
+    return ReadRecord2(aReader, aRecord);
+}
 
-    aRecord.y =
-        ReadNumber(aLine, aPos, idx, kInvalidFile, "* violation: no Y value (PLACEMENT RECORD 3)\n",
-                   "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n");
+// The line of record 3.
+void ReadSecondLine(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion,
+                    IDF3::CAD_KIND aCadType, PLACEMENT_RECORD& aRecord) {
+    std::istream& file = aReader.Stream();
 
-    if (aVersion == IDF3::VERSION_3)
-        aRecord.z = ReadNumber(aLine, aPos, idx, "invalid IDFv3 file\n",
-                               "* violation: no Z value (PLACEMENT RECORD 3)\n",
-                               "* violation: Z value is not numeric (PLACEMENT RECORD 3)\n");
+    if (!aReader.Read() || !file.good())
+        IDF_THROW(METHOD, INVALID_FILE, "* problems reading PLACEMENT SECTION, RECORD 3\n",
+                  aReader.Where());
 
-    aRecord.rotation = ReadNumber(
-        aLine, aPos, idx, kInvalidFile, "* violation: no rotation value (PLACEMENT RECORD 3)\n",
-        "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n");
+    if (aReader.IsComment()) Violation(aReader, "* violation: comment within PLACEMENT section\n");
 
-    if (!IDF3::GetIDFString(aLine, field, quoted, idx))
-        PLACE_THROW(kInvalidFile, "* violation: no SIDE value (PLACEMENT RECORD 3)\n", aLine, aPos);
-
-    if (IDF3::MatchToken("TOP", field)) {
-        aRecord.side = IDF3::LAYER_TOP;
-    } else if (IDF3::MatchToken("BOTTOM", field)) {
-        aRecord.side = IDF3::LAYER_BOTTOM;
-    } else {
-        IDF_THROW(kPlaceMethod, kInvalidFile,
-                  "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('", field,
-                  "'); must be one of TOP/BOTTOM\n", IDF3::LineEcho(aLine),
-                  IDF3::FilePosition(aPos));
-    }
-
-    if (!IDF3::GetIDFString(aLine, field, quoted, idx))
-        PLACE_THROW(kInvalidFile, "* violation: no PLACEMENT value in PLACEMENT RECORD 3\n", aLine,
-                    aPos);
-
-    if (IDF3::MatchToken("PLACED", field)) {
-        aRecord.status = IDF3::PLACEMENT_PLACED;
-    } else if (IDF3::MatchToken("UNPLACED", field)) {
-        aRecord.status = IDF3::PLACEMENT_UNPLACED;
-    } else if (aVersion == IDF3::VERSION_3 && IDF3::MatchToken("MCAD", field)) {
-        aRecord.status = IDF3::PLACEMENT_MCAD;
-    } else if (aVersion == IDF3::VERSION_3 && IDF3::MatchToken("ECAD", field)) {
-        aRecord.status = IDF3::PLACEMENT_ECAD;
-    } else if (aVersion == IDF3::VERSION_2 && IDF3::MatchToken("FIXED", field)) {
-        // Fixed by the other side of the exchange.
-        aRecord.status =
-            aCadType == IDF3::CAD_ELECTRICAL ? IDF3::PLACEMENT_MCAD : IDF3::PLACEMENT_ECAD;
-    } else {
-        IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: invalid PLACEMENT value ('", field,
-                  "') in PLACEMENT RECORD 3\n", IDF3::LineEcho(aLine), IDF3::FilePosition(aPos));
-    }
+    ReadRecord3(aReader, aVersion, aCadType, aRecord);
 }
 
 // A designator for a placement that cannot join the component of its own: the designator,
-// "_" and the lowest counter from 2 that names no component yet.
+// "_" and the lowest counter from 2 that names no component yet. Components are only ever
+// added while a file is read, so the search for a designator resumes where it last ended
+// (aNext), and thousands of "U?" placements stay linear.
 std::string SplitDesignator(const IDF3_BOARD::COMPONENT_MAP& aComponents,
-                            const std::string& aRefDes, const std::string& aLine,
-                            std::streampos aPos) {
-    for (int counter = 2; counter < INT_MAX; ++counter) {
+                            const std::string& aRefDes, int& aNext,
+                            const IDF3::RECORD_READER& aReader) {
+    for (int& counter = aNext; counter < INT_MAX; ++counter) {
         std::string name = aRefDes + "_" + std::to_string(counter);
 
         if (!aComponents.count(name)) return name;
     }
 
-    PLACE_THROW(kInvalidFile, "* violation: too many placements of one designator\n", aLine, aPos);
+    Violation(aReader, "* violation: too many placements of one designator\n");
 }
 
 // Finds or creates the component of the record's designator. The first placement of a
 // designator gives the component its position; the record's x, y and rotation become the
 // offsets from it.
-IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
-                              const std::string& aLine, std::streampos aPos) {
+IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, std::map<std::string, int>& aSplitCounters,
+                              PLACEMENT_RECORD& aRecord, const IDF3::RECORD_READER& aReader) {
     const IDF3_BOARD::COMPONENT_MAP& components = aBoard->GetComponents();
     auto it = components.find(aRecord.refdes);
 
@@ -175,14 +178,15 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
     if (it != components.end() && it->second->HasPosition() &&
         (it->second->GetSide() != aRecord.side || it->second->GetPlacement() != aRecord.status)) {
         const IDF3_COMPONENT& first = *it->second;
-        const std::string name = SplitDesignator(components, aRecord.refdes, aLine, aPos);
+        // The map entry starts at 2 for a designator met the first time.
+        int& next = aSplitCounters.emplace(aRecord.refdes, 2).first->second;
+        const std::string name = SplitDesignator(components, aRecord.refdes, next, aReader);
 
-        IDF_WARN(kPlaceMethod, kInvalidFile, "* WARNING: '", aRecord.refdes,
-                 "' names a component on ", IDF3::LayerText(first.GetSide()), " (",
-                 IDF3::PlacementText(first.GetPlacement()), "); this placement on ",
-                 IDF3::LayerText(aRecord.side), " (", IDF3::PlacementText(aRecord.status),
-                 ") becomes component '", name, "'\n", IDF3::LineEcho(aLine),
-                 IDF3::FilePosition(aPos), "\n");
+        IDF_WARN(METHOD, INVALID_FILE, "* WARNING: '", aRecord.refdes, "' names a component on ",
+                 IDF3::LayerText(first.GetSide()), " (", IDF3::PlacementText(first.GetPlacement()),
+                 "); this placement on ", IDF3::LayerText(aRecord.side), " (",
+                 IDF3::PlacementText(aRecord.status), ") becomes component '", name, "'\n",
+                 aReader.Echo(), aReader.Where(), "\n");
         aRecord.refdes = name;
         it = components.end();
     }
@@ -193,20 +197,18 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
         try {
             created = std::make_unique<IDF3_COMPONENT>(aBoard);
         } catch (const std::bad_alloc&) {
-            IDF_THROW(kPlaceMethod, "cannot create component object");
+            IDF_THROW(METHOD, "cannot create component object");
         }
 
         if (!created->SetRefDes(aRecord.refdes) ||
             !created->SetPosition(aRecord.x, aRecord.y, aRecord.rotation, aRecord.side) ||
             !created->SetPlacement(aRecord.status))
-            IDF_THROW(kPlaceMethod, kInvalidFile, created->GetError(), "\n", IDF3::LineEcho(aLine),
-                      IDF3::FilePosition(aPos));
+            Violation(aReader, created->GetError() + "\n");
 
         IDF3_COMPONENT* component = created.get();
 
         if (!aBoard->AddComponent(std::move(created)))
-            IDF_THROW(kPlaceMethod, kInvalidFile, aBoard->GetError(), "\n", IDF3::LineEcho(aLine),
-                      IDF3::FilePosition(aPos));
+            Violation(aReader, aBoard->GetError() + "\n");
 
         aRecord.x = 0.0;
         aRecord.y = 0.0;
@@ -232,8 +234,7 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
         // A component filed for its drilled holes gets its position from this placement.
         if (!component->SetPosition(aRecord.x, aRecord.y, aRecord.rotation, aRecord.side) ||
             !component->SetPlacement(aRecord.status))
-            IDF_THROW(kPlaceMethod, kInvalidFile, component->GetError(), "\n",
-                      IDF3::LineEcho(aLine), IDF3::FilePosition(aPos));
+            Violation(aReader, component->GetError() + "\n");
 
         aRecord.x = 0.0;
         aRecord.y = 0.0;
@@ -269,25 +270,15 @@ void IDF3_COMP_OUTLINE_DATA::GetOffsets(double& aXoff, double& aYoff, double& aZ
 bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                                            IDF3_BOARD* aBoard, IDF3::FILE_VERSION aIdfVersion,
                                            bool aNoSubstituteOutlines) {
-    if (!aBoard)
-        IDF_THROW(kPlaceMethod, "\n* BUG: invoked with no reference to the parent IDF_BOARD");
+    if (!aBoard) IDF_THROW(METHOD, "\n* BUG: invoked with no reference to the parent IDF_BOARD");
 
     outline = nullptr;
     parent = nullptr;
 
-    std::string line;
-    bool isComment = false;
-    std::streampos pos;
+    IDF3::RECORD_READER reader(aBoardFile, METHOD, "PLACEMENT");
     PLACEMENT_RECORD record;
 
-    if (!ReadRecord(aBoardFile, line, isComment, pos) || (aBoardFile.fail() && !aBoardFile.eof()))
-        IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: could not read PLACEMENT section\n",
-                  IDF3::FilePosition(pos));
-
-    if (isComment)
-        PLACE_THROW(kInvalidFile, "* violation: comment within PLACEMENT section\n", line, pos);
-
-    if (!ReadRecord2(line, pos, record)) {
+    if (!ReadFirstLine(reader, record)) {
         *aBoardState = IDF3::STAGE_PLACEMENT;
         return false;
     }
@@ -297,7 +288,7 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
         // happens to use one of the generated names.
         do {
             if (aBoard->iRefDes == INT_MAX)
-                PLACE_THROW(kInvalidFile, "* violation: too many NOREFDES placements\n", line, pos);
+                Violation(reader, "* violation: too many NOREFDES placements\n");
 
             record.refdes = "NOREFDESn" + std::to_string(aBoard->iRefDes++);
         } while (aBoard->components.count(record.refdes));
@@ -305,37 +296,25 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
         aBoard->sRefDes = record.refdes;
     }
 
-    if (!ReadRecord(aBoardFile, line, isComment, pos) || !aBoardFile.good())
-        IDF_THROW(kPlaceMethod, kInvalidFile, "* problems reading PLACEMENT SECTION, RECORD 3\n",
-                  IDF3::FilePosition(pos));
-
-    if (isComment)
-        PLACE_THROW(kInvalidFile, "* violation: comment within PLACEMENT section\n", line, pos);
-
-    ReadRecord3(line, pos, aIdfVersion, aBoard->cadType, record);
+    ReadSecondLine(reader, aIdfVersion, aBoard->cadType, record);
 
     const std::string uid = record.geometry + "_" + record.part;
     IDF3_COMP_OUTLINE* placed = aBoard->FindCompOutline(uid);
 
     if (!placed && !aNoSubstituteOutlines) {
-        IDF_WARN(kPlaceMethod, "MISSING OUTLINE\n", "* GeomName( ", record.geometry,
-                 " ), PartName( ", record.part, " )\n", "* Substituting default outline.\n");
+        IDF_WARN(METHOD, "MISSING OUTLINE\n", "* GeomName( ", record.geometry, " ), PartName( ",
+                 record.part, " )\n", "* Substituting default outline.\n");
         placed = aBoard->GetInvalidOutline(record.geometry, record.part);
 
-        if (!placed) IDF_THROW(kPlaceMethod, "\n* missing outline: cannot create default");
+        if (!placed) IDF_THROW(METHOD, "\n* missing outline: cannot create default");
     }
 
-    if (aBoard->unit == IDF3::UNIT_THOU) {
-        record.x *= IDF3::THOU_TO_MM;
-        record.y *= IDF3::THOU_TO_MM;
-        record.z *= IDF3::THOU_TO_MM;
-    } else if (aBoard->unit == IDF3::UNIT_TNM) {
-        record.x *= IDF3::TNM_TO_MM;
-        record.y *= IDF3::TNM_TO_MM;
-        record.z *= IDF3::TNM_TO_MM;
-    }
+    // The rotation is an angle, never converted.
+    record.x = reader.Millimetres(record.x, aBoard->unit, aIdfVersion);
+    record.y = reader.Millimetres(record.y, aBoard->unit, aIdfVersion);
+    record.z = reader.Millimetres(record.z, aBoard->unit, aIdfVersion);
 
-    IDF3_COMPONENT* component = FileComponent(aBoard, record, line, pos);
+    IDF3_COMPONENT* component = FileComponent(aBoard, aBoard->splitCounters, record, reader);
 
     std::unique_ptr<IDF3_COMP_OUTLINE_DATA> data;
 
@@ -343,11 +322,11 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
         data = std::make_unique<IDF3_COMP_OUTLINE_DATA>(component, placed, record.x, record.y,
                                                         record.z, record.rotation);
     } catch (const std::bad_alloc&) {
-        IDF_THROW(kPlaceMethod, "could not add outline data object");
+        IDF_THROW(METHOD, "could not add outline data object");
     }
 
     if (!component->AddOutlineData(std::move(data)))
-        IDF_THROW(kPlaceMethod, "could not add outline data object");
+        IDF_THROW(METHOD, "could not add outline data object");
 
     return true;
 }

@@ -108,7 +108,11 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
 
     // The slab can only show holes inside the board; the others would vanish without a word.
     const std::size_t holesOutside = CountHolesOutsideBoard(board);
-    if (holesOutside > 0)
+    if (holesOutside == 1)
+        wxLogMessage(
+            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
+            "the slab");
+    else if (holesOutside > 1)
         wxLogMessage(
             "* WARNING: %zu drilled holes have their centre outside the board outline and are "
             "not in the slab",

@@ -182,9 +182,19 @@ std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard) {
     return outside;
 }
 
+namespace {
+
+// "1 component", "2 components": the summary is read by people.
+wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
+    return wxString::Format("%zu %s", aCount, aCount == 1 ? aOne : aMany);
+}
+
+}  // namespace
+
 void LogSceneSummary(const SCENE_SUMMARY& aSummary) {
-    wxLogMessage(
-        "Scene: %zu components, %zu other outlines, %zu drilled holes; "
-        "%zu outlines replaced by the placeholder",
-        aSummary.components, aSummary.others, aSummary.holes, aSummary.placeholders);
+    wxLogMessage("Scene: %s, %s, %s; %s by the placeholder",
+                 Counted(aSummary.components, "component", "components"),
+                 Counted(aSummary.others, "other outline", "other outlines"),
+                 Counted(aSummary.holes, "drilled hole", "drilled holes"),
+                 Counted(aSummary.placeholders, "outline replaced", "outlines replaced"));
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Converts every board we hold (the test fixtures, the demo and small bench boards) with a
+# slabforge binary, compact and with -k, and compares two such collections byte for byte: the
+# check that a restructuring left every message, exit status and scene as it was.
+#
+#   compare-outputs.sh collect SLABFORGE OUT_DIR   convert everything into OUT_DIR
+#   compare-outputs.sh compare DIR_A DIR_B         compare two collections
+#   compare-outputs.sh SLABFORGE_A SLABFORGE_B     both collections in a temporary directory
+#
+# Each run keeps its exit status, its stdout, its stderr and the .wrl it wrote. The boards are
+# copied first and converted under a relative name, and the work directory's path is written as
+# "<work>" in the logs, so that no path differs between runs.
+# Where files differ, the comparison says whether they differ only in the source tags
+# ("file.cpp:123:") of the library's messages, which move with any edit of the code.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+PY=/usr/bin/python3
+[ -x "$PY" ] || PY=python3
+
+# Bench boards: the S board's size at a tenth, and the demo preset, with and without each
+# realistic defect, small enough to convert in a second or two.
+BENCH_HOLES=200
+BENCH_COMPS=20
+
+collect() {
+    local bin out src work
+    bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    out="$2"
+    [ -x "$bin" ] || { echo "not an executable: $1" >&2; exit 2; }
+    mkdir -p "$out"
+    src="$out/.boards"
+    rm -rf "$src"
+    mkdir -p "$src"
+
+    # Each fixture directory is copied whole, so a board finds its library beside it.
+    local dir
+    while IFS= read -r dir; do
+        local rel="${dir#"$ROOT"/}"
+        mkdir -p "$src/$rel"
+        cp -p "$dir"/*.em[np] "$src/$rel"/ 2>/dev/null || true
+    done < <(find "$ROOT/tests/fixtures" "$ROOT/examples" -name '*.emn' -printf '%h\n' | sort -u)
+
+    mkdir -p "$src/bench"
+    "$PY" "$ROOT/bench/gen_board.py" "$src/bench/demo" --preset demo
+    "$PY" "$ROOT/bench/gen_board.py" "$src/bench/small" --holes "$BENCH_HOLES" \
+        --comps "$BENCH_COMPS"
+    local defect
+    for defect in $("$PY" -c "import sys; sys.path.insert(0, '$ROOT/bench'); import gen_board; \
+print(' '.join(sorted(gen_board.DEFECTS)))"); do
+        "$PY" "$ROOT/bench/gen_board.py" "$src/bench/small-$defect" --holes "$BENCH_HOLES" \
+            --comps "$BENCH_COMPS" --defect "$defect"
+    done
+
+    local board count=0
+    while IFS= read -r board; do
+        local rel="${board#"$src"/}" name mode
+        name="$(basename "$board")"
+        for mode in compact k; do
+            local case_dir="$out/runs/${rel%.emn}.$mode"
+            work="$out/.work"
+            rm -rf "$work"
+            mkdir -p "$work" "$case_dir"
+            cp -p "$(dirname "$board")"/*.em[np] "$work"/
+            local args=(-f "$name")
+            [ "$mode" = k ] && args+=(-k)
+            local rc=0
+            (cd "$work" && timeout 300 "$bin" "${args[@]}" >"$case_dir/stdout" \
+                2>"$case_dir/stderr") || rc=$?
+            echo "$rc" >"$case_dir/status"
+            # The scene's path names the work directory, which differs between collections.
+            sed -i "s|$work|<work>|g" "$case_dir/stdout" "$case_dir/stderr"
+            local wrl="$work/${name%.emn}.wrl"
+            [ -f "$wrl" ] && cp -p "$wrl" "$case_dir/scene.wrl"
+            count=$((count + 1))
+        done
+    done < <(find "$src" -name '*.emn' | sort)
+    rm -rf "$out/.work"
+    echo "collected $count runs in $out"
+}
+
+compare() {
+    local a="$1/runs" b="$2/runs" same=0 tags=0 differ=0
+    local list
+    list="$( (cd "$a" && find . -type f; cd "$b" && find . -type f) | sort -u)"
+    local file
+    while IFS= read -r file; do
+        if [ ! -f "$a/$file" ] || [ ! -f "$b/$file" ]; then
+            echo "ONLY IN ONE: $file"
+            differ=$((differ + 1))
+        elif cmp -s "$a/$file" "$b/$file"; then
+            same=$((same + 1))
+        elif cmp -s <(sed -E 's/[A-Za-z0-9_./-]+\.(cpp|h):[0-9]+:/<tag>:/g' "$a/$file") \
+                    <(sed -E 's/[A-Za-z0-9_./-]+\.(cpp|h):[0-9]+:/<tag>:/g' "$b/$file"); then
+            echo "SOURCE TAGS ONLY: $file"
+            tags=$((tags + 1))
+        else
+            echo "DIFFERS: $file"
+            diff <(sed -E 's/[A-Za-z0-9_./-]+\.(cpp|h):[0-9]+:/<tag>:/g' "$a/$file") \
+                 <(sed -E 's/[A-Za-z0-9_./-]+\.(cpp|h):[0-9]+:/<tag>:/g' "$b/$file") |
+                head -20 || true
+            differ=$((differ + 1))
+        fi
+    done <<<"$list"
+    echo "identical: $same, differing in source tags only: $tags, differing: $differ"
+    [ "$differ" -eq 0 ]
+}
+
+case "${1:-}" in
+    collect) collect "$2" "$3" ;;
+    compare) compare "$2" "$3" ;;
+    "" | -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *)
+        tmp="$(mktemp -d)"
+        trap 'rm -rf "$tmp"' EXIT
+        collect "$1" "$tmp/a"
+        collect "$2" "$tmp/b"
+        compare "$tmp/a" "$tmp/b"
+        ;;
+esac

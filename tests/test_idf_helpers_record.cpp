@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "diagnostics.h"
+#include "idf_error.h"
+#include "idf_helpers_record.h"
+
+namespace {
+
+using idf_test::CaseName;
+using idf_test::FromMethod;
+
+const std::string METHOD = "TEST::read";
+
+// A wording of every fault, so that each helper's texts can be told apart.
+const IDF3::WORDING WORDING = {"heading\n",
+                               {"no ", " here\n", true},
+                               {"", " is quoted\n"},
+                               {"", " is no number\n", true},
+                               {"bad ", " ('", true, "')\n"}};
+
+const IDF3::WORDING QUOTES_ACCEPTED = {"heading\n", WORDING.missing, {}, WORDING.notNumeric, {}};
+
+struct FieldCase {
+    const char* name;
+    const char* input;
+    const char* message;  // from the method name on; empty: no fault
+};
+
+class FieldFault : public ::testing::TestWithParam<FieldCase> {};
+
+// Reads "<number> <keyword>" with the helpers, after one record line has been read.
+TEST_P(FieldFault, WordsTheFaultWithTheFieldsName) {
+    const FieldCase& c = GetParam();
+    std::istringstream in(c.input);
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+
+    try {
+        ASSERT_TRUE(reader.Read());
+        EXPECT_EQ(reader.Number(WORDING, "LENGTH"), 2.5);
+        EXPECT_EQ(reader.Keyword(WORDING, "SIDE", {"TOP", nullptr, "BOTTOM"}), 2);
+        EXPECT_STREQ(c.message, "");
+    } catch (const IDF_ERROR& e) {
+        EXPECT_EQ(METHOD + "(): " + c.message, FromMethod(e.what(), METHOD));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldFault,
+    ::testing::Values(FieldCase{"Valid", "2.5 bottom", ""},
+                      FieldCase{"Quoted", "\"2.5\" BOTTOM", "heading\nLENGTH is quoted\n"},
+                      FieldCase{"NotNumeric", "x2 BOTTOM",
+                                "heading\nLENGTH is no number\n* line: 'x2 BOTTOM'\n"
+                                "* file position: 0"},
+                      FieldCase{"MissingKeyword", "\n2.5",
+                                "heading\nno SIDE here\n* line: '2.5'\n* file position: 1"},
+                      // A null keyword is one the file's version does not have.
+                      FieldCase{
+                          "KeywordOfAnotherVersion", "2.5 NONE",
+                          "heading\nbad SIDE ('NONE')\n* line: '2.5 NONE'\n* file position: 0"}),
+    CaseName<FieldCase>);
+
+TEST(RecordReader, QuotesPassWhereTheWordingHasNoText) {
+    std::istringstream in("\"7\" \"TOP\"");
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+    ASSERT_TRUE(reader.Read());
+    EXPECT_EQ(reader.Number(QUOTES_ACCEPTED, "N"), 7.0);
+    EXPECT_EQ(reader.Text(QUOTES_ACCEPTED, "T"), "TOP");
+    EXPECT_TRUE(reader.Quoted());
+    std::string rest = "kept";
+    EXPECT_FALSE(reader.Next(rest));
+    EXPECT_EQ(rest, "kept");
+}
+
+TEST(RecordReader, CommentsAreRecordsAndBlankLinesAreNot) {
+    std::istringstream in("\n# note\n\n1 2\n");
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+    ASSERT_TRUE(reader.Read());
+    EXPECT_TRUE(reader.IsComment());
+    EXPECT_EQ(reader.Line(), "note");
+    EXPECT_EQ(static_cast<long long>(reader.Position()), 1);
+    ASSERT_TRUE(reader.Read());
+    EXPECT_FALSE(reader.IsComment());
+    EXPECT_EQ(reader.Line(), "1 2");
+    EXPECT_EQ(static_cast<long long>(reader.Position()), 9);
+    EXPECT_FALSE(reader.Read());
+}
+
+TEST(RecordReader, AtTheEndThePositionIsWhereTheStreamStopped) {
+    std::istringstream in("1 2");
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+    ASSERT_TRUE(reader.Read());
+    EXPECT_FALSE(reader.Read());
+    EXPECT_EQ(static_cast<long long>(reader.Position()), 3);
+}
+
+struct UnitCase {
+    const char* name;
+    IDF3::UNIT_KIND unit;
+    IDF3::FILE_VERSION version;
+    double expected;  // of 1000 file units; negative: refused
+};
+
+class UnitConversion : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(UnitConversion, FollowsTheUnitAndTheVersion) {
+    const UnitCase& c = GetParam();
+    double value = 1000.0;
+    EXPECT_EQ(IDF3::ToMillimetres(value, c.unit, c.version), c.expected >= 0.0);
+    EXPECT_DOUBLE_EQ(value, c.expected >= 0.0 ? c.expected : 1000.0);
+
+    std::istringstream in;
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+
+    if (c.expected >= 0.0) {
+        EXPECT_DOUBLE_EQ(reader.Millimetres(1000.0, c.unit, c.version), c.expected);
+        return;
+    }
+
+    try {
+        reader.Millimetres(1000.0, c.unit, c.version);
+        FAIL() << "no exception";
+    } catch (const IDF_ERROR& e) {
+        EXPECT_EQ(FromMethod(e.what(), METHOD), METHOD + "(): \n* BUG: invalid UNIT type: " +
+                                                    std::to_string(static_cast<int>(c.unit)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnitConversion,
+    ::testing::Values(UnitCase{"Millimetre", IDF3::UNIT_MM, IDF3::VERSION_3, 1000.0},
+                      UnitCase{"ThouVersion3", IDF3::UNIT_THOU, IDF3::VERSION_3, 25.4},
+                      UnitCase{"ThouVersion2", IDF3::UNIT_THOU, IDF3::VERSION_2, 25.4},
+                      UnitCase{"TenNanometreVersion2", IDF3::UNIT_TNM, IDF3::VERSION_2, 0.01},
+                      UnitCase{"TenNanometreVersion3", IDF3::UNIT_TNM, IDF3::VERSION_3, -1.0},
+                      UnitCase{"Unknown", static_cast<IDF3::UNIT_KIND>(3), IDF3::VERSION_2, -1.0}),
+    CaseName<UnitCase>);
+
+}  // namespace

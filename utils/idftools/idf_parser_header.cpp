@@ -1,0 +1,231 @@
+// The .HEADER sections of the board and the library file. Their record 2 is one record with
+// one keyword and one word different, so one reader takes both.
+
+#include "idf_error.h"
+#include "idf_helpers_record.h"
+#include "idf_parser.h"
+#include "idf_parser_internal.h"
+
+namespace {
+
+const char* const BOARD_METHOD = "IDF3_BOARD::readBrdHeader";
+const char* const LIBRARY_METHOD = "IDF3_BOARD::readLibHeader";
+
+// What tells the two headers apart in record 2.
+struct HEADER_KIND {
+    const char* heading;   // "invalid IDF file\n"
+    const char* typeWord;  // "File" in the quoted-file-type text
+    const char* fileWord;  // "Board" in the file version texts
+    void (*checkType)(const std::string& aType);
+};
+
+void CheckBoardType(const std::string& aType) {
+    if (IDF3::MatchToken("BOARD_FILE", aType)) return;
+
+    if (IDF3::MatchToken("PANEL_FILE", aType))
+        IDF_THROW(BOARD_METHOD,
+                  "not a board file\n* PANEL_FILE is not supported (expecting BOARD_FILE)");
+
+    IDF_THROW(BOARD_METHOD, "invalid IDF file\n* Expecting string: BOARD_FILE");
+}
+
+void CheckLibraryType(const std::string& aType) {
+    if (!IDF3::MatchToken("LIBRARY_FILE", aType))
+        IDF_THROW(LIBRARY_METHOD, "invalid IDF library\n",
+                  "* Expecting string: LIBRARY_FILE (got '", aType, "')\n");
+}
+
+const HEADER_KIND BOARD_HEADER = {"invalid IDF file\n", "File", "Board", CheckBoardType};
+const HEADER_KIND LIBRARY_HEADER = {"invalid IDF library file\n", "file", "Library",
+                                    CheckLibraryType};
+
+// The values of record 2; each is stored as soon as it has been read.
+struct HEADER_VALUES {
+    IDF3::FILE_VERSION& version;
+    std::string& source;
+    std::string& date;
+    int& fileVersion;
+};
+
+// RECORD 2: file type, IDF version, source system, date, file version.
+void ReadRecord2(IDF3::RECORD_READER& aReader, const HEADER_KIND& aKind, HEADER_VALUES aValues) {
+    const char* const method = aReader.Method();
+    const char* const heading = aKind.heading;
+    std::string token;
+
+    aReader.Next(token);
+
+    if (aReader.Quoted())
+        IDF_THROW(method, heading, "* Violation of specification:\n* ", aKind.typeWord,
+                  " Type in HEADER section must not be in quotes");
+
+    aKind.checkType(token);
+
+    if (!aReader.Next(token))
+        IDF_THROW(method, heading,
+                  "* Violation of specification: HEADER section, RECORD 2: no FIELD 2");
+
+    if (aReader.Quoted())
+        IDF_THROW(method, heading,
+                  "* Violation of specification: IDF Version must not be in quotes");
+
+    if (!IDF3::PARSER::ParseHeaderVersion(token, aValues.version))
+        IDF_THROW(method, "unsupported IDF version\n",
+                  "* Expecting version to be a variant of '3.0', '2.0' (value: '", token, "')\n");
+
+    const char* const field = "* Violation of specification:\n* HEADER section, RECORD 2, FIELD ";
+
+    if (!aReader.Next(token)) IDF_THROW(method, heading, field, "3: no Source System string");
+
+    aValues.source = token;
+
+    if (!aReader.Next(token)) IDF_THROW(method, heading, field, "4: no Date string");
+
+    aValues.date = token;
+
+    if (!aReader.Next(token))
+        IDF_THROW(method, heading, field, "5: no ", aKind.fileWord, " File Version number");
+
+    if (!IDF3::ParseInteger(token, aValues.fileVersion)) {
+        IDF_WARN(method, "invalid ", aKind.fileWord, " File Version in header\n",
+                 "* Setting default version of 1\n");
+        aValues.fileVersion = 1;
+    }
+
+    if (aReader.Quoted())
+        IDF_THROW(method, heading, field, "5: ", aKind.fileWord,
+                  " File Version must not be in quotes");
+}
+
+// RECORD 3 of the board header: board name, unit.
+void ReadBoardRecord3(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion,
+                      std::string& aBoardName, IDF3::UNIT_KIND& aUnit) {
+    std::string token;
+
+    aReader.Next(token);
+    aBoardName = token;
+
+    if (!aReader.Next(token))
+        IDF_THROW(BOARD_METHOD,
+                  "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 3, "
+                  "FIELD 1: no Board Name");
+
+    if (aReader.Quoted())
+        IDF_THROW(BOARD_METHOD,
+                  "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 3, "
+                  "FIELD 2: UNIT may not be in quotes");
+
+    const IDF3::UNIT_KIND units[] = {IDF3::UNIT_MM, IDF3::UNIT_THOU, IDF3::UNIT_TNM};
+    const int found = IDF3::RECORD_READER::KeywordIndex(
+        token, {"MM", "THOU", aVersion == IDF3::VERSION_2 ? "TNM" : nullptr});
+
+    if (found < 0)
+        IDF_THROW(BOARD_METHOD, "invalid IDF file\n",
+                  "* HEADER section, RECORD 3, FIELD 2: expecting MM or THOU (got '", token,
+                  "')\n");
+
+    aUnit = units[found];
+}
+
+// A header record that is neither the first nor the last: read, and no comment.
+void ReadInnerRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const char* aCommentText) {
+    aReader.Read();
+
+    if (!aReader.Stream().good()) IDF_THROW(aReader.Method(), aProblem);
+
+    if (aReader.IsComment()) IDF_THROW(aReader.Method(), aCommentText);
+}
+
+// RECORD 1: ".HEADER" alone.
+void ReadFirstRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const char* aComment,
+                     const char* aNotHeader) {
+    aReader.Read();
+
+    if (!aReader.Stream().good()) IDF_THROW(aReader.Method(), aProblem);
+
+    if (aReader.IsComment()) IDF_THROW(aReader.Method(), aComment);
+
+    if (!IDF3::MatchToken(".HEADER", aReader.Line())) IDF_THROW(aReader.Method(), aNotHeader);
+}
+
+// The last record, ".END_HEADER" alone: false when it is some other line.
+bool ReadLastRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const char* aComment) {
+    if (!aReader.Read() || (aReader.Stream().fail() && !aReader.Stream().eof()))
+        IDF_THROW(aReader.Method(), aProblem);
+
+    if (aReader.IsComment()) IDF_THROW(aReader.Method(), aComment);
+
+    return IDF3::MatchToken(".END_HEADER", aReader.Line());
+}
+
+}  // namespace
+
+namespace IDF3 {
+namespace PARSER {
+
+bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
+    if (aField == "3.0" || aField == "3." || aField == "3") {
+        aVersion = IDF3::VERSION_3;
+        return true;
+    }
+
+    if (aField == "2.0" || aField == "2." || aField == "2") {
+        aVersion = IDF3::VERSION_2;
+        return true;
+    }
+
+    return false;
+}
+
+}  // namespace PARSER
+}  // namespace IDF3
+
+void IDF3_BOARD::readBrdHeader(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState) {
+    IDF3::RECORD_READER reader(aBoardFile, BOARD_METHOD, "HEADER");
+    const char* const comment =
+        "invalid IDF file\n* Violation of specification: comment within .HEADER section";
+
+    ReadFirstRecord(reader, "problems reading board header",
+                    "invalid IDF file\n* Violation of specification: first line must be .HEADER\n",
+                    "invalid IDF file\n* Violation of specification:\n* first line must be .HEADER "
+                    "and have no quotes or trailing text");
+
+    ReadInnerRecord(reader, "problems reading board header, RECORD 2", comment);
+    ReadRecord2(reader, BOARD_HEADER, {idfVer, brdSource, brdDate, brdFileVersion});
+
+    ReadInnerRecord(reader, "problems reading board header, RECORD 3", comment);
+    ReadBoardRecord3(reader, idfVer, boardName, unit);
+    olnBoard.SetUnit(unit);
+
+    if (!ReadLastRecord(reader, "problems reading board header, RECORD 4",
+                        "invalid IDF file\n* Violation of specification: comment within .HEADER "
+                        "section\n"))
+        IDF_THROW(BOARD_METHOD, "invalid IDF file\n",
+                  "* Violation of specification: expected .END_HEADER\n",
+                  IDF3::LineQuote(reader.Line()));
+
+    *aBoardState = IDF3::STAGE_HEADER;
+}
+
+void IDF3_BOARD::readLibHeader(std::istream& aLibFile, IDF3::READ_STAGE* aLibState) {
+    IDF3::RECORD_READER reader(aLibFile, LIBRARY_METHOD, "HEADER");
+    const char* const comment =
+        "invalid IDF library file\n* Violation of specification: comment within .HEADER "
+        "section";
+
+    ReadFirstRecord(reader, "invalid IDF library file\n* premature end of file (no HEADER)",
+                    "invalid IDF library file\n* Violation of specification: first line must be "
+                    ".HEADER",
+                    "invalid IDF library file\n* Violation of specification:\n* first line must be "
+                    ".HEADER and have no quotes or trailing text");
+
+    ReadInnerRecord(reader, "invalid IDF library file\n* premature end of HEADER", comment);
+    ReadRecord2(reader, LIBRARY_HEADER, {idfVer, libSource, libDate, libFileVersion});
+
+    if (!ReadLastRecord(reader, "problems reading library header, RECORD 3", comment))
+        IDF_THROW(LIBRARY_METHOD, "invalid IDF header\n",
+                  "* Violation of specification: expected .END_HEADER (got '", reader.Line(),
+                  "')\n");
+
+    *aLibState = IDF3::STAGE_HEADER;
+}
