@@ -189,16 +189,20 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
               "[INFO] 2 segments not part of the outline\n");
 }
 
+// A millimetre square of 25.4 whose last corner lies 0.02 mm from the first: two points in
+// millimetres, one in thou, where the reader would take the loop as closed at the fifth record.
+void SquareWithCornerNearTheFirst(TRACELIFT& aDrawing) {
+    aDrawing.setVariableInt("$INSUNITS", 4, 70);
+    aDrawing.addLine(Line(0, 0, 25.4, 0));
+    aDrawing.addLine(Line(25.4, 0, 25.4, 25.4));
+    aDrawing.addLine(Line(25.4, 25.4, 0, 25.4));
+    aDrawing.addLine(Line(0, 25.4, 0.02, 0.02));
+    aDrawing.addLine(Line(0.02, 0.02, 0, 0));
+}
+
 TEST(TraceliftWriteLoop, PointsWithinAThouOfTheFirstDoNotCloseTheLoopEarly) {
-    // The last corner lies 0.02 mm from the first: two points in millimetres, one in thou,
-    // where the reader would take the loop as closed at the fifth record.
     TRACELIFT drawing;
-    drawing.setVariableInt("$INSUNITS", 4, 70);
-    drawing.addLine(Line(0, 0, 25.4, 0));
-    drawing.addLine(Line(25.4, 0, 25.4, 25.4));
-    drawing.addLine(Line(25.4, 25.4, 0, 25.4));
-    drawing.addLine(Line(0, 25.4, 0.02, 0.02));
-    drawing.addLine(Line(0.02, 0.02, 0, 0));
+    SquareWithCornerNearTheFirst(drawing);
 
     EXPECT_EQ(Write(drawing, true).records,
               "0 0 0 0\n"
@@ -206,15 +210,13 @@ TEST(TraceliftWriteLoop, PointsWithinAThouOfTheFirstDoNotCloseTheLoopEarly) {
               "0 1000 1000 0\n"
               "0 0 1000 0\n"
               "0 0 0 0\n");
-    // In millimetres the corner stays.
-    TRACELIFT again;
-    again.setVariableInt("$INSUNITS", 4, 70);
-    again.addLine(Line(0, 0, 25.4, 0));
-    again.addLine(Line(25.4, 0, 25.4, 25.4));
-    again.addLine(Line(25.4, 25.4, 0, 25.4));
-    again.addLine(Line(0, 25.4, 0.02, 0.02));
-    again.addLine(Line(0.02, 0.02, 0, 0));
-    EXPECT_EQ(Lines(Write(again, false).records).size(), 6u);
+}
+
+TEST(TraceliftWriteLoop, PointsWithinAThouStayApartInMillimetres) {
+    TRACELIFT drawing;
+    SquareWithCornerNearTheFirst(drawing);
+
+    EXPECT_EQ(Lines(Write(drawing, false).records).size(), 6u);
 }
 
 TEST(TraceliftWriteLoop, OutlineSmallerThanAThouIsRefusedInThou) {
