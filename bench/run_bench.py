@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs the conversion bench: S, M and L boards, each converted as shipped (fast, the tiles
-shared among up to four threads; fast1 is the same on one thread), through
+shared among up to eight threads; fast1 is the same on one thread), through
 the three-pass reference (plain), and against its I/O floor (the same numbers of vertices
 and indices formatted and written, nothing else); prints times, peak memory and ratios.
 
