@@ -174,8 +174,11 @@ bool FAST_TESS::findContacts() {
     if (work > kWorkPerVertex * ne + 1000000)
         return fail("contours are crowded too closely to be checked");
 
-    // Cells in runs of rows, each run's contacts apart, joined in run order.
-    const int rowsPerRun = std::max(1, 16384 / grid.nx);
+    // Cells in runs of whole rows, each run's contacts apart, joined in run
+    // order. About this many cells a run: enough work to be worth handing to a
+    // thread, few enough runs per thread to share them out evenly.
+    constexpr int kCellsPerRun = 16384;
+    const int rowsPerRun = std::max(1, kCellsPerRun / grid.nx);
     const int runs = (grid.ny + rowsPerRun - 1) / rowsPerRun;
     std::vector<std::vector<std::pair<int, int>>> found(runs);
 
