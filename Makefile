@@ -30,13 +30,12 @@ test-asan: deps
 
 demo: build
 	./$(BUILD)/slabforge -f examples/demo.emn
-	@echo "Scene written to examples/demo.wrl"
 
 # Release build, then S, M and L boards converted fast, plain and at the I/O floor.
 bench:
 	@bash scripts/install-deps.sh time python3
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DIDF_BUILD_TESTS=OFF
-	cmake --build build-release --target slabforge bench_convert bench_check -j$(JOBS)
+	cmake --build build-release --target slabforge bench_convert bench_check bench_assembly -j$(JOBS)
 	/usr/bin/python3 bench/run_bench.py build-release
 
 clean:

@@ -66,6 +66,21 @@ def count(bench, scene):
     return {out[i]: int(out[i + 1]) for i in range(0, len(out), 2)}
 
 
+def assembly(build, data, runs):
+    """tracelift's outline assembly: reading and assembling two large drawings."""
+    bench = os.path.join(build, "bench", "bench_assembly")
+    out = subprocess.run([bench, data, str(runs)], stdout=subprocess.PIPE,
+                         universal_newlines=True, check=True).stdout
+    print("\n== tracelift outline assembly (best wall time of %d runs, seconds)" % runs)
+    for line in out.strip().splitlines():
+        name, rest = line.split(" read ")
+        read, _, assemble, _, records = rest.split()
+        ok = float(assemble) < 0.5
+        print("  %-20s read %6.3f  assemble %6.3f  %7s records   assemble < 0.5 s: %s" %
+              (name, float(read), float(assemble), records, "met" if ok else "MISSED"))
+    sys.stdout.flush()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build")
@@ -162,6 +177,8 @@ def main():
         if "plain" in m and "plain" in l:
             print("  plain   %5.2f x" % (l["plain"][0] / m["plain"][0]))
         print("  iofloor %5.2f x" % (l["iofloor"][0] / m["iofloor"][0]))
+
+    assembly(a.build, data, a.runs)
 
     if "L" in results:
         l = results["L"]

@@ -101,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     }
 
     fuzz::CheckModel(model);
+    // As the program does after the read; its count can never exceed the holes.
+    std::size_t holes = model.GetBoardHoles().size();
+    for (const auto& entry : model.GetComponents()) holes += entry.second->GetDrills().size();
+    if (CountHolesOutsideBoard(model) > holes) __builtin_trap();
     model.SetUserScale(scale);
     model.SetUserPrecision(PrecisionForScale(scale));
 

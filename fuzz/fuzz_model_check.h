@@ -15,6 +15,18 @@ inline void CheckModel(const IDF3_BOARD& aModel) {
     std::map<const IDF3_COMP_OUTLINE*, int> held;
 
     for (const auto& [refdes, component] : aModel.GetComponents()) {
+        // Filed under its own designator, the generated ones ("U?_2", "NOREFDESn0") included,
+        // and placed on one side only.
+        if (component->GetRefDes() != refdes) {
+            fprintf(stderr, "component %s filed under %s\n", component->GetRefDes().c_str(),
+                    refdes.c_str());
+            abort();
+        }
+        if (component->HasPosition() && component->GetSide() != IDF3::LAYER_TOP &&
+            component->GetSide() != IDF3::LAYER_BOTTOM) {
+            fprintf(stderr, "component %s placed on no side\n", refdes.c_str());
+            abort();
+        }
         for (const auto& placed : component->GetPlacedOutlines()) {
             if (placed->GetParent() != component.get()) {
                 fprintf(stderr, "placement of %s names another component\n", refdes.c_str());

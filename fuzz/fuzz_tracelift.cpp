@@ -1,6 +1,8 @@
 // TRACELIFT on DXF bytes: the drawing read through dxflib from a file, as the program reads
 // it, then the loop assembled and written into memory, and read back as the library reader
-// reads it.
+// reads it. Input starting with the byte 0xA5 is instead a list of entities on a coarse grid
+// handed to the callbacks directly, so that the assembly meets many loops, junctions, near
+// misses and dangling pieces at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,69 @@ public:
     IDF3::CAD_KIND GetCadType() const override { return IDF3::CAD_ELECTRICAL; }
 };
 
+constexpr uint8_t STRUCTURED = 0xA5;
+
+// Four bytes an entity: its kind, two grid points and a detail (a nudge, a radius, angles).
+// Lines inside a block named "B" from the first kind 7 on; kind 6 inserts it.
+void Structured(TRACELIFT& aDrawing, const uint8_t* aData, size_t aSize) {
+    bool inBlock = false;
+    // A few inserts test the placing; many only make every run slow.
+    int inserts = 0;
+
+    for (size_t i = 0; i + 4 <= aSize; i += 4) {
+        const uint8_t kind = aData[i] % 8;
+        const double x1 = aData[i + 1] % 8 * 5.0;
+        const double y1 = aData[i + 1] / 8 % 8 * 5.0;
+        const double x2 = aData[i + 2] % 8 * 5.0;
+        const double y2 = aData[i + 2] / 8 % 8 * 5.0;
+        const uint8_t detail = aData[i + 3];
+        // Up to 0.008 mm either way: joins within the snap distance, and just beyond it.
+        const double nudge = (detail % 17 - 8) * 0.001;
+
+        switch (kind) {
+            case 0:
+            case 1:
+                aDrawing.addLine(DL_LineData(x1, y1, 0, x2, y2, 0));
+                break;
+            case 2:
+                aDrawing.addLine(DL_LineData(x1, y1, 0, x2 + nudge, y2 - nudge, 0));
+                break;
+            case 3:
+                aDrawing.addArc(DL_ArcData(x1, y1, 0, 1 + detail % 10, detail / 10 % 8 * 45.0,
+                                           detail / 80 * 90.0 + 45.0));
+                break;
+            case 4:
+                aDrawing.addCircle(DL_CircleData(x1, y1, 0, 0.5 + detail % 10));
+                break;
+            case 5:
+                aDrawing.addEllipse(DL_EllipseData(x1, y1, 0, x2 - x1 + 1, y2 - y1, 0,
+                                                   (detail % 10 + 1) / 10.0, 0,
+                                                   (detail / 10 % 8 + 1) * 0.8));
+                break;
+            case 6:
+                if (++inserts > 8) break;
+
+                aDrawing.addInsert(DL_InsertData("B", x1, y1, 0, detail % 2 ? -1 : 1,
+                                                 detail % 3 ? 1 : 2, 1, detail * 15.0,
+                                                 detail % 4 + 1, 1, 12, 0));
+                break;
+            default:
+                if (!inBlock) {
+                    aDrawing.addBlock(DL_BlockData("B", 0, 0, 0, 0));
+                    inBlock = true;
+                } else {
+                    aDrawing.endBlock();
+                    inBlock = false;
+                }
+                break;
+        }
+    }
+
+    if (inBlock) aDrawing.endBlock();
+
+    aDrawing.FinishDrawing();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -30,12 +95,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
-    fuzz::RUN_FILES files;
-    std::string drawing =
-        files.Add("drawing.dxf", std::string(reinterpret_cast<const char*>(aData), aSize));
-
     TRACELIFT collector;
-    if (!collector.LoadDrawing(drawing)) return 0;
+
+    if (aSize > 0 && aData[0] == STRUCTURED) {
+        Structured(collector, aData + 1, aSize - 1);
+    } else {
+        fuzz::RUN_FILES files;
+        std::string drawing =
+            files.Add("drawing.dxf", std::string(reinterpret_cast<const char*>(aData), aSize));
+
+        if (!collector.LoadDrawing(drawing)) return 0;
+    }
 
     std::ostringstream report;
     collector.ReportIgnored(report);

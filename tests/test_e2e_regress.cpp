@@ -218,12 +218,14 @@ const REGRESS_CASE CASES[] = {
      "* TRACELIFT: LINE has a blank number (group code 20)"},
     // The file ends inside an entity: what was read is used, the open chain closed.
     {"truncated_inside_entity", TRACELIFT_RUN, true, ""},
-    // Millimetres near the top of double are still finite numbers; in thou they would be
-    // infinite and written as "inf".
-    {"square_near_double_limit", TRACELIFT_RUN, true, "", "mm"},
+    // Millimetres near the top of double were written as numbers of hundreds of digits, and in
+    // thou as "inf": no real part lies beyond 1e6 mm, and such a drawing is refused.
     {"square_near_double_limit", TRACELIFT_RUN, false,
-     "* TRACELIFT: the outline is too large to be written in thou", "in"},
-    {"circle_of_absurd_radius", TRACELIFT_RUN, true, "", "in"},
+     "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm (1e+308 mm)", "mm"},
+    {"square_near_double_limit", TRACELIFT_RUN, false,
+     "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm (inf mm)", "in"},
+    {"circle_of_absurd_radius", TRACELIFT_RUN, false,
+     "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm (2.54e+301 mm)", "in"},
     // The first point is written in three decimals, the closing one in five: both must name
     // the same point, or slabforge finds the loop open.
     {"square_first_point_beyond_three_decimals", TRACELIFT_RUN, true, ""},

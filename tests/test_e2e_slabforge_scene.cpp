@@ -434,9 +434,12 @@ TEST_F(SceneRun, CompactAndExpandedAgreeInWorldSpace) {
         // A second outline for the same designator: placed by offsets from the first.
         {"arcy", "a1", "U09", 45, 42, 0.2, 280, true},
         {"arcy", "a1", "U10", 5, 45, 0, 90.004, false},
+        // Zero height: the same red marker in both forms, on either side.
+        {"flat", "f0", "U11", 15, 25, 0, 30, false},
+        {"flat", "f0", "U12", 25, 35, 0.4, 210, true},
     };
-    std::vector<bool> circle = {false, false, false, false, false, false,
-                                true,  true,  false, false, false};
+    std::vector<bool> circle = {false, false, false, false, false, false, true,
+                                true,  false, false, false, false, false};
     // And a sweep of angles on both sides, for two outlines with and without arcs.
     const double angles[] = {0, 15, 45, 90, 135, 180, 225, 270, 315, -30, 359.99};
     int n = 0;
@@ -470,6 +473,7 @@ TEST_F(SceneRun, CompactAndExpandedAgreeInWorldSpace) {
         EXPECT_TRUE(vrml_check::IsClosedAndOriented(a, &why)) << why;
         EXPECT_TRUE(vrml_check::IsClosedAndOriented(b, &why)) << why;
         ExpectNearRel(vrml_check::Volume(a), vrml_check::Volume(b), 1e-4);
+        EXPECT_TRUE(SameColor(a.diffuseColor, b.diffuseColor));
         EXPECT_GT(vrml_check::Volume(b), 0.0);
         ASSERT_EQ(a.points.size(), b.points.size());
         if (circle[i - 1]) {
@@ -506,33 +510,45 @@ TEST_F(SceneRun, ZeroHeightHiddenTakesNoNumber) {
     PROCESS_RESULT r = Convert(ComponentBoard(list), LIBRARY, {"-z", "-m"});
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(scene.shapes.size(), 2u);
-    EXPECT_NE(r.err.find("* OBJECTn0 = 'geom_part'"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("flat_f0"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "* OBJECTn0 = 'geom_part'\n");
     EXPECT_TRUE(SameColor(scene.shapes[1].diffuseColor, {0.659, 0.0, 0.463}));
 }
 
-TEST_F(SceneRun, ZeroHeightShownRedAndFiveTall) {
-    ASSERT_EQ(Convert(ComponentBoard({{"flat", "f0", "A1", 10, 10, 0, 0, false}}), LIBRARY).status,
-              0);
+// Both forms draw a zero-height outline as the red marker, 5 mm scaled like the scene.
+struct MARKER_CASE {
+    const char* label;
+    std::vector<std::string> args;
+    bool bottom;
+    double zMin;
+    double zMax;
+};
+
+class ZeroHeightMarker : public SceneRun, public ::testing::WithParamInterface<MARKER_CASE> {};
+
+TEST_P(ZeroHeightMarker, IsRedAndFiveMillimetresTall) {
+    const MARKER_CASE& c = GetParam();
+    PROCESS_RESULT r =
+        Convert(ComponentBoard({{"flat", "f0", "A1", 10, 10, 0, 0, c.bottom}}), LIBRARY, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Errors writing"), std::string::npos) << r.err;
     ASSERT_EQ(scene.shapes.size(), 2u);
     EXPECT_TRUE(SameColor(scene.shapes[1].diffuseColor, {1.0, 0.0, 0.0}));
     Bounds b = vrml_check::GetBounds(scene.shapes[1]);
-    EXPECT_NEAR(b.min.z, 0.8, 1e-9);
-    EXPECT_NEAR(b.max.z, 5.8, 1e-9);
+    // The compact bottom-side turn is written with the scene's five decimals.
+    EXPECT_NEAR(b.min.z, c.zMin, 1e-5);
+    EXPECT_NEAR(b.max.z, c.zMax, 1e-5);
     ExpectAllClosed();
 }
 
-TEST_F(SceneRun, ZeroHeightExpandedHasEmptyLists) {
-    PROCESS_RESULT r =
-        Convert(ComponentBoard({{"flat", "f0", "A1", 10, 10, 0, 0, false}}), LIBRARY, {"-k"});
-    ASSERT_EQ(r.status, 0);
-    EXPECT_NE(
-        r.err.find("Errors writing 3D vertices to OBJECTn0\nWrite3DVertices(): top <= bottom"),
-        std::string::npos)
-        << r.err;
-    ASSERT_EQ(scene.shapes.size(), 2u);
-    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[1]), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ZeroHeightMarker,
+    ::testing::Values(MARKER_CASE{"Compact", {}, false, 0.8, 5.8},
+                      MARKER_CASE{"Expanded", {"-k"}, false, 0.8, 5.8},
+                      MARKER_CASE{"CompactBottom", {}, true, -5.8, -0.8},
+                      MARKER_CASE{"ExpandedBottom", {"-k"}, true, -5.8, -0.8},
+                      MARKER_CASE{"CompactHalfScale", {"-s", "0.5"}, false, 0.4, 2.9},
+                      MARKER_CASE{"ExpandedHalfScale", {"-k", "-s", "0.5"}, false, 0.4, 2.9}),
+    [](const ::testing::TestParamInfo<MARKER_CASE>& aInfo) { return aInfo.param.label; });
 
 class ZOffset : public SceneRun, public ::testing::WithParamInterface<FORM_CASE> {};
 
@@ -760,9 +776,9 @@ TEST_F(SceneRun, OtherOutlinesAfterComponentsInIdentifierOrder) {
                               Placements({{"geom", "part", "U1", 50, 20, 0, 0, false}});
     PROCESS_RESULT r = Convert(board, LIBRARY, {"-m"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("* OBJECTn0 = 'geom_part'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("* OBJECTn1 = 'alpha'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("* OBJECTn2 = 'zeta'"), std::string::npos) << r.err;
+    // The object map goes to standard output, nothing else does.
+    EXPECT_EQ(r.out, "* OBJECTn0 = 'geom_part'\n* OBJECTn1 = 'alpha'\n* OBJECTn2 = 'zeta'\n");
+    EXPECT_EQ(r.err.find("OBJECTn"), std::string::npos) << r.err;
     ASSERT_EQ(scene.shapes.size(), 4u);
     // Their own colour cycle: 2, then 3.
     EXPECT_TRUE(SameColor(scene.shapes[2].diffuseColor, {0.659, 0.0, 0.463}));
@@ -774,15 +790,18 @@ TEST_F(SceneRun, OtherOutlinesAfterComponentsInIdentifierOrder) {
 }
 
 TEST_F(SceneRun, ZeroHeightOtherOutline) {
-    const std::string board = Header() + RECT_OUTLINE + OtherOutline("\"flat\" 0 TOP", SQUARE_LOOP);
+    const std::string board = Header() + RECT_OUTLINE +
+                              OtherOutline("\"flat\" 0 TOP", SQUARE_LOOP) +
+                              OtherOutline("\"under\" 0 BOTTOM", SQUARE_LOOP);
     PROCESS_RESULT r = Convert(board, "");
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(
-        r.err.find("Errors writing 3D vertices to OBJECTn0\nWrite3DVertices(): top <= bottom"),
-        std::string::npos)
-        << r.err;
-    ASSERT_EQ(scene.shapes.size(), 2u);
-    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[1]), 0u);
+    EXPECT_EQ(r.err.find("Errors writing"), std::string::npos) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 3u);
+    ExpectAllClosed();
+    EXPECT_TRUE(SameColor(scene.shapes[1].diffuseColor, {1.0, 0.0, 0.0}));
+    EXPECT_NEAR(vrml_check::GetBounds(scene.shapes[1]).max.z, 5.8, 1e-9);
+    EXPECT_TRUE(SameColor(scene.shapes[2].diffuseColor, {1.0, 0.0, 0.0}));
+    EXPECT_NEAR(vrml_check::GetBounds(scene.shapes[2]).min.z, -5.8, 1e-9);
 
     r = Convert(board, "", {"-z"});
     ASSERT_EQ(r.status, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -137,8 +138,11 @@ struct OUTLINE_FILE {
 
 // The written outline must be what the library reader and the converter accept: put it into a
 // library beside a board that places it, read both with the board model, then convert them.
+// aPartArea receives the area of the part's prism in the scene, measured against the board's
+// (200 by 200 by 1.6 mm) for a part 2 mm high.
 ::testing::AssertionResult ReadsBackThroughLibrary(const idf_test::TEMP_DIR& aDir,
-                                                   const std::string& aOutlineText) {
+                                                   const std::string& aOutlineText,
+                                                   double* aPartArea = nullptr) {
     std::string library =
         ".HEADER\nLIBRARY_FILE 3.0 \"tests\" 2026/12/20.00:00:00 1\n"
         ".END_HEADER\n" +
@@ -200,7 +204,73 @@ struct OUTLINE_FILE {
         if (!(vrml_check::Volume(shape) > 0.0)) return ::testing::AssertionFailure() << "volume";
     }
 
+    if (aPartArea) {
+        double a = vrml_check::Volume(scene.shapes[0]);
+        double b = vrml_check::Volume(scene.shapes[1]);
+        *aPartArea = std::min(a, b) / std::max(a, b) * (200.0 * 200.0 * 1.6) / 2.0;
+    }
+
     return ::testing::AssertionSuccess();
+}
+
+// Area, perimeter and bounding box of the loop the records describe, arcs included.
+struct LOOP_MEASURE {
+    double area = 0.0;
+    double perimeter = 0.0;
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+};
+
+LOOP_MEASURE Measure(const std::vector<RECORD>& aRecords) {
+    LOOP_MEASURE m;
+    std::vector<IDF_COORD> points;
+
+    auto arcPoints = [&](const IDF_EDGE& aArc) {
+        for (int k = 0; k <= 4000; ++k) {
+            double a = (aArc.startAngle + aArc.sweep * k / 4000.0) * M_PI / 180.0;
+            points.emplace_back(aArc.centre.x + aArc.radius * std::cos(a),
+                                aArc.centre.y + aArc.radius * std::sin(a));
+        }
+    };
+
+    if (aRecords.size() == 2 && aRecords[1].angle == 360.0) {
+        IDF_EDGE circle(IDF_COORD(aRecords[0].x, aRecords[0].y),
+                        IDF_COORD(aRecords[1].x, aRecords[1].y), 360.0, true);
+        m.area = M_PI * circle.radius * circle.radius;
+        m.perimeter = 2.0 * M_PI * circle.radius;
+        IDF_EDGE arc(circle.centre, circle.end, 359.999999, true);
+        arcPoints(arc);
+    } else {
+        for (std::size_t i = 1; i < aRecords.size(); ++i) {
+            IDF_COORD p(aRecords[i - 1].x, aRecords[i - 1].y);
+            IDF_COORD q(aRecords[i].x, aRecords[i].y);
+            m.area += 0.5 * (p.x * q.y - q.x * p.y);
+            points.push_back(p);
+
+            if (aRecords[i].angle == 0.0) {
+                m.perimeter += std::hypot(q.x - p.x, q.y - p.y);
+                continue;
+            }
+
+            IDF_EDGE arc(p, q, aRecords[i].angle, false);
+            double s = arc.sweep * M_PI / 180.0;
+            m.area += 0.5 * arc.radius * arc.radius * (s - std::sin(s));
+            m.perimeter += std::fabs(s) * arc.radius;
+            arcPoints(arc);
+        }
+    }
+
+    m.area = std::fabs(m.area);
+    m.minX = m.maxX = points.front().x;
+    m.minY = m.maxY = points.front().y;
+
+    for (const IDF_COORD& p : points) {
+        m.minX = std::min(m.minX, p.x);
+        m.maxX = std::max(m.maxX, p.x);
+        m.minY = std::min(m.minY, p.y);
+        m.maxY = std::max(m.maxY, p.y);
+    }
+
+    return m;
 }
 
 struct DRAWING_CASE {
@@ -281,10 +351,324 @@ const DRAWING_CASE kDrawingCases[] = {
     {"TiltedCircleLeftOut", "tilted_circle_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
      "[INFO] 1 CIRCLE entities ignored (not in the XY plane)\n"},
     {"ExtrasReported", "square_with_extras_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
-     "[INFO] 1 segments not part of the outline\n"},
+     "[INFO] 65 segments not part of the outline\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(kDrawingCases),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+// Drawings where the loop through the leftmost segment is not the outline, or that draw it with
+// splines, ellipses and blocks: what is written, read back and converted must be the drawing's
+// true outline.
+struct OUTLINE_CASE {
+    const char* name;
+    const char* fixture;
+    std::vector<std::string> err;  // lines expected on standard error
+    bool warning;                  // a gap closed with a warning
+    double area, perimeter;
+    double minX, minY, maxX, maxY;
+    double areaTolerance;    // mm^2; curves drawn as straight segments lose a little
+    double lengthTolerance;  // mm, for the perimeter and the box
+};
+
+class TraceliftOutlineTest : public ::testing::TestWithParam<OUTLINE_CASE> {};
+
+TEST_P(TraceliftOutlineTest, WritesTheTrueOutline) {
+    const OUTLINE_CASE& c = GetParam();
+    idf_test::TEMP_DIR dir;
+
+    idf_test::PROCESS_RESULT run = RunTracelift(dir, Answers(Fixture(c.fixture), "mm"));
+
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    for (const std::string& line : c.err) {
+        EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
+    }
+
+    EXPECT_EQ(run.err.find("* TRACELIFT: warning:") != std::string::npos, c.warning) << run.err;
+
+    std::string text = idf_test::ReadFileText(dir.File("out.idf"));
+    EXPECT_EQ(text.find(" -0.000"), std::string::npos) << text;
+    OUTLINE_FILE file;
+    ASSERT_TRUE(ParseOutlineFile(text, file));
+    EXPECT_TRUE(CheckLoop(file.records));
+
+    LOOP_MEASURE m = Measure(file.records);
+    EXPECT_NEAR(m.area, c.area, c.areaTolerance);
+    EXPECT_NEAR(m.perimeter, c.perimeter, c.lengthTolerance);
+    EXPECT_NEAR(m.minX, c.minX, c.lengthTolerance);
+    EXPECT_NEAR(m.minY, c.minY, c.lengthTolerance);
+    EXPECT_NEAR(m.maxX, c.maxX, c.lengthTolerance);
+    EXPECT_NEAR(m.maxY, c.maxY, c.lengthTolerance);
+
+    double sceneArea = 0.0;
+    ASSERT_TRUE(ReadsBackThroughLibrary(dir, text, &sceneArea));
+    // The scene's prism is tessellated from the same records; arcs become chords there.
+    EXPECT_NEAR(sceneArea, c.area, c.areaTolerance + 0.002 * c.area);
+}
+
+const char* const kNotUsed1 = "[INFO] 1 closed outlines not used (the largest is written)";
+const double kPi = 3.14159265358979323846;
+
+const OUTLINE_CASE kOutlineCases[] = {
+    {"FootPieceLeftOfTheBoard",
+     "foot_piece_left_r2000.dxf",
+     {kNotUsed1},
+     false,
+     1500,
+     160,
+     0,
+     0,
+     50,
+     30,
+     1e-3,
+     1e-3},
+    {"HoleAndOtherLayerLeftOfTheBoard",
+     "hole_left_of_board_r2000.dxf",
+     {"[INFO] 2 closed outlines not used (the largest is written)"},
+     false,
+     784 + 4 * kPi,
+     104 + 4 * kPi,
+     0,
+     0,
+     40,
+     20,
+     1e-3,
+     1e-3},
+    {"OpenCornerMarkLeftOut",
+     "corner_mark_open_r2000.dxf",
+     {"[INFO] 2 segments not part of the outline"},
+     false,
+     600,
+     100,
+     0,
+     0,
+     30,
+     20,
+     1e-3,
+     1e-3},
+    {"CentreLinesAndCrosshairLeftOut",
+     "centre_lines_overhang_r2000.dxf",
+     {"[INFO] 4 segments not part of the outline"},
+     false,
+     900,
+     120,
+     0,
+     0,
+     30,
+     30,
+     1e-3,
+     1e-3},
+    {"OpenLBesideASquareNotClosed",
+     "open_l_beside_square_r2000.dxf",
+     {},
+     false,
+     400,
+     80,
+     0,
+     10,
+     20,
+     30,
+     1e-3,
+     1e-3},
+    {"GapClosedWithAWarning",
+     "gap_of_three_r2000.dxf",
+     {"* TRACELIFT: warning: nothing in the drawing is closed; the longest open chain is closed "
+      "by a straight segment across a gap of 3.000 mm from (0.000, 3.000) to (0.000, 6.000)"},
+     true,
+     200,
+     60,
+     0,
+     0,
+     20,
+     10,
+     1e-3,
+     1e-3},
+    {"FilletQuarterDiscAtAJunction",
+     "fillet_quarter_disc_r2000.dxf",
+     {},
+     false,
+     96 + kPi,
+     36 + kPi,
+     0,
+     0,
+     10,
+     10,
+     1e-3,
+     1e-3},
+    {"LoopsTouchingAtTheLeftmostPoint",
+     "loops_touching_at_a_point_r2000.dxf",
+     {kNotUsed1},
+     false,
+     50,
+     20 * std::sqrt(2.0),
+     0,
+     -5,
+     10,
+     5,
+     1e-3,
+     1e-3},
+    {"DiagonalAcrossASquare",
+     "square_with_diagonal_r2000.dxf",
+     {},
+     false,
+     100,
+     40,
+     0,
+     0,
+     10,
+     10,
+     1e-3,
+     1e-3},
+    {"InchEndsRoundedToFourDecimals",
+     "inch_rounded_ends_r2000.dxf",
+     {"[INFO] 1 segments not part of the outline"},
+     false,
+     25.4 * 25.4,
+     4 * 25.4,
+     0,
+     0,
+     25.4,
+     25.4,
+     0.05,
+     0.005},
+    {"FullEllipse",
+     "ellipse_full_r2000.dxf",
+     {},
+     false,
+     200 * kPi,
+     96.88448,
+     -20,
+     -10,
+     20,
+     10,
+     0.5,
+     0.01},
+    {"HalfEllipseTurnedWithAHoleBeside",
+     "ellipse_half_r2000.dxf",
+     {kNotUsed1},
+     false,
+     100 * kPi,
+     96.88448 / 2 + 40,
+     -18.02776,
+     -10,
+     17.32051,
+     13.22876,
+     0.3,
+     0.01},
+    {"CircularEllipseIsAnArc",
+     "ellipse_circular_r2000.dxf",
+     {},
+     false,
+     12.5 * kPi,
+     5 * kPi + 10,
+     -5,
+     -5,
+     0,
+     5,
+     1e-3,
+     1e-3},
+    {"SplineEdgeWithAHoleBeside",
+     "spline_edge_with_hole_r2000.dxf",
+     {kNotUsed1},
+     false,
+     300,
+     85.71276,
+     0,
+     0,
+     30,
+     14.33013,
+     0.3,
+     0.01},
+    {"RationalSplineQuarterCircle",
+     "spline_rational_quarter_r2000.dxf",
+     {},
+     false,
+     25 * kPi,
+     5 * kPi + 20,
+     0,
+     0,
+     10,
+     10,
+     0.1,
+     0.01},
+    // The fit-point curve is a smooth curve through the twelve points, not quite the circle.
+    {"SplineByFitPointsOnly",
+     "spline_fit_points_r2000.dxf",
+     {},
+     false,
+     100 * kPi,
+     20 * kPi,
+     -10,
+     -10,
+     10,
+     10,
+     3,
+     0.5},
+    {"InsertTurnedAndScaled",
+     "insert_turned_scaled_r2000.dxf",
+     {},
+     false,
+     200,
+     60,
+     90,
+     50,
+     100,
+     70,
+     1e-3,
+     1e-3},
+    {"InsertMirrored",
+     "insert_mirrored_r2000.dxf",
+     {},
+     false,
+     12.5 * kPi,
+     5 * kPi + 10,
+     15,
+     -5,
+     20,
+     5,
+     1e-3,
+     1e-3},
+    {"InsertScaledUnevenlyIsAnEllipse",
+     "insert_uneven_circle_r2000.dxf",
+     {},
+     false,
+     50 * kPi,
+     48.44224,
+     -10,
+     -5,
+     10,
+     5,
+     0.3,
+     0.01},
+    {"InsertArray",
+     "insert_array_r2000.dxf",
+     {"[INFO] 5 closed outlines not used (the largest is written)"},
+     false,
+     4,
+     8,
+     0,
+     0,
+     2,
+     2,
+     1e-3,
+     1e-3},
+    {"BlocksNestedSixteenDeep",
+     "insert_nesting_r2000.dxf",
+     {"[INFO] 1 INSERT entities ignored (block inserts itself)",
+      "[INFO] 1 INSERT entities ignored (blocks nested deeper than 16)", kNotUsed1},
+     false,
+     800,
+     120,
+     15,
+     0,
+     55,
+     20,
+     1e-3,
+     1e-3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, TraceliftOutlineTest, ::testing::ValuesIn(kOutlineCases),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftProgram, MirroredArcBendsUpward) {
@@ -308,13 +692,11 @@ TEST(TraceliftProgram, EveryKindLeftOutIsReported) {
         RunTracelift(dir, Answers(Fixture("square_with_extras_r2000.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
+    // The stray line, the inserted block's line and the 63 segments of the open spline.
     EXPECT_EQ(run.err,
-              "[INFO] 1 INSERT entities ignored\n"
-              "[INFO] 1 LINE entities ignored (inside a block definition)\n"
               "[INFO] 2 POINT entities ignored\n"
-              "[INFO] 1 SPLINE entities ignored\n"
               "[INFO] 1 TEXT entities ignored\n"
-              "[INFO] 1 segments not part of the outline\n");
+              "[INFO] 65 segments not part of the outline\n");
 }
 
 struct FAILURE_CASE {
@@ -340,6 +722,12 @@ const FAILURE_CASE kFailureCases[] = {
     {"SingleLine", Answers(Fixture("single_line_r2000.dxf"), "mm"),
      "* TRACELIFT: no closed outline can be made from the drawing\n"},
     {"EmptyDrawing", Answers(Fixture("empty_r2000.dxf"), "mm"), "* TRACELIFT: empty outline\n"},
+    {"CoordinateBeyondAMillionMillimetres",
+     Answers(Fixture("coordinate_beyond_range_r2000.dxf"), "mm"),
+     "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm (2e+06 mm)\n"},
+    {"OutlineWithoutArea", Answers(Fixture("no_area_r2000.dxf"), "mm"),
+     "* TRACELIFT: the outline encloses no area (all its points lie within 0.001 mm of one "
+     "line)\n"},
     {"MissingDrawing", Answers("no_such_drawing.dxf", "mm"),
      "* TRACELIFT: cannot read the drawing 'no_such_drawing.dxf'\n"},
     {"InputEndsAtTheUnits", Fixture("circle_r12.dxf") + "\n", "input ended"},
@@ -392,7 +780,7 @@ TEST(TraceliftProgram, WholeDialogueWithRefusedAnswers) {
                           "Mm\n in\nIN\n"
                           "\nsay \"hi\"\nMy Geometry\n"
                           "\"\nPN 100-2\n"
-                          "0.001\nabc\n0.0625abc\n"
+                          "0.001\nabc\n0.0625abc\n0.0625\n"
                           "# kept as is\nmade by a test\n \n\n"
                           "out.IDF\nout.idf\n";
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <memory>
@@ -88,7 +89,7 @@ struct ASSEMBLY_CASE {
 
 class AssembleOutlineTest : public ::testing::TestWithParam<ASSEMBLY_CASE> {};
 
-TEST_P(AssembleOutlineTest, BuildsTheLoopOfTheLeftmostSegment) {
+TEST_P(AssembleOutlineTest, BuildsTheLargestClosedBoundary) {
     const ASSEMBLY_CASE& c = GetParam();
     POOL pool = MakePool(c.pool);
     IDF_OUTLINE outline;
@@ -134,11 +135,17 @@ const ASSEMBLY_CASE kAssemblyCases[] = {
      0,
      {2, 10, 0, 8, 90},
      true},
-    {"LeftmostCircleAlone",
-     {{10, 0, 20, 0, 0}, {20, 0, 20, 10, 0}, {-5, 5, -1, 5, 360}, {20, 10, 10, 0, 0}},
+    {"SmallCircleLeftOfEverythingIsNotUsed",
+     {{10, 0, 20, 0, 0}, {20, 0, 20, 10, 0}, {-5, 5, -4, 5, 360}, {20, 10, 10, 0, 0}},
+     3,
+     1,
+     {10, 0, 20, 0, 0},
+     true},
+    {"CircleLargerThanTheLoopIsTheOutline",
+     {{10, 0, 20, 0, 0}, {20, 0, 20, 10, 0}, {50, 5, 60, 5, 360}, {20, 10, 10, 0, 0}},
      1,
      3,
-     {-5, 5, -1, 5, 360},
+     {50, 5, 60, 5, 360},
      true},
     {"CircleNeverUsedWhenASegmentReachesFurtherLeft",
      {{5, 5, 6, 5, 360}, {-10, 0, 10, 0, 0}, {10, 0, 10, 10, 0}, {10, 10, -10, 0, 0}},
@@ -146,7 +153,7 @@ const ASSEMBLY_CASE kAssemblyCases[] = {
      1,
      {-10, 0, 10, 0, 0},
      true},
-    {"OneLineGivesNothing", {{0, 0, 10, 0, 0}}, 0, 0, {0, 0, 0, 0, 0}, false},
+    {"OneLineGivesNothing", {{0, 0, 10, 0, 0}}, 0, 1, {0, 0, 0, 0, 0}, false},
     {"OneArcClosedByItsChord", {{10, 0, 0, 0, 180}}, 2, 0, {10, 0, 0, 0, 180}, true},
     {"OpenChainClosedByOneLine",
      {{10, 0, 10, 10, 0}, {0, 0, 10, 0, 0}, {0, 10, 10, 10, 0}},
@@ -154,15 +161,87 @@ const ASSEMBLY_CASE kAssemblyCases[] = {
      0,
      {0, 0, 10, 0, 0},
      true},
-    {"OnlyTheLoopHoldingTheLeftmostSegment",
-     {{100, 0, 110, 0, 0},
-      {110, 0, 100, 10, 0},
-      {100, 10, 100, 0, 0},
+    {"TwoSeparateLoopsTheLargerIsBuilt",
+     {{100, 0, 120, 0, 0},
+      {120, 0, 100, 20, 0},
+      {100, 20, 100, 0, 0},
       {0, 0, 10, 0, 0},
       {10, 0, 0, 10, 0},
       {0, 10, 0, 0, 0}},
      3,
      3,
+     {100, 0, 120, 0, 0},
+     true},
+    {"DiagonalAcrossASquareIsLeftOut",
+     {{10, 0, 0, 10, 0},
+      {0, 0, 10, 0, 0},
+      {10, 0, 10, 10, 0},
+      {10, 10, 0, 10, 0},
+      {0, 10, 0, 0, 0}},
+     4,
+     1,
+     {0, 0, 10, 0, 0},
+     true},
+    {"CrosshairAndCentreLineOverhangingAreLeftOut",
+     {{-2, 0, 2, 0, 0},
+      {0, -2, 0, 2, 0},
+      {-3, 5, 13, 5, 0},
+      {0, 0, 10, 0, 0},
+      {10, 0, 10, 10, 0},
+      {10, 10, 0, 10, 0},
+      {0, 10, 0, 0, 0}},
+     4,
+     3,
+     {0, 0, 10, 0, 0},
+     true},
+    {"FilletDrawnAsAClosedQuarterDisc",
+     {{0, 0, 10, 0, 0},
+      {10, 0, 10, 8, 0},
+      {10, 8, 8, 8, 0},
+      {8, 8, 8, 10, 0},
+      {10, 8, 8, 10, 90},
+      {8, 10, 0, 10, 0},
+      {0, 10, 0, 0, 0}},
+     5,
+     2,
+     {0, 0, 10, 0, 0},
+     true},
+    {"TwoSquaresJoinedByALineTheLargerIsBuilt",
+     {{0, 0, 5, 0, 0},
+      {5, 0, 5, 2, 0},
+      {5, 2, 5, 5, 0},
+      {5, 5, 0, 5, 0},
+      {0, 5, 0, 0, 0},
+      {5, 2, 20, 2, 0},
+      {20, 0, 30, 0, 0},
+      {30, 0, 30, 10, 0},
+      {30, 10, 20, 10, 0},
+      {20, 10, 20, 2, 0},
+      {20, 2, 20, 0, 0}},
+     5,
+     6,
+     {20, 0, 30, 0, 0},
+     true},
+    {"ZeroLengthLineAndRepeatedEdgesLeftOut",
+     {{0, 0, 10, 0, 0},
+      {10, 0, 10, 0, 0},
+      {10, 0, 10, 10, 0},
+      {10, 10, 10, 0, 0},
+      {10, 10, 0, 10, 0},
+      {0, 10, 0, 0, 0}},
+     4,
+     2,
+     {0, 0, 10, 0, 0},
+     true},
+    {"OpenLBesideAClosedSquareIsNotClosed",
+     {{-20, 0, -20, 30, 0},
+      {-20, 0, -5, 0, 0},
+      {0, 0, 10, 0, 0},
+      {10, 0, 10, 10, 0},
+      {10, 10, 0, 10, 0},
+      {0, 10, 0, 0, 0}},
+     4,
+     2,
      {0, 0, 10, 0, 0},
      true},
     {"EqualLeftmostTakesTheEarliest",
@@ -176,36 +255,85 @@ const ASSEMBLY_CASE kAssemblyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Pools, AssembleOutlineTest, ::testing::ValuesIn(kAssemblyCases),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
-TEST(AssembleOutline, EarlierOfTwoSegmentsStartingAtTheEndIsTaken) {
-    POOL pool = MakePool({{0, 0, 5, 0, 0},
-                          {5, 0, 10, 0, 0},  // taken
-                          {5, 0, 5, 5, 0},
-                          {10, 0, 0, 0, 0},
-                          {5, 5, 0, 0, 0}});
+TEST(AssembleOutline, ReportsTheClosedOutlinesNotUsed) {
+    // A board, a foot piece left of it, a mounting hole and a rectangle on another layer.
+    POOL pool = MakePool({{-5, 0, -1, 0, 0},
+                          {-1, 0, -1, 2, 0},
+                          {-1, 2, -5, 0, 0},
+                          {0, 0, 40, 0, 0},
+                          {40, 0, 40, 20, 0},
+                          {40, 20, 0, 20, 0},
+                          {0, 20, 0, 0, 0},
+                          {5, 5, 6, 5, 360},
+                          {50, 0, 60, 0, 0},
+                          {60, 0, 60, 5, 0},
+                          {60, 5, 50, 5, 0},
+                          {50, 5, 50, 0, 0}});
     IDF_OUTLINE outline;
 
-    IDF3::AssembleOutline(pool, outline);
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
-    ASSERT_EQ(outline.size(), 3u);
-    auto it = outline.begin();
-    ++it;
-    EXPECT_TRUE(Near((*it)->end, IDF_COORD(10, 0)));
-    EXPECT_EQ(pool.size(), 2u);
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_TRUE(Near(outline.front()->start, IDF_COORD(0, 0)));
+    EXPECT_EQ(report.unusedOutlines, 3u);
+    EXPECT_FALSE(report.gapClosed);
+    EXPECT_EQ(pool.size(), 8u);
 }
 
-TEST(AssembleOutline, ForwardMatchWinsOverAnEarlierReverseMatch) {
-    POOL pool = MakePool({{0, 0, 5, 0, 0},
-                          {5, 5, 5, 0, 0},  // would join reversed
-                          {5, 0, 0, 5, 0}});
+TEST(AssembleOutline, LoopsTouchingAtAPointAreTwoOutlines) {
+    // Two squares sharing the corner (10, 10): the boundary passes it twice.
+    POOL pool = MakePool({{0, 0, 10, 0, 0},
+                          {10, 0, 10, 10, 0},
+                          {10, 10, 0, 10, 0},
+                          {0, 10, 0, 0, 0},
+                          {10, 10, 25, 10, 0},
+                          {25, 10, 25, 25, 0},
+                          {25, 25, 10, 25, 0},
+                          {10, 25, 10, 10, 0}});
     IDF_OUTLINE outline;
 
-    IDF3::AssembleOutline(pool, outline);
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_TRUE(Near(outline.front()->start, IDF_COORD(10, 10)));
+    EXPECT_EQ(report.unusedOutlines, 1u);
+}
+
+TEST(AssembleOutline, EndsWithinTheSnapDistanceCloseTheLoopExactly) {
+    // An inch drawing rounded to four decimals: its ends are up to 0.0013 mm apart.
+    POOL pool = MakePool({{0, 0, 10.0013, 0, 0},
+                          {10, 0.0009, 10, 10, 0},
+                          {10.0012, 10, 0, 10.001, 0},
+                          {0.0013, 10, 0, 0.0013, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 4u);
+    EXPECT_FALSE(report.gapClosed);
+    const IDF_EDGE* previous = outline.back();
+
+    for (const IDF_EDGE* edge : outline) {
+        EXPECT_EQ(edge->start.x, previous->end.x);
+        EXPECT_EQ(edge->start.y, previous->end.y);
+        previous = edge;
+    }
+}
+
+TEST(AssembleOutline, GapIsClosedOnlyWhenNothingIsClosed) {
+    // An open L and a stub: the longest chain is the L, closed across 5 mm.
+    POOL pool = MakePool({{0, 0, 0, 4, 0}, {0, 0, 3, 0, 0}, {20, 0, 21, 0, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
     ASSERT_EQ(outline.size(), 3u);
-    auto it = outline.begin();
-    ++it;
-    EXPECT_TRUE(Near((*it)->end, IDF_COORD(0, 5)));
+    ExpectClosedChain(outline);
+    EXPECT_TRUE(report.gapClosed);
+    EXPECT_NEAR(report.gapLength, 5.0, 1e-12);
     EXPECT_EQ(pool.size(), 1u);
+    EXPECT_TRUE((Near(report.gapStart, IDF_COORD(0, 4)) && Near(report.gapEnd, IDF_COORD(3, 0))) ||
+                (Near(report.gapStart, IDF_COORD(3, 0)) && Near(report.gapEnd, IDF_COORD(0, 4))));
 }
 
 TEST(AssembleOutline, ReversedArcKeepsItsCircleAndRunsTheOtherWay) {
@@ -229,7 +357,8 @@ TEST(AssembleOutline, ReversedArcKeepsItsCircleAndRunsTheOtherWay) {
 }
 
 TEST(AssembleOutline, JoinsWithinTheToleranceAndClosesALargerGap) {
-    // A 0.9 um gap joins; the 9 mm gap at the end is closed by a new line.
+    // A 0.9 um gap joins; the 9 mm gap at the end is closed by a new line, nothing else being
+    // closed.
     POOL pool = MakePool({{0, 0, 10, 0, 0}, {10.0009, 0, 10, 10, 0}, {10, 10, 0, 9, 0}});
     IDF_OUTLINE outline;
 
@@ -257,75 +386,6 @@ TEST(AssembleOutline, ClearsWhatTheOutlineHeldBefore) {
 
 namespace {
 
-// The assembly as a plain walk over the pool for every segment: the reference the indexed
-// search must agree with, pool order included.
-void ReferenceAssembly(POOL& aPool, std::vector<EDGE_SPEC>& aLoop) {
-    aLoop.clear();
-
-    if (aPool.empty()) return;
-
-    auto joins = [](const IDF_COORD& aA, const IDF_COORD& aB) {
-        double dx = aA.x - aB.x;
-        double dy = aA.y - aB.y;
-        return dx * dx + dy * dy <= 1e-6;
-    };
-
-    auto leftmost = aPool.begin();
-
-    for (auto it = aPool.begin(); it != aPool.end(); ++it) {
-        if ((*it)->LeftmostX() < (*leftmost)->LeftmostX()) leftmost = it;
-    }
-
-    std::vector<IDF_EDGE> loop{**leftmost};
-    aPool.erase(leftmost);
-
-    auto spec = [](const IDF_EDGE& aEdge) {
-        return EDGE_SPEC{aEdge.start.x, aEdge.start.y, aEdge.end.x, aEdge.end.y, aEdge.sweep};
-    };
-
-    if (!loop.front().IsFullCircle()) {
-        while (true) {
-            const IDF_COORD tip = loop.back().end;
-            auto found = aPool.end();
-            bool reversed = false;
-
-            for (auto it = aPool.begin(); it != aPool.end() && found == aPool.end(); ++it) {
-                if (!(*it)->IsFullCircle() && joins((*it)->start, tip)) found = it;
-            }
-
-            for (auto it = aPool.begin(); it != aPool.end() && found == aPool.end(); ++it) {
-                if (!(*it)->IsFullCircle() && joins((*it)->end, tip)) {
-                    found = it;
-                    reversed = true;
-                }
-            }
-
-            if (found == aPool.end()) {
-                if (loop.size() > 1 || std::fabs(loop.front().sweep) > 0.01)
-                    loop.emplace_back(loop.back().end, loop.front().start);
-                else
-                    loop.clear();
-
-                break;
-            }
-
-            IDF_EDGE edge = **found;
-            aPool.erase(found);
-
-            if (reversed) {
-                std::swap(edge.start, edge.end);
-                edge.sweep = -edge.sweep;
-            }
-
-            loop.push_back(edge);
-
-            if (joins(loop.front().start, loop.back().end)) break;
-        }
-    }
-
-    for (const IDF_EDGE& edge : loop) aLoop.push_back(spec(edge));
-}
-
 // A small deterministic generator, so that every run checks the same pools.
 class RANDOM {
 public:
@@ -344,7 +404,7 @@ private:
 // which one is taken; some ends are nudged within or just beyond the join distance, some arcs
 // and circles are mixed in, and a few points lie at the edge of the range the search files in
 // cells.
-POOL RandomPool(unsigned aSeed) {
+POOL RandomPool(unsigned aSeed, bool aFarPoints) {
     RANDOM random(aSeed);
     const double nudges[] = {0.0, 0.0, 0.0, 0.0007, -0.0009, 0.0011, 0.005};
     const int count = 2 + random.Below(60);
@@ -355,7 +415,7 @@ POOL RandomPool(unsigned aSeed) {
         double y = random.Below(5) * 10.0 + nudges[random.Below(7)];
 
         // on both sides of the edge of the filed range, within the join distance
-        if (random.Below(4) == 0) x = 1e12 + (random.Below(3) - 1) * 0.0004;
+        if (aFarPoints && random.Below(4) == 0) x = 1e12 + (random.Below(3) - 1) * 0.0004;
 
         return IDF_COORD(x, y);
     };
@@ -376,48 +436,71 @@ POOL RandomPool(unsigned aSeed) {
     return pool;
 }
 
-std::vector<EDGE_SPEC> Specs(const POOL& aPool) {
-    std::vector<EDGE_SPEC> specs;
+// Twice the area the loop encloses, arcs included (positive counter-clockwise).
+double LoopArea(const IDF_OUTLINE& aOutline) {
+    if (aOutline.IsCircle()) return PI * aOutline.front()->radius * aOutline.front()->radius;
 
-    for (const auto& edge : aPool)
-        specs.push_back({edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->sweep});
+    double area = 0.0;
 
-    return specs;
-}
+    for (const IDF_EDGE* edge : aOutline) {
+        area += 0.5 * (edge->start.x * edge->end.y - edge->end.x * edge->start.y);
 
-std::vector<EDGE_SPEC> Specs(const IDF_OUTLINE& aOutline) {
-    std::vector<EDGE_SPEC> specs;
-
-    for (const IDF_EDGE* edge : aOutline)
-        specs.push_back({edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->sweep});
-
-    return specs;
-}
-
-bool Same(const std::vector<EDGE_SPEC>& aA, const std::vector<EDGE_SPEC>& aB) {
-    if (aA.size() != aB.size()) return false;
-
-    for (std::size_t i = 0; i < aA.size(); ++i) {
-        if (aA[i].x1 != aB[i].x1 || aA[i].y1 != aB[i].y1 || aA[i].x2 != aB[i].x2 ||
-            aA[i].y2 != aB[i].y2 || aA[i].sweep != aB[i].sweep)
-            return false;
+        if (std::fabs(edge->sweep) > 0.01) {
+            double s = edge->sweep * PI / 180.0;
+            area += 0.5 * edge->radius * edge->radius * (s - std::sin(s));
+        }
     }
 
-    return true;
+    return area;
 }
 
-TEST(AssembleOutline, AgreesWithAPlainWalkOverThePool) {
+TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
-        POOL pool = RandomPool(seed);
-        POOL reference = RandomPool(seed);
-        std::vector<EDGE_SPEC> expected;
-        ReferenceAssembly(reference, expected);
+        POOL pool = RandomPool(seed, false);
+        const std::size_t count = pool.size();
+        bool circles = false;
+
+        for (const auto& edge : pool) circles = circles || edge->IsFullCircle();
 
         IDF_OUTLINE outline;
-        IDF3::AssembleOutline(pool, outline);
+        IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
-        EXPECT_TRUE(Same(Specs(outline), expected)) << "seed " << seed;
-        EXPECT_TRUE(Same(Specs(pool), Specs(reference))) << "pool left, seed " << seed;
+        EXPECT_EQ(outline.size() + pool.size(), count + (report.gapClosed ? 1 : 0))
+            << "seed " << seed;
+
+        if (outline.empty()) continue;
+
+        ExpectClosedChain(outline);
+        EXPECT_FALSE(report.gapClosed && circles) << "seed " << seed;
+
+        // A loop record may pass each point once.
+        std::vector<std::pair<double, double>> starts;
+
+        for (const IDF_EDGE* edge : outline) starts.emplace_back(edge->start.x, edge->start.y);
+
+        std::sort(starts.begin(), starts.end());
+        EXPECT_TRUE(std::adjacent_find(starts.begin(), starts.end()) == starts.end())
+            << "seed " << seed;
+
+        // No circle left in the pool encloses more than the loop built.
+        for (const auto& edge : pool) {
+            if (edge->IsFullCircle()) {
+                EXPECT_LE(PI * edge->radius * edge->radius, std::fabs(LoopArea(outline)) + 1e-6)
+                    << "seed " << seed;
+            }
+        }
+    }
+}
+
+TEST(AssembleOutline, PointsTooFarOutToFileStillJoin) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        POOL pool = RandomPool(seed, true);
+        const std::size_t count = pool.size();
+        IDF_OUTLINE outline;
+        IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+        EXPECT_EQ(outline.size() + pool.size(), count + (report.gapClosed ? 1 : 0))
+            << "seed " << seed;
     }
 }
 

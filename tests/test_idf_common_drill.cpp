@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HoleCase{"BlankLinesSkipped", "\n   \n\t\r\n0.8 1 2 PTH U1 PIN ECAD",
                                IDF3::UNIT_MM, IDF3::VERSION_3, 0.8, 1, 2, IDF3::PLATING_PTH,
                                IDF3::REF_COMPONENT, "U1", IDF3::HOLE_PIN, "", IDF3::OWNER_ECAD},
-                      HoleCase{"TrailingLettersAfterNumbers", "0.8mm 1x 2y PTH U1 PIN ECAD\r\n",
-                               IDF3::UNIT_MM, IDF3::VERSION_3, 0.8, 1, 2, IDF3::PLATING_PTH,
-                               IDF3::REF_COMPONENT, "U1", IDF3::HOLE_PIN, "", IDF3::OWNER_ECAD}),
+                      HoleCase{"CrLfLineEnd", "0.8 1 2 PTH U1 PIN ECAD\r\n", IDF3::UNIT_MM,
+                               IDF3::VERSION_3, 0.8, 1, 2, IDF3::PLATING_PTH, IDF3::REF_COMPONENT,
+                               "U1", IDF3::HOLE_PIN, "", IDF3::OWNER_ECAD}),
     CaseName<HoleCase>);
 
 struct FaultCase {
@@ -151,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid IDF file\n* Violation of specification: drill diameter must not be in "
                   "quotes"},
         FaultCase{"DiameterNotNumeric", "big 1 2 PTH U1 PIN ECAD", MM, V3,
-                  "invalid IDF file\n* Violation of specification: drill diameter is not numeric"},
+                  "invalid IDF file\n* Violation of specification: drill diameter is not numeric\n"
+                  "* line: 'big 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
+        FaultCase{"DiameterWithUnit", "0.8mm 1 2 PTH U1 PIN ECAD", MM, V3,
+                  "invalid IDF file\n* Violation of specification: drill diameter is not numeric\n"
+                  "* line: '0.8mm 1 2 PTH U1 PIN ECAD'\n* file position: 0"},
         FaultCase{"DiameterTooSmallMm", "0.0009 1 2 PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Invalid drill diameter (too small): '0.0009'"},
         FaultCase{"DiameterNegative", "-1 1 2 PTH U1 PIN ECAD", MM, V3,
@@ -168,7 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "section must not be in quotes"},
         FaultCase{"XNotNumeric", "0.8 x 2 PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: X position in DRILLED HOLES "
-                  "section is not numeric"},
+                  "section is not numeric\n* line: '0.8 x 2 PTH U1 PIN ECAD'\n"
+                  "* file position: 0"},
+        FaultCase{"XDecimalComma", "0.8 62,5 2 PTH U1 PIN ECAD", MM, V3,
+                  "invalid IDF file\n* Violation of specification: X position in DRILLED HOLES "
+                  "section is not numeric\n* line: '0.8 62,5 2 PTH U1 PIN ECAD'\n"
+                  "* file position: 0"},
         FaultCase{"MissingY", "0.8 1", MM, V2,
                   "invalid IDF file\n* Violation of specification: missing Y position for "
                   "drilled hole"},
@@ -177,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "section must not be in quotes"},
         FaultCase{"YNotNumeric", "0.8 1 - PTH U1 PIN ECAD", MM, V3,
                   "invalid IDF file\n* Violation of specification: Y position in DRILLED HOLES "
-                  "section is not numeric"},
+                  "section is not numeric\n* line: '0.8 1 - PTH U1 PIN ECAD'\n"
+                  "* file position: 0"},
         FaultCase{"MissingPlating", "0.8 1 2", MM, V3,
                   "invalid IDFv3 file\n* Violation of specification: missing PLATING for drilled "
                   "hole"},

@@ -205,9 +205,12 @@ struct NumberCase {
     double value;
 };
 
+// 10^400 written out, times 10^-10: still far beyond a double, whatever the exponent's sign.
+const std::string MANY_NINES = std::string(400, '9') + "e-10";
+
 class Numbers : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(Numbers, ConvertByFormattedExtraction) {
+TEST_P(Numbers, WholeFieldIsOneNumber) {
     const NumberCase& c = GetParam();
     double value = -99.0;
     EXPECT_EQ(c.ok, IDF3::ParseNumber(c.field, value));
@@ -217,14 +220,55 @@ TEST_P(Numbers, ConvertByFormattedExtraction) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, Numbers,
     ::testing::Values(
-        NumberCase{"Integer", "12", true, 12.0},
-        NumberCase{"TrailingLettersIgnored", "12abc", true, 12.0},
+        NumberCase{"Integer", "12", true, 12.0}, NumberCase{"TrailingLetters", "12abc", false, 0},
         NumberCase{"Negative", "-0.5", true, -0.5}, NumberCase{"LeadingPoint", ".25", true, 0.25},
-        NumberCase{"Exponent", "1e3", true, 1000.0},
-        NumberCase{"CommaEndsNumber", "1,5", true, 1.0}, NumberCase{"Letters", "abc", false, 0.0},
-        NumberCase{"Empty", "", false, 0.0}, NumberCase{"NotANumber", "nan", false, 0.0},
-        NumberCase{"Infinity", "inf", false, 0.0}, NumberCase{"Overflow", "1e999", false, 0.0}),
+        NumberCase{"TrailingPoint", "5.", true, 5.0}, NumberCase{"PlusSign", "+2.5", true, 2.5},
+        NumberCase{"TwoSigns", "+-2", false, 0}, NumberCase{"SignAlone", "-", false, 0},
+        NumberCase{"PointAlone", ".", false, 0}, NumberCase{"Exponent", "1e3", true, 1000.0},
+        NumberCase{"UpperExponent", "2.5E-2", true, 0.025},
+        NumberCase{"ExponentWithoutDigits", "1e", false, 0},
+        NumberCase{"DecimalComma", "62,5", false, 0}, NumberCase{"TwoPoints", "1.2.3", false, 0},
+        NumberCase{"Hexadecimal", "0x10", false, 0},
+        NumberCase{"HexadecimalFloat", "0x1p-1074", false, 0},
+        NumberCase{"InnerSpace", "1 2", false, 0}, NumberCase{"LeadingSpace", " 1", false, 0},
+        NumberCase{"Letters", "abc", false, 0.0}, NumberCase{"Empty", "", false, 0.0},
+        NumberCase{"NotANumber", "nan", false, 0.0}, NumberCase{"Infinity", "inf", false, 0.0},
+        NumberCase{"SignedInfinity", "-infinity", false, 0.0},
+        NumberCase{"Overflow", "1e999", false, 0.0},
+        NumberCase{"ManyDigitsOverflow", MANY_NINES.c_str(), false, 0.0},
+        // Too small for a double reads as zero, as formatted extraction did.
+        NumberCase{"Underflow", "1e-999", true, 0.0},
+        NumberCase{"SmallFractionUnderflow", "0.0001e-400", true, 0.0},
+        NumberCase{"Subnormal", "4.9e-324", true, 4.9e-324}),
     CaseName<NumberCase>);
+
+struct IntegerCase {
+    const char* name;
+    const char* field;
+    bool ok;
+    int value;
+};
+
+class Integers : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(Integers, WholeFieldIsOneInteger) {
+    const IntegerCase& c = GetParam();
+    int value = -99;
+    EXPECT_EQ(c.ok, IDF3::ParseInteger(c.field, value));
+    EXPECT_EQ(c.ok ? c.value : -99, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Integers,
+                         ::testing::Values(IntegerCase{"Plain", "12", true, 12},
+                                           IntegerCase{"Negative", "-3", true, -3},
+                                           IntegerCase{"PlusSign", "+7", true, 7},
+                                           IntegerCase{"Largest", "2147483647", true, 2147483647},
+                                           IntegerCase{"BeyondInt", "2147483648", false, 0},
+                                           IntegerCase{"Fraction", "1.5", false, 0},
+                                           IntegerCase{"TrailingLetters", "1a", false, 0},
+                                           IntegerCase{"Hexadecimal", "0x10", false, 0},
+                                           IntegerCase{"Empty", "", false, 0}),
+                         CaseName<IntegerCase>);
 
 struct CommaPoint : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }

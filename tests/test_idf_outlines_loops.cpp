@@ -123,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(kCcwSquare) +
                        "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n.END_BOARD_OUTLINE\n",
                    2, "0,0,0,0", kCutoutNotCw, ".END_BOARD_OUTLINE", ".END_BOARD_OUTLINE\n"},
+        // Winding never refuses a section: the loops stay as read, with a warning.
+        AcceptCase{"CwMainLoopFollowedByCutoutWarns", kCutouts, IDF3::OUTLINE_BOARD,
+                   std::string(kCwSquare) + "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n" +
+                       ".END_BOARD_OUTLINE\n",
+                   2, "0,0,0,0", kNotCcw, "", ".END_BOARD_OUTLINE\n"},
+        AcceptCase{"CcwCutoutFollowedByAnotherWarnsWithItsIndex", kCutouts, IDF3::OUTLINE_OTHER,
+                   std::string(kCcwSquare) +
+                       "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n"
+                       "2 30 10 0\n2 40 20 0\n2 40 10 0\n2 30 10 0\n.END_OTHER_OUTLINE\n",
+                   3, "0,0,0,0",
+                   "BOARD_OUTLINE::readOutlines(): invalid IDF3 file (BOARD_OUTLINE)\n"
+                   "* WARNING: cutout 1 does not have points in CW order\n"
+                   "* file position: {pos}\n",
+                   "2 30 10 0", ".END_OTHER_OUTLINE\n"},
         AcceptCase{"CwCutoutsInOrder", kCutouts, IDF3::OUTLINE_OTHER,
                    std::string(kCcwSquare) +
                        "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n"
@@ -197,19 +211,6 @@ TEST_P(LoopReadRejectTest, RaisesTheViolation) {
 INSTANTIATE_TEST_SUITE_P(
     Records, LoopReadRejectTest,
     ::testing::Values(
-        RejectCase{"CwMainLoopFollowedByCutout", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCwSquare) + "1 40 20 0\n",
-                   "\n* invalid outline: .BOARD_OUTLINE\n"
-                   "* violation of loop point order rules by Loop Index 0\n"
-                   "* line: '1 40 20 0'\n* file position: {pos}",
-                   "1 40 20 0"},
-        RejectCase{
-            "CcwCutoutFollowedByAnother", kCutouts, IDF3::OUTLINE_BOARD,
-            std::string(kCcwSquare) + "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n2 30 10 0\n",
-            "\n* invalid outline: .BOARD_OUTLINE\n"
-            "* violation of loop point order rules by Loop Index 1\n"
-            "* line: '2 30 10 0'\n* file position: {pos}",
-            "2 30 10 0"},
         RejectCase{"SegmentAfterCircle", kCutouts, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 5 0 359.995\n0 5 5 0\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
@@ -449,6 +450,53 @@ TEST(LoopWrite, LastPointIsMadeEqualToTheFirst) {
               "0 0.00000 0.00000 0\n0 10.00000 0.00000 0\n0 10.00000 10.00000 0\n"
               "0 0.00000 0.00000 0\n");
     EXPECT_EQ(probe.GetLoops().front()->back()->end.x, 0.0);
+}
+
+// An export that winds every cut-out counter-clockwise (and its main loop clockwise): read
+// with one warning per loop, written back with the winding the format asks for.
+TEST(LoopWrite, WrongWindingIsReadWithWarningsAndWrittenRight) {
+    const std::string input = std::string(kCwSquare) +
+                              "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n"
+                              "2 30 10 0\n2 40 10 0\n2 40 20 0\n2 30 10 0\n"
+                              "3 50 10 0\n3 60 10 0\n3 60 20 0\n3 50 10 0\n.END_BOARD_OUTLINE\n";
+    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
+    const LoopRun run = ReadLoops(probe, input);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(probe.CountLoops(), 4u);
+    const std::string tag = "BOARD_OUTLINE::readOutlines(): invalid IDF3 file (BOARD_OUTLINE)\n";
+    std::size_t count = 0;
+    for (std::size_t at = run.warnings.find("* WARNING: "); at != std::string::npos;
+         at = run.warnings.find("* WARNING: ", at + 1))
+        ++count;
+    EXPECT_EQ(count, 4u) << run.warnings;
+    for (const std::string& expected :
+         {tag + "* WARNING: first outline is not in CCW order\n",
+          WithPosition(tag + "* WARNING: cutout 1 does not have points in CW order\n"
+                             "* file position: {pos}\n",
+                       input, "2 30 10 0"),
+          WithPosition(tag + "* WARNING: cutout 2 does not have points in CW order\n"
+                             "* file position: {pos}\n",
+                       input, "3 50 10 0"),
+          WithPosition(tag + "* WARNING: final cutout does not have points in CW order\n"
+                             "* file position: {pos}\n",
+                       input, ".END_BOARD_OUTLINE")})
+        EXPECT_NE(run.warnings.find(expected), std::string::npos) << expected << run.warnings;
+    // The loops stay as read.
+    EXPECT_FALSE(probe.GetLoops().front()->IsCounterClockwise());
+    EXPECT_TRUE(probe.GetLoops().back()->IsCounterClockwise());
+
+    std::ostringstream out;
+    probe.writeLoops(out);
+    LoopProbe back(kCutouts, IDF3::OUTLINE_BOARD);
+    const LoopRun reread = ReadLoops(back, out.str() + ".END_BOARD_OUTLINE\n");
+    ASSERT_TRUE(reread.ok) << reread.error;
+    EXPECT_EQ(reread.warnings, "");
+    ASSERT_EQ(back.CountLoops(), 4u);
+    bool first = true;
+    for (const auto& loop : back.GetLoops()) {
+        EXPECT_EQ(loop->IsCounterClockwise(), first);
+        first = false;
+    }
 }
 
 TEST(LoopWrite, RefusesANullLoop) {

@@ -234,7 +234,7 @@ TEST_P(ReadFileFailure, ClearsTheModelAndKeepsTheText) {
 
 const std::string kBrokenPlacement =
     std::string(kHeaderV3Mm) + kBoardOutline + ".DRILLED_HOLES\n0.8 10 10 PTH U1 PIN ECAD\n" +
-    ".END_DRILLED_HOLES\n.PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\nG1 P1 U1\n1 1 0 0 BOTTOM "
+    ".END_DRILLED_HOLES\n.PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\nG1 P1 U1\n1,5 1 0 0 BOTTOM "
     "PLACED\n.END_PLACEMENT\n";
 
 const FailureCase kFailures[] = {
@@ -262,8 +262,8 @@ const FailureCase kFailures[] = {
      {{"b.emn", kBrokenPlacement}, {"b.emp", kLibrary}},
      "b.emn",
      "IDF3_COMP_OUTLINE_DATA::readPlaceData",
-     "invalid IDF file\n* violation: inconsistent PLACEMENT data; * SIDE value has changed from "
-     "TOP to BOTTOM\n* line: '1 1 0 0 BOTTOM PLACED'\n* file position: 286"},
+     "invalid IDF file\n* violation: X value is not numeric (PLACEMENT RECORD 3)\n"
+     "* line: '1,5 1 0 0 BOTTOM PLACED'\n* file position: 286"},
     {"EmptyBoardFile",
      {{"b.emn", ""}},
      "b.emn",

@@ -135,7 +135,7 @@ const HeaderCase kHeadersAccepted[] = {
     {"TnmInVersion2", ".HEADER\nBOARD_FILE 2.0 t d 3\nb TNM\n.END_HEADER\n", IDF3::VERSION_2,
      IDF3::UNIT_TNM, "b", 3},
     {"BlankLinesAndExtraFields",
-     "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12abc extra\n\n"
+     "\n  \n.HEADER\n\nBOARD_FILE 3.0 t d 12 extra\n\n"
      "b MM more\n\n.END_HEADER\n",
      IDF3::VERSION_3, IDF3::UNIT_MM, "b", 12},
     {"EmptyQuotedBoardName", ".HEADER\nBOARD_FILE 3.0 t d 1\n\"\" MM\n.END_HEADER\n",
@@ -498,3 +498,92 @@ TEST(BoardSections, ErrorInsideAnOutlineSectionPropagates) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kBoardMethod = "IDF3_BOARD::readBoardFile";
+
+std::string StrayWarning(int aCount, int aLine) {
+    return kBoardMethod + "(): invalid IDF file\n* WARNING: " + std::to_string(aCount) +
+           " lines outside any section were skipped (first at line " + std::to_string(aLine) +
+           ")\n";
+}
+
+}  // namespace
+
+// A lost section line leaves its records between sections: they are skipped, but counted.
+TEST(BoardSections, LinesOutsideAnySectionAreCountedInOneWarning) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    // Header 4 lines, outline 8: the first stray line is line 14, after a comment and a
+    // blank line, which do not count.
+    const std::string text = kHeader + kOutline + "# lost\n\n0.8 1 1 PTH BOARD PIN ECAD\n" +
+                             "0.8 2 2 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n  \n" +
+                             "G1 P1 U1\n1 1 0 0 TOP PLACED\n.END_PLACEMENT\n";
+    ASSERT_EQ(CountOf(kHeader + kOutline, "\n"), 12);
+    std::string warnings = WarningsOf([&] { Access::ReadBoard(board, text); });
+
+    EXPECT_EQ(CountOf(warnings, "* WARNING: "), 1) << warnings;
+    EXPECT_NE(warnings.find(StrayWarning(6, 15)), std::string::npos) << warnings;
+    EXPECT_TRUE(board.GetBoardHoles().empty());
+    EXPECT_TRUE(board.GetComponents().empty());
+}
+
+TEST(BoardSections, NoStrayLinesNoWarning) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings = WarningsOf([&] {
+        Access::ReadBoard(board, kHeader + kOutline + "# a comment\n\n" + kEmptyPlacement);
+    });
+    EXPECT_EQ(warnings.find("lines outside any section"), std::string::npos) << warnings;
+}
+
+// The warning comes after the read, also when the file has no placement section at all, and a
+// byte-order mark does not shift the line count.
+TEST(BoardFileRead, StrayLineIsNamedByItsLineAfterAByteOrderMark) {
+    TempDir dir;
+    const std::string name =
+        dir.File("b.emn", "\xEF\xBB\xBF" + kHeader + kOutline + "stray words\n");
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    std::string warnings = WarningsOf([&] { ok = board.ReadFile(name); });
+    EXPECT_TRUE(ok) << board.GetError();
+    EXPECT_NE(warnings.find(StrayWarning(1, 13)), std::string::npos) << warnings;
+}
+
+struct MARK_CASE {
+    const char* name;
+    std::string board;
+    bool ok;
+    const char* error;  // part of the error text
+};
+
+class ByteOrderMark : public testing::TestWithParam<MARK_CASE> {};
+
+TEST_P(ByteOrderMark, IsSkippedOnlyAtTheVeryStart) {
+    TempDir dir;
+    const std::string name = dir.File("b.emn", GetParam().board);
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    WarningsOf([&] { ok = board.ReadFile(name); });
+    EXPECT_EQ(ok, GetParam().ok) << board.GetError();
+    if (!GetParam().ok) {
+        EXPECT_NE(board.GetError().find(GetParam().error), std::string::npos) << board.GetError();
+    } else {
+        EXPECT_EQ(board.CountBoardLoops(), 1u);
+    }
+}
+
+const MARK_CASE kMarks[] = {
+    {"AtTheStart", "\xEF\xBB\xBF" + kHeader + kOutline, true, ""},
+    {"WithCrLf",
+     "\xEF\xBB\xBF.HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n" + kOutline, true, ""},
+    // Anywhere else it is text like any other.
+    {"AfterABlankLine", "\n\xEF\xBB\xBF" + kHeader + kOutline, false,
+     "first line must be .HEADER and have no quotes or trailing text"},
+    {"Twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + kHeader + kOutline, false,
+     "first line must be .HEADER and have no quotes or trailing text"},
+    {"PartOfAMark", "\xEF\xBB" + kHeader + kOutline, false,
+     "first line must be .HEADER and have no quotes or trailing text"},
+    {"MarkAlone", "\xEF\xBB\xBF", false, "problems reading board header"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ByteOrderMark, testing::ValuesIn(kMarks), CaseName());

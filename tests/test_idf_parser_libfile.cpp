@@ -295,3 +295,21 @@ TEST(LibraryFile, RoundTripGivesTheSameOutlines) {
 }
 
 }  // namespace
+
+// Windows tools may begin the library with a byte-order mark and end its lines in CRLF.
+TEST(LibraryFile, ByteOrderMarkAndCrLfAreRead) {
+    TempDir dir;
+    std::string library = std::string(kLibHeader) + kElectricalG1;
+    std::string crlf;
+    for (char c : library) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    dir.File("b.emp", "\xEF\xBB\xBF" + crlf);
+    const std::string board = dir.File("b.emn", std::string(kHeaderV3Mm) + kBoardOutline);
+
+    IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
+    bool ok = false;
+    const std::string warnings = WarningsOf([&] { ok = model.ReadFile(board); });
+    ASSERT_TRUE(ok) << model.GetError();
+    EXPECT_EQ(warnings, "");
+    ASSERT_NE(model.FindCompOutline("G1_P1"), nullptr);
+    EXPECT_EQ(model.FindCompOutline("G1_P1")->CountLoops(), 1u);
+}

@@ -279,27 +279,104 @@ const ErrorCase kErrors[] = {
     {"FixedInVersion3", kRec2 + "1 2 0 0 TOP FIXED\n",
      kInvalid + "* violation: invalid PLACEMENT value ('FIXED') in PLACEMENT RECORD 3\n" +
          Echo("1 2 0 0 TOP FIXED", 9)},
-    {"SideChanges", kRec2 + "1 2 0 0 TOP PLACED\n" + kRec2 + "1 2 0 0 BOTTOM PLACED\n",
-     kInvalid +
-         "* violation: inconsistent PLACEMENT data; * SIDE value has changed from TOP to "
-         "BOTTOM\n" +
-         Echo("1 2 0 0 BOTTOM PLACED", 37)},
-    {"StatusChanges", kRec2 + "1 2 0 0 TOP PLACED\n" + kRec2 + "1 2 0 0 TOP UNPLACED\n",
-     kInvalid +
-         "* violation: inconsistent PLACEMENT data; * PLACEMENT value has changed from "
-         "PLACED to UNPLACED\n" +
-         Echo("1 2 0 0 TOP UNPLACED", 37)},
+    // A number is the whole field.
+    {"XWithUnit", kRec2 + "1mm 2 0 90 TOP PLACED\n",
+     kInvalid + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1mm 2 0 90 TOP PLACED", 9)},
+    {"YDecimalComma", kRec2 + "1 62,5 0 0 TOP PLACED\n",
+     kInvalid + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1 62,5 0 0 TOP PLACED", 9)},
+    {"ZHexadecimal", kRec2 + "1 2 0x10 0 TOP PLACED\n",
+     "invalid IDFv3 file\n* violation: Z value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1 2 0x10 0 TOP PLACED", 9)},
+    {"RotationTwoPoints", kRec2 + "1 2 0 1.2.3 TOP PLACED\n",
+     kInvalid + "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n" +
+         Echo("1 2 0 1.2.3 TOP PLACED", 9)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, PlacementError, testing::ValuesIn(kErrors), CaseName());
 
-TEST_F(Placement, NumbersFollowedByLettersReadAsNumbers) {
-    EXPECT_EQ(Read("G1 P1 R1\n1mm 2 0 90deg top placed\n" + kEnd), 1);
+TEST_F(Placement, SignsPointsAndExponentsAreNumbers) {
+    EXPECT_EQ(Read("G1 P1 R1\n+1.5 -2. .5e1 9E1 top placed\n" + kEnd), 1);
     double x, y, angle;
     IDF3::LAYER_KIND side;
     ASSERT_TRUE(Component("R1")->GetPosition(x, y, angle, side));
-    EXPECT_DOUBLE_EQ(x, 1.0);
+    EXPECT_DOUBLE_EQ(x, 1.5);
+    EXPECT_DOUBLE_EQ(y, -2.0);
     EXPECT_DOUBLE_EQ(angle, 90.0);
+    EXPECT_DOUBLE_EQ(Component("R1")->GetPlacedOutlines().front()->GetCompOutline() ? 5.0 : 0.0,
+                     5.0);
+}
+
+// Real exports name several fiducials "U?", on both sides: each placement on the other side
+// (or with another status) becomes a component of its own, named after the first free counter.
+TEST_F(Placement, DesignatorOnTheOtherSideBecomesAComponentOfItsOwn) {
+    std::string warnings = WarningsOf([&] {
+        EXPECT_EQ(Read("G1 P1 U?\n10 10 0 0 TOP PLACED\n"
+                       "G1 P1 U?\n20 10 0 0 BOTTOM PLACED\n"
+                       "G1 P1 U?\n30 10 0 0 TOP PLACED\n"
+                       "G1 P1 U?\n40 10 0 0 BOTTOM PLACED\n"
+                       "G1 P1 U?\n50 10 0 0 TOP UNPLACED\n" +
+                       kEnd),
+                  5);
+    });
+
+    ASSERT_EQ(board.GetComponents().size(), 4u);
+    // The same side keeps today's rule: one component, the later placement as offsets.
+    const IDF3_COMPONENT* first = Component("U?");
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetPlacedOutlines().size(), 2u);
+    double xo, yo, zo, ao;
+    first->GetPlacedOutlines().back()->GetOffsets(xo, yo, zo, ao);
+    EXPECT_DOUBLE_EQ(xo, 20.0);
+
+    const struct {
+        const char* refdes;
+        double x;
+        IDF3::LAYER_KIND side;
+        IDF3::PLACEMENT_KIND status;
+    } split[] = {{"U?_2", 20, IDF3::LAYER_BOTTOM, IDF3::PLACEMENT_PLACED},
+                 {"U?_3", 40, IDF3::LAYER_BOTTOM, IDF3::PLACEMENT_PLACED},
+                 {"U?_4", 50, IDF3::LAYER_TOP, IDF3::PLACEMENT_UNPLACED}};
+    for (const auto& expected : split) {
+        const IDF3_COMPONENT* c = Component(expected.refdes);
+        ASSERT_NE(c, nullptr) << expected.refdes;
+        double x, y, angle;
+        IDF3::LAYER_KIND side;
+        ASSERT_TRUE(c->GetPosition(x, y, angle, side));
+        EXPECT_DOUBLE_EQ(x, expected.x);
+        EXPECT_EQ(side, expected.side);
+        EXPECT_EQ(c->GetPlacement(), expected.status);
+        EXPECT_EQ(c->GetPlacedOutlines().size(), 1u);
+    }
+
+    EXPECT_EQ(CountOf(warnings, "* WARNING: "), 3) << warnings;
+    EXPECT_NE(
+        warnings.find(kMethod + "(): invalid IDF file\n* WARNING: 'U?' names a component on TOP "
+                                "(PLACED); this placement on BOTTOM (PLACED) becomes component "
+                                "'U?_2'\n* line: '20 10 0 0 BOTTOM PLACED'\n* file position: 39\n"),
+        std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("this placement on TOP (UNPLACED) becomes component 'U?_4'\n"),
+              std::string::npos)
+        << warnings;
+    EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 5);
+}
+
+TEST_F(Placement, SplitDesignatorSkipsNamesInUseAndHolesStayWithTheFirst) {
+    Access::ReadBoard(board, std::string(kHeaderV3Mm) + kBoardOutline +
+                                 ".DRILLED_HOLES\n0.8 5 5 PTH U? PIN ECAD\n"
+                                 "0.8 7 5 PTH U?_2 PIN ECAD\n.END_DRILLED_HOLES\n"
+                                 ".PLACEMENT\nG1 P1 U?\n6 5 0 0 TOP PLACED\n"
+                                 "G1 P1 U?\n8 5 0 0 BOTTOM PLACED\n.END_PLACEMENT\n");
+
+    ASSERT_NE(Component("U?"), nullptr);
+    EXPECT_EQ(Component("U?")->GetDrills().size(), 1u);
+    // "U?_2" names the component of a hole already: the placement takes the next counter.
+    ASSERT_NE(Component("U?_3"), nullptr);
+    EXPECT_EQ(Component("U?_3")->GetSide(), IDF3::LAYER_BOTTOM);
+    EXPECT_TRUE(Component("U?_3")->GetDrills().empty());
+    EXPECT_FALSE(Component("U?_2")->HasPosition());
 }
 
 // Only X is tested for quotes; the fields after it are taken with or without them.

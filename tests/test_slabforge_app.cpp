@@ -10,11 +10,7 @@
 
 namespace {
 
-using idf_test::FileExists;
-using idf_test::ListDir;
-using idf_test::ReadFileText;
 using idf_test::TEMP_DIR;
-using idf_test::WriteFileText;
 
 struct PRECISION_CASE {
     const char* label;
@@ -81,107 +77,6 @@ TEST_F(OutputPathTest, DotsResolvedOnly) {
 
 TEST_F(OutputPathTest, Utf8NameKept) {
     EXPECT_EQ(Out("pl\xC3\xA4tine.emn"), here + "/pl\xC3\xA4tine.wrl");
-}
-
-class SafeOutputTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
-    TEMP_DIR dir;
-};
-
-TEST_F(SafeOutputTest, CommitReplacesTarget) {
-    const std::string target = dir.File("scene.wrl");
-    ASSERT_TRUE(WriteFileText(target, "old content that is longer than the new one\n"));
-    {
-        SAFE_OUTPUT_FILE file(target);
-        ASSERT_TRUE(file.Open());
-        file.Stream() << "new\n";
-        // Nothing visible under the target's name before the commit.
-        EXPECT_EQ(ReadFileText(target), "old content that is longer than the new one\n");
-        EXPECT_TRUE(FileExists(file.GetTempPath()));
-        ASSERT_TRUE(file.Commit());
-    }
-    EXPECT_EQ(ReadFileText(target), "new\n");
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"scene.wrl"});
-}
-
-TEST_F(SafeOutputTest, UncommittedLeavesNoTrace) {
-    const std::string target = dir.File("scene.wrl");
-    ASSERT_TRUE(WriteFileText(target, "keep\n"));
-    {
-        SAFE_OUTPUT_FILE file(target);
-        ASSERT_TRUE(file.Open());
-        file.Stream() << "half a scene";
-    }
-    EXPECT_EQ(ReadFileText(target), "keep\n");
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"scene.wrl"});
-}
-
-TEST_F(SafeOutputTest, FailedStreamDoesNotCommit) {
-    const std::string target = dir.File("scene.wrl");
-    ASSERT_TRUE(WriteFileText(target, "keep\n"));
-    SAFE_OUTPUT_FILE file(target);
-    ASSERT_TRUE(file.Open());
-    file.Stream() << "data";
-    file.Stream().setstate(std::ios::badbit);
-    EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(ReadFileText(target), "keep\n");
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"scene.wrl"});
-}
-
-TEST_F(SafeOutputTest, PermissionsOfANewFile) {
-    const std::string target = dir.File("scene.wrl");
-    mode_t old = umask(027);
-    SAFE_OUTPUT_FILE file(target);
-    bool opened = file.Open();
-    if (opened) {
-        file.Stream() << "x";
-        opened = file.Commit();
-    }
-    umask(old);
-    ASSERT_TRUE(opened);
-    struct stat st;
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-TEST_F(SafeOutputTest, LinkAtTargetIsReplacedNotFollowed) {
-    const std::string elsewhere = dir.File("elsewhere.txt");
-    const std::string target = dir.File("scene.wrl");
-    ASSERT_TRUE(WriteFileText(elsewhere, "precious\n"));
-    ASSERT_EQ(symlink(elsewhere.c_str(), target.c_str()), 0);
-    SAFE_OUTPUT_FILE file(target);
-    ASSERT_TRUE(file.Open());
-    file.Stream() << "scene\n";
-    ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(ReadFileText(elsewhere), "precious\n");
-    EXPECT_EQ(ReadFileText(target), "scene\n");
-}
-
-TEST_F(SafeOutputTest, MissingDirectoryCannotOpen) {
-    SAFE_OUTPUT_FILE file(dir.File("no/such/dir/scene.wrl"));
-    EXPECT_FALSE(file.Open());
-}
-
-TEST_F(SafeOutputTest, LongNameFallsBackToShortTemporaryName) {
-    const std::string target = dir.File(std::string(250, 'n') + ".wrl");
-    SAFE_OUTPUT_FILE file(target);
-    ASSERT_TRUE(file.Open());
-    EXPECT_NE(file.GetTempPath().find(".slabforge.wrl.tmp"), std::string::npos);
-    file.Stream() << "x";
-    ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(ReadFileText(target), "x");
-}
-
-TEST_F(SafeOutputTest, LargeOutputArrivesWhole) {
-    const std::string target = dir.File("big.wrl");
-    std::string chunk(1000, 'a');
-    chunk += '\n';
-    SAFE_OUTPUT_FILE file(target);
-    ASSERT_TRUE(file.Open());
-    for (int i = 0; i < 300; ++i) file.Stream() << chunk;
-    ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(ReadFileText(target).size(), chunk.size() * 300);
 }
 
 struct TEXT_CASE {

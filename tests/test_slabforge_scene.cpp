@@ -124,22 +124,24 @@ TEST_F(SceneTest, ObjectNamesAreUniqueAcrossTables) {
     EXPECT_EQ(other->colorIndex, 2);
 }
 
-TEST_F(SceneTest, ObjectMapLogsEachNewKeyOnce) {
+TEST_F(SceneTest, ObjectMapPrintsEachNewKeyOnceToStandardOutput) {
     showObjectMap = true;
     OUTLINE_TABLE table;
     int counter = 2;
+    testing::internal::CaptureStdout();
     GetColor(table, counter, "key");
     GetColor(table, counter, "key");
     GetColor(table, counter, "other");
-    ASSERT_EQ(log.messages.size(), 2u);
-    EXPECT_EQ(log.messages[0], "* OBJECTn0 = 'key'");
-    EXPECT_EQ(log.messages[1], "* OBJECTn1 = 'other'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "* OBJECTn0 = 'key'\n* OBJECTn1 = 'other'\n");
+    EXPECT_TRUE(log.messages.empty());
 }
 
 TEST_F(SceneTest, ObjectMapIsQuietByDefault) {
     OUTLINE_TABLE table;
     int counter = 2;
+    testing::internal::CaptureStdout();
     GetColor(table, counter, "key");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(log.messages.empty());
 }
 
@@ -257,43 +259,29 @@ TEST_F(SceneTest, PlacementUsesBoardPrecision) {
     EXPECT_NE(out.str().find("rotation 0 0 1 0.00000\n"), std::string::npos);
 }
 
-TEST_F(SceneTest, ZeroHeightCompactShapeIsRedAndFiveTall) {
-    VRML_LAYER layer;
-    MakeRectangle(layer, 1.0, 1.0);
-    OUTLINE_TABLE table;
-    int counter = 2;
-    OUTLINE_OBJECT* obj = GetColor(table, counter, "flat");
-    std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, obj, &layer, false, false, 0.8, 0.8, 5, true));
-    EXPECT_EQ(obj->colorIndex, 1);
-    EXPECT_NE(out.str().find("diffuseColor 1.000 0.000 0.000\n"
-                             "specularColor 1.000 0.000 0.000\n"
-                             "emissiveColor 1.000 0.000 0.000\n"),
-              std::string::npos);
-    vrml_check::Scene scene = Parse(out.str());
-    ASSERT_EQ(scene.shapes.size(), 1u);
-    vrml_check::Bounds b = vrml_check::GetBounds(scene.shapes[0]);
-    EXPECT_NEAR(b.min.z, 0.8, 1e-9);
-    EXPECT_NEAR(b.max.z, 5.8, 1e-9);
-    EXPECT_TRUE(vrml_check::IsClosedAndOriented(scene.shapes[0]));
-}
-
-TEST_F(SceneTest, ZeroHeightUnplacedShapeHasEmptyLists) {
-    VRML_LAYER layer;
-    MakeRectangle(layer, 1.0, 1.0);
-    OUTLINE_OBJECT obj;
-    obj.name = "OBJECTn7";
-    obj.colorIndex = 2;
-    std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 0.8, 0.8, 5, false));
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0],
-              "Errors writing 3D vertices to OBJECTn7\nWrite3DVertices(): top <= bottom");
-    EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos)
-        << out.str();
-    vrml_check::Scene scene = Parse(out.str());
-    ASSERT_EQ(scene.shapes.size(), 1u);
-    EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[0]), 0u);
+// The zero-height marker is the builders' business (both forms alike); the writer itself
+// refuses a prism whose top is not above its bottom, in either form.
+TEST_F(SceneTest, TopNotAboveBottomHasEmptyListsInBothForms) {
+    for (bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "compact" : "expanded");
+        log.messages.clear();
+        VRML_LAYER layer;
+        MakeRectangle(layer, 1.0, 1.0);
+        OUTLINE_OBJECT obj;
+        obj.name = "OBJECTn7";
+        obj.colorIndex = 2;
+        std::ostringstream out;
+        ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 0.8, 0.8, 5, compact));
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0],
+                  "Errors writing 3D vertices to OBJECTn7\nWrite3DVertices(): top <= bottom");
+        EXPECT_EQ(obj.colorIndex, 2);
+        EXPECT_NE(out.str().find("point [\n\n]\n}\ncoordIndex [\n\n]\n"), std::string::npos)
+            << out.str();
+        vrml_check::Scene scene = Parse(out.str());
+        ASSERT_EQ(scene.shapes.size(), 1u);
+        EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[0]), 0u);
+    }
 }
 
 TEST_F(SceneTest, FailedTessellationLeavesBothListsEmpty) {

@@ -184,7 +184,9 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
     WRITTEN w = Write(drawing, false);
 
     EXPECT_TRUE(w.ok);
-    EXPECT_EQ(w.err, "[INFO] 2 segments not part of the outline\n");
+    EXPECT_EQ(w.err,
+              "[INFO] 1 closed outlines not used (the largest is written)\n"
+              "[INFO] 2 segments not part of the outline\n");
 }
 
 struct THOU_CASE {
@@ -488,24 +490,24 @@ TEST(TraceliftIgnored, OtherEntitiesLeaveThePoolAndAreCountedPerKind) {
     TRACELIFT drawing;
     drawing.addPoint(DL_PointData(1, 1, 0));
     drawing.addPoint(DL_PointData(2, 2, 0));
+    // A spline without points draws nothing.
     drawing.addSpline(DL_SplineData(3, 8, 4, 0, 8));
     drawing.endEntity();
     drawing.addText(DL_TextData(0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, "label", "STANDARD", 0));
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 5, 0, 0, 0.5, 0, 2 * PI));
     drawing.addBlock(DL_BlockData("MARK", 0, 0, 0, 0));
     drawing.addLine(Line(-100, -100, -90, -90));
     drawing.addCircle(Circle(0, 0, 3));
     drawing.endBlock();
+    drawing.FinishDrawing();
 
     EXPECT_TRUE(drawing.GetSegments().empty());
     std::ostringstream report;
     drawing.ReportIgnored(report);
     EXPECT_EQ(report.str(),
               "[INFO] 1 CIRCLE entities ignored (inside a block definition)\n"
-              "[INFO] 1 ELLIPSE entities ignored\n"
               "[INFO] 1 LINE entities ignored (inside a block definition)\n"
               "[INFO] 2 POINT entities ignored\n"
-              "[INFO] 1 SPLINE entities ignored\n"
+              "[INFO] 1 SPLINE entities ignored (no curve)\n"
               "[INFO] 1 TEXT entities ignored\n");
 }
 
@@ -556,9 +558,11 @@ TEST(TraceliftLoad, ReadsAFixtureAndReportsWhatItLeftOut) {
         drawing.LoadDrawing(std::string(IDF_FIXTURES_DIR) + "/dxf/square_with_extras_r2000.dxf"));
     std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(drawing.GetSegments().size(), 5u);
+    // The square, the stray line, the inserted block's line and the spline's segments.
+    EXPECT_GT(drawing.GetSegments().size(), 7u);
     EXPECT_NE(err.find("[INFO] 2 POINT entities ignored\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("[INFO] 1 SPLINE entities ignored\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("SPLINE"), std::string::npos) << err;
+    EXPECT_EQ(err.find("INSERT"), std::string::npos) << err;
 }
 
 TEST(TraceliftLoad, GarbageDoesNotCrash) {

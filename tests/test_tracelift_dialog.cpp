@@ -138,7 +138,13 @@ const STEP_CASE kStepCases[] = {
     {"HeightAtTheLimitRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, "0.001\n0.0011\n", OK_COMMENTS,
      OK_FILE, kHeightPrompt, 2, ""},
     {"HeightWithoutLeadingNumberRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
-     "abc\n\n-1\n0\n1e999\nnan\n2abc\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 7, ""},
+     "abc\n\n-1\n0\n1e999\nnan\n2\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 7, ""},
+    {"HeightMustBeANumberThroughout", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
+     "5,5\n5abc\n 3\n3 \n0x10\n5\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 6, ""},
+    {"HeightBeyondAMillionMillimetresRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
+     "1000000.5\n1e7\n1000000\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 3, ""},
+    {"HeightBeyondAMillionMillimetresInInchesRefused", OK_DXF, "in\n", OK_GEO, OK_PART,
+     "39371\n39370\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 2, ""},
     {"CapitalIdfRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
      "OUT.IDF\nidf\nout.idf\n", kFilePrompt, 3, ""},
     {"IdfInTheMiddle", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, "a.idf.txt\n",
@@ -171,12 +177,62 @@ const VALUE_CASE kValueCases[] = {
     {"LowerIn", "a.dxf\nin\nG\nP\n2\n\no.idf\n", true, 2.0},
     {"UpperIn", "a.dxf\nIN\nG\nP\n2\n\no.idf\n", true, 2.0},
     {"HeightJustAboveLimit", "a.dxf\nmm\nG\nP\n0.0011\n\no.idf\n", false, 0.0011},
-    {"HeightFollowedByLetters", "a.dxf\nmm\nG\nP\n2abc\n\no.idf\n", false, 2.0},
-    {"HeightWithLeadingSpace", "a.dxf\nmm\nG\nP\n 3.25\n\no.idf\n", false, 3.25},
+    {"HeightWithExponent", "a.dxf\nmm\nG\nP\n2.5e1\n\no.idf\n", false, 25.0},
+    {"HeightWithSign", "a.dxf\nmm\nG\nP\n+3.25\n\no.idf\n", false, 3.25},
+    {"CarriageReturnLineFeeds", "a.dxf\r\nin\r\nG\r\nP\r\n2\r\n\r\no.idf\r\n", true, 2.0},
     {"LastAnswerWithoutLineFeed", "a.dxf\nmm\nG\nP\n2\n\no.idf", false, 2.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, TraceliftDialogueValueTest, ::testing::ValuesIn(kValueCases),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(TraceliftDialogue, CarriageReturnLineFeedsAreReadLikeLineFeeds) {
+    DIALOGUE d = Ask("a.dxf\r\nMM\r\nG\r\nP\r\n2\r\n# c\r\nd\r\n\r\no.idf\r");
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.answers.drawingFile, "a.dxf");
+    EXPECT_EQ(d.answers.geometryName, "G");
+    EXPECT_EQ(d.answers.partName, "P");
+    EXPECT_EQ(d.answers.comments, (std::list<std::string>{"# c", "# d"}));
+    EXPECT_EQ(d.answers.outputFile, "o.idf");
+}
+
+struct NUL_CASE {
+    const char* name;
+    std::string input;
+    const char* prompt;  // of the step that gets the NUL byte
+    int prompts;
+};
+
+class TraceliftDialogueNulTest : public ::testing::TestWithParam<NUL_CASE> {};
+
+TEST_P(TraceliftDialogueNulTest, AnswerHoldingANulByteIsAskedAgain) {
+    const NUL_CASE& c = GetParam();
+    DIALOGUE d = Ask(c.input);
+
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(Count(d.out, c.prompt), c.prompts);
+    EXPECT_EQ(d.answers.drawingFile, "a.dxf");
+    EXPECT_EQ(d.answers.geometryName, "G");
+    EXPECT_EQ(d.answers.partName, "P");
+    EXPECT_DOUBLE_EQ(d.answers.height, 2.0);
+    EXPECT_EQ(d.answers.comments, std::list<std::string>{"# c"});
+    EXPECT_EQ(d.answers.outputFile, "o.idf");
+}
+
+const std::string kNul(1, '\0');
+
+const NUL_CASE kNulCases[] = {
+    {"DrawingName", "a.dxf" + kNul + "x\na.dxf\nmm\nG\nP\n2\nc\n\no.idf\n", kDxfPrompt, 2},
+    {"Units", "a.dxf\nmm" + kNul + "\nmm\nG\nP\n2\nc\n\no.idf\n", kUnitsPrompt, 2},
+    {"GeometryName", "a.dxf\nmm\nG" + kNul + "\nG\nP\n2\nc\n\no.idf\n", kGeoPrompt, 2},
+    {"PartName", "a.dxf\nmm\nG\n" + kNul + "P\nP\n2\nc\n\no.idf\n", kPartPrompt, 2},
+    {"Height", "a.dxf\nmm\nG\nP\n2" + kNul + "\n2\nc\n\no.idf\n", kHeightPrompt, 2},
+    {"CommentLeftOut", "a.dxf\nmm\nG\nP\n2\nc\nd" + kNul + "\n\no.idf\n", kFilePrompt, 1},
+    {"OutputName", "a.dxf\nmm\nG\nP\n2\nc\n\no.idf" + kNul + "\no.idf\n", kFilePrompt, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueNulTest, ::testing::ValuesIn(kNulCases),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftDialogue, NamesKeepSpacesAndCase) {

@@ -38,11 +38,47 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& aExtr
     return env;
 }
 
+// In the child, between fork and exec: descriptors, user, directory and limits.
+[[noreturn]] void ExecChild(std::vector<char*>& aArgv, std::vector<char*>& aEnvp,
+                            const PROCESS_OPTIONS& aOptions, int aOutPipe[2], int aErrPipe[2]) {
+    dup2(aOutPipe[1], STDOUT_FILENO);
+    dup2(aErrPipe[1], STDERR_FILENO);
+    close(aOutPipe[0]);
+    close(aOutPipe[1]);
+    close(aErrPipe[0]);
+    close(aErrPipe[1]);
+    int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    // The program is opened while still privileged: the build tree may sit in a directory
+    // the unprivileged user cannot enter (a clone under a private temporary directory).
+    int program = -1;
+    if (aOptions.unprivileged && geteuid() == 0) {
+        program = open(aArgv[0], O_RDONLY | O_CLOEXEC);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    }
+    if (!aOptions.workDir.empty() && chdir(aOptions.workDir.c_str()) != 0) _exit(126);
+    // A program a test ends by a signal leaves no core file in the directory it checks.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (aOptions.fileSizeLimit >= 0) {
+        signal(SIGXFSZ, aOptions.fileSizeSignal ? SIG_DFL : SIG_IGN);
+        struct rlimit lim;
+        lim.rlim_cur = static_cast<rlim_t>(aOptions.fileSizeLimit);
+        lim.rlim_max = static_cast<rlim_t>(aOptions.fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    if (program >= 0)
+        fexecve(program, aArgv.data(), aEnvp.data());
+    else
+        execve(aArgv[0], aArgv.data(), aEnvp.data());
+    _exit(127);
+}
+
 }  // namespace
 
-PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_OPTIONS& aOptions) {
-    PROCESS_RESULT result;
-    if (aArgs.empty()) return result;
+RUNNING_PROCESS::RUNNING_PROCESS(const std::vector<std::string>& aArgs,
+                                 const PROCESS_OPTIONS& aOptions) {
+    if (aArgs.empty()) return;
 
     std::vector<std::string> env = MergedEnvironment(aOptions.env);
     std::vector<char*> argv;
@@ -54,59 +90,62 @@ PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_O
 
     int outPipe[2];
     int errPipe[2];
-    if (pipe(outPipe) != 0) return result;
+    if (pipe(outPipe) != 0) return;
     if (pipe(errPipe) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
-        return result;
+        return;
     }
 
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(outPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[0]);
-        close(errPipe[1]);
-        return result;
-    }
-
-    if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[0]);
-        close(errPipe[1]);
-        int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-        // The program is opened while still privileged: the build tree may sit in a directory
-        // the unprivileged user cannot enter (a clone under a private temporary directory).
-        int program = -1;
-        if (aOptions.unprivileged && geteuid() == 0) {
-            program = open(argv[0], O_RDONLY | O_CLOEXEC);
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-        }
-        if (!aOptions.workDir.empty() && chdir(aOptions.workDir.c_str()) != 0) _exit(126);
-        if (aOptions.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit lim;
-            lim.rlim_cur = static_cast<rlim_t>(aOptions.fileSizeLimit);
-            lim.rlim_max = static_cast<rlim_t>(aOptions.fileSizeLimit);
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        if (program >= 0)
-            fexecve(program, argv.data(), envp.data());
-        else
-            execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    pid_t child = fork();
+    if (child == 0) ExecChild(argv, envp, aOptions, outPipe, errPipe);
 
     close(outPipe[1]);
     close(errPipe[1]);
+    if (child < 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return;
+    }
+    pid = child;
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+    if (aOptions.closedStdout) {
+        close(outFd);
+        outFd = -1;
+    }
+    if (aOptions.closedStderr) {
+        close(errFd);
+        errFd = -1;
+    }
+}
 
-    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+RUNNING_PROCESS::~RUNNING_PROCESS() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        Wait();
+    }
+}
+
+bool RUNNING_PROCESS::Ended() const {
+    if (pid <= 0) return true;
+    siginfo_t info;
+    info.si_pid = 0;
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+    return info.si_pid != 0;
+}
+
+bool RUNNING_PROCESS::Signal(int aSignal) const {
+    return pid > 0 && kill(pid, aSignal) == 0;
+}
+
+PROCESS_RESULT RUNNING_PROCESS::Wait() {
+    PROCESS_RESULT result;
+    if (pid <= 0) return result;
+
+    struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    int open = (outFd >= 0) + (errFd >= 0);
     char buffer[4096];
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
@@ -125,10 +164,14 @@ PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_O
             }
         }
     }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0) close(fd.fd);
+    outFd = errFd = -1;
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    pid = -1;
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -136,6 +179,11 @@ PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_O
         result.status = 128 + WTERMSIG(status);
     }
     return result;
+}
+
+PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs, const PROCESS_OPTIONS& aOptions) {
+    RUNNING_PROCESS process(aArgs, aOptions);
+    return process.Wait();
 }
 
 TEMP_DIR::TEMP_DIR() {

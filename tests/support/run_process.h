@@ -19,6 +19,9 @@ struct PROCESS_OPTIONS {
     std::vector<std::string>
         env;  // "NAME=value" entries added to (or replacing in) the environment
     long long fileSizeLimit = -1;  // bytes; >= 0 sets RLIMIT_FSIZE and ignores SIGXFSZ
+    bool fileSizeSignal = false;   // with fileSizeLimit: SIGXFSZ keeps its default action
+    bool closedStdout = false;     // standard output is a pipe whose reader has gone
+    bool closedStderr = false;     // the same for standard error
     // Run as user and group "nobody" (65534) when started as root, so that file permissions
     // apply as they do for an ordinary user. The work directory must be reachable for it.
     bool unprivileged = false;
@@ -27,6 +30,29 @@ struct PROCESS_OPTIONS {
 // aArgs[0] is the program path. Never throws; status -1 when the program could not be started.
 PROCESS_RESULT RunProcess(const std::vector<std::string>& aArgs,
                           const PROCESS_OPTIONS& aOptions = PROCESS_OPTIONS());
+
+// A program started without waiting for it, for tests that act on it while it runs. The
+// destructor kills and reaps a program that is still running.
+class RUNNING_PROCESS {
+public:
+    RUNNING_PROCESS(const std::vector<std::string>& aArgs,
+                    const PROCESS_OPTIONS& aOptions = PROCESS_OPTIONS());
+    ~RUNNING_PROCESS();
+    RUNNING_PROCESS(const RUNNING_PROCESS&) = delete;
+    RUNNING_PROCESS& operator=(const RUNNING_PROCESS&) = delete;
+
+    bool Started() const { return pid > 0; }
+    // True once the program has ended (it is not reaped: Wait still collects it).
+    bool Ended() const;
+    bool Signal(int aSignal) const;
+    // Collects everything the program prints until it ends, and its status.
+    PROCESS_RESULT Wait();
+
+private:
+    int pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+};
 
 // A fresh directory under the system's temporary directory, removed with its content at the end.
 class TEMP_DIR {

@@ -141,10 +141,26 @@ enum HOLE_REF_KIND : int { REF_BOARD = 0, REF_NOREFDES, REF_PANEL, REF_COMPONENT
 
 enum HOLE_KIND : int { HOLE_PIN = 0, HOLE_VIA, HOLE_MTG, HOLE_TOOL, HOLE_OTHER };
 
-// Builds one closed loop from a pool of loose segments, starting at the leftmost one. Every
-// segment used moves from aLines into aOutline; the rest stay in the pool. aOutline is empty
-// when nothing usable could be built. aLines must not be empty.
-void AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines, IDF_OUTLINE& aOutline);
+// End points of the assembly closer than this (mm) are one point.
+constexpr double SNAP_DIST = 0.005;
+
+// What the assembly left out, and the gap it closed.
+struct ASSEMBLY_REPORT {
+    std::size_t unusedOutlines = 0;  // closed boundaries other than the one built
+    bool gapClosed = false;          // nothing was closed: a chain closed by a straight segment
+    IDF_COORD gapStart;              // that segment
+    IDF_COORD gapEnd;
+    double gapLength = 0.0;
+};
+
+// Builds the closed boundary of largest area from a pool of loose segments: ends within
+// SNAP_DIST are snapped together, zero-length and repeated segments and dangling pieces are left
+// out, and each connected group gives its outer boundary. The loop starts at its leftmost
+// segment, in that segment's direction. Only when nothing is closed, the longest open chain is
+// closed by a straight segment. Every segment used moves from aLines into aOutline; the rest
+// stay in the pool. aOutline is empty when nothing usable could be built.
+ASSEMBLY_REPORT AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines,
+                                IDF_OUTLINE& aOutline);
 
 }  // namespace IDF3
 

@@ -1,11 +1,13 @@
+// The outline a drawing means: end points snapped together, dangling pieces left out, the
+// outer boundary of every connected group traced, and the boundary of largest area built.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
 #include <limits>
 #include <list>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,12 +18,11 @@ namespace {
 using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
 
 constexpr double PI = 3.14159265358979323846;
-
-bool Joins(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2) {
-    double dx = aPoint1.x - aPoint2.x;
-    double dy = aPoint1.y - aPoint2.y;
-    return dx * dx + dy * dy <= IDF3::JOIN_DIST_SQ;
-}
+constexpr double TWO_PI = 2.0 * PI;
+// Two tangent directions closer than this (radians) leave a node together; their curvature
+// then tells which one is the outer.
+constexpr double SAME_DIRECTION = 1e-6;
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
 bool IsLine(const IDF_EDGE& aEdge) {
     return aEdge.sweep <= IDF3::MIN_ANGLE && aEdge.sweep >= -IDF3::MIN_ANGLE;
@@ -42,213 +43,734 @@ void Reverse(IDF_EDGE& aEdge) {
     }
 }
 
-// Moves the pool entry into the outline. The assembly only attaches segments that continue
-// the loop, so push cannot refuse; should it ever, the segment stays in the pool.
-bool Attach(POOL& aPool, POOL::iterator aEntry, IDF_OUTLINE& aOutline) {
-    if (!aOutline.push(aEntry->get())) return false;
+double Length(const IDF_EDGE& aEdge) {
+    if (IsLine(aEdge)) return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
 
-    aEntry->release();
-    aPool.erase(aEntry);
-    return true;
+    return std::fabs(aEdge.sweep) * PI / 180.0 * aEdge.radius;
 }
 
-// Finds the segment that a walk over the pool from its beginning would find first, without
-// walking the whole pool for every segment attached: a drawing of a few ten thousand edges
-// would otherwise take minutes. End points are filed in square cells ten join distances wide,
-// so every point that joins a given one lies in that point's cell or in one of the eight
-// around it, even after the rounding of the cell number.
-class POOL_SEARCH {
+// Files end points in square cells two snap distances wide: a point that snaps to a node lies
+// in the node's cell or in the neighbour on the nearer side, in x and in y.
+class NODE_SNAP {
 public:
-    static constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    explicit NODE_SNAP(std::size_t aPoints) { cells.reserve(aPoints); }
 
-    explicit POOL_SEARCH(POOL& aPool) {
-        for (auto it = aPool.begin(); it != aPool.end(); ++it) {
-            const std::size_t order = entries.size();
-            const bool candidate = !(*it)->IsFullCircle();
-            entries.push_back({it, candidate});
-
-            if (!candidate) continue;
-
-            file(starts, order, (*it)->start);
-            file(ends, order, (*it)->end);
-        }
-
-        std::sort(starts.cells.begin(), starts.cells.end());
-        std::sort(ends.cells.begin(), ends.cells.end());
-    }
-
-    // Pool position of the first segment, not a full circle, whose start (or end, with aByEnd)
-    // joins aTip; NONE when there is none.
-    std::size_t First(const IDF_COORD& aTip, bool aByEnd) const {
-        const POINTS& points = aByEnd ? ends : starts;
+    std::size_t Node(const IDF_COORD& aPoint) {
         long long cx = 0;
         long long cy = 0;
 
-        if (!CellOf(aTip, cx, cy)) return Walk(aTip, aByEnd);
+        if (!CellOf(aPoint, cx, cy)) {
+            // Too far out to file (or not a number): compared with the other such points.
+            for (std::size_t node : uncelled) {
+                if (Snaps(points[node], aPoint)) return node;
+            }
 
-        std::size_t best = firstIn(points.uncelled, aTip, aByEnd, NONE);
+            uncelled.push_back(points.size());
+            return add(aPoint);
+        }
 
-        for (long long ix = cx - 1; ix <= cx + 1; ++ix) {
-            for (long long iy = cy - 1; iy <= cy + 1; ++iy) {
-                auto range = std::equal_range(points.cells.begin(), points.cells.end(),
-                                              CELL_ENTRY{ix, iy, 0}, SameCell);
+        std::size_t best = NONE;
+        double bestDist = 0.0;
+        double fx = aPoint.x / CELL - static_cast<double>(cx);
+        double fy = aPoint.y / CELL - static_cast<double>(cy);
+        long long nx = fx < 0.5 ? cx - 1 : cx + 1;
+        long long ny = fy < 0.5 ? cy - 1 : cy + 1;
 
-                for (auto e = range.first; e != range.second && e->order < best; ++e) {
-                    if (Usable(e->order, aTip, aByEnd)) {
-                        best = e->order;
-                        break;
+        for (long long ix : {cx, nx}) {
+            for (long long iy : {cy, ny}) {
+                auto found = cells.find(Key(ix, iy));
+
+                if (found == cells.end()) continue;
+
+                for (std::size_t node = found->second; node != NONE; node = nextInCell[node]) {
+                    double d = Dist2(points[node], aPoint);
+
+                    if (d <= SNAP_SQ && (best == NONE || d < bestDist)) {
+                        best = node;
+                        bestDist = d;
                     }
                 }
             }
         }
 
-        return best;
+        if (best != NONE) return best;
+
+        std::size_t node = add(aPoint);
+        auto inserted = cells.emplace(Key(cx, cy), node);
+
+        if (!inserted.second) {
+            nextInCell[node] = inserted.first->second;
+            inserted.first->second = node;
+        }
+
+        return node;
     }
 
-    // Takes the segment out of the search; the caller moves it out of the pool.
-    POOL::iterator Take(std::size_t aOrder) {
-        entries[aOrder].live = false;
-        return entries[aOrder].it;
-    }
+    const IDF_COORD& Point(std::size_t aNode) const { return points[aNode]; }
+    std::size_t Count() const { return points.size(); }
 
 private:
-    // Cell numbers stay exact enough for the neighbourhood rule up to this coordinate.
+    static constexpr double SNAP_SQ = IDF3::SNAP_DIST * IDF3::SNAP_DIST;
+    static constexpr double CELL = 2.0 * IDF3::SNAP_DIST;
     static constexpr double MAX_CELLED = 1e12;
-    static constexpr double CELLS_PER_MM = 100.0;
 
-    struct ENTRY {
-        POOL::iterator it;
-        bool live;  // a candidate still in the pool
-    };
-
-    struct CELL_ENTRY {
-        long long x;
-        long long y;
-        std::size_t order;
-
-        bool operator<(const CELL_ENTRY& aOther) const {
-            return std::tie(x, y, order) < std::tie(aOther.x, aOther.y, aOther.order);
+    struct KEY_HASH {
+        std::size_t operator()(const std::pair<long long, long long>& aKey) const {
+            // splitmix64 of both cell numbers, so that neighbouring cells scatter.
+            unsigned long long z =
+                static_cast<unsigned long long>(aKey.first) * 0x9E3779B97F4A7C15ULL ^
+                static_cast<unsigned long long>(aKey.second);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            return static_cast<std::size_t>(z ^ (z >> 31));
         }
     };
 
-    struct POINTS {
-        std::vector<CELL_ENTRY> cells;      // sorted by cell, then pool order
-        std::vector<std::size_t> uncelled;  // huge or invalid points, in pool order
-    };
+    static std::pair<long long, long long> Key(long long aX, long long aY) { return {aX, aY}; }
 
-    static bool SameCell(const CELL_ENTRY& aA, const CELL_ENTRY& aB) {
-        return std::tie(aA.x, aA.y) < std::tie(aB.x, aB.y);
+    static double Dist2(const IDF_COORD& aA, const IDF_COORD& aB) {
+        double dx = aA.x - aB.x;
+        double dy = aA.y - aB.y;
+        return dx * dx + dy * dy;
+    }
+
+    static bool Snaps(const IDF_COORD& aA, const IDF_COORD& aB) {
+        return Dist2(aA, aB) <= SNAP_SQ || (aA.x == aB.x && aA.y == aB.y);
     }
 
     static bool CellOf(const IDF_COORD& aPoint, long long& aX, long long& aY) {
         // Written so that NaN is not celled either.
         if (!(std::fabs(aPoint.x) <= MAX_CELLED && std::fabs(aPoint.y) <= MAX_CELLED)) return false;
 
-        aX = static_cast<long long>(std::floor(aPoint.x * CELLS_PER_MM));
-        aY = static_cast<long long>(std::floor(aPoint.y * CELLS_PER_MM));
+        aX = static_cast<long long>(std::floor(aPoint.x / CELL));
+        aY = static_cast<long long>(std::floor(aPoint.y / CELL));
         return true;
     }
 
-    static void file(POINTS& aPoints, std::size_t aOrder, const IDF_COORD& aPoint) {
-        long long cx = 0;
-        long long cy = 0;
-
-        if (CellOf(aPoint, cx, cy))
-            aPoints.cells.push_back({cx, cy, aOrder});
-        else
-            aPoints.uncelled.push_back(aOrder);
+    std::size_t add(const IDF_COORD& aPoint) {
+        points.push_back(aPoint);
+        nextInCell.push_back(NONE);
+        return points.size() - 1;
     }
 
-    const IDF_COORD& pointOf(std::size_t aOrder, bool aByEnd) const {
-        const IDF_EDGE& edge = **entries[aOrder].it;
-        return aByEnd ? edge.end : edge.start;
-    }
-
-    bool Usable(std::size_t aOrder, const IDF_COORD& aTip, bool aByEnd) const {
-        return entries[aOrder].live && Joins(pointOf(aOrder, aByEnd), aTip);
-    }
-
-    std::size_t firstIn(const std::vector<std::size_t>& aOrders, const IDF_COORD& aTip, bool aByEnd,
-                        std::size_t aBest) const {
-        for (std::size_t order : aOrders) {
-            if (order >= aBest) break;
-
-            if (Usable(order, aTip, aByEnd)) return order;
-        }
-
-        return aBest;
-    }
-
-    // A tip too far out for the cells: the plain walk.
-    std::size_t Walk(const IDF_COORD& aTip, bool aByEnd) const {
-        for (std::size_t order = 0; order < entries.size(); ++order) {
-            if (Usable(order, aTip, aByEnd)) return order;
-        }
-
-        return NONE;
-    }
-
-    std::vector<ENTRY> entries;  // pool order
-    POINTS starts;
-    POINTS ends;
+    std::vector<IDF_COORD> points;
+    std::vector<std::size_t> nextInCell;  // the cell's other nodes, a chain from its first
+    std::unordered_map<std::pair<long long, long long>, std::size_t, KEY_HASH> cells;
+    std::vector<std::size_t> uncelled;
 };
 
-// Forward search first, then the reverse search; at most one segment per call.
-bool AttachNext(POOL& aPool, POOL_SEARCH& aSearch, IDF_OUTLINE& aOutline) {
-    const IDF_COORD tip = aOutline.back()->end;
-    bool reversed = false;
-    std::size_t order = aSearch.First(tip, false);
+// One pool segment as a graph edge between two snapped nodes.
+struct GRAPH_EDGE {
+    POOL::iterator entry;
+    std::size_t node[2];  // of its start and its end
+    bool alive = true;
+};
 
-    if (order == POOL_SEARCH::NONE) {
-        order = aSearch.First(tip, true);
-        reversed = true;
+// A direction of travel along an edge: edge index * 2, plus 1 against the segment.
+using HALF = std::size_t;
+
+struct TANGENT {
+    double angle;      // radians
+    double curvature;  // + turning left
+};
+
+// A closed boundary: half-edges in order, or a full circle from the pool.
+struct CANDIDATE {
+    std::vector<HALF> halves;
+    POOL::iterator circle;
+    bool isCircle = false;
+    double area = 0.0;
+    std::size_t firstOrder = 0;  // earliest pool position among its segments
+};
+
+class ASSEMBLY {
+public:
+    explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
+
+    IDF3::ASSEMBLY_REPORT Run(IDF_OUTLINE& aOutline);
+
+private:
+    void collect();
+    void pruneDangling();
+    std::vector<std::vector<std::size_t>> groups();
+    bool trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops);
+    void splitAtRepeatedNodes(const std::vector<HALF>& aWalk, std::vector<CANDIDATE>& aLoops);
+    HALF firstHalf(const std::vector<std::size_t>& aGroup) const;
+    HALF nextHalf(HALF aArriving) const;
+    HALF rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
+                          std::size_t aExcludedEdge) const;
+    bool longestChain(CANDIDATE& aChain);
+    void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
+
+    const IDF_EDGE& edgeOf(HALF aHalf) const { return **edges[aHalf / 2].entry; }
+    std::size_t tail(HALF aHalf) const { return edges[aHalf / 2].node[aHalf % 2]; }
+    std::size_t head(HALF aHalf) const { return edges[aHalf / 2].node[1 - aHalf % 2]; }
+    // Sweep as travelled along the half-edge.
+    double sweepOf(HALF aHalf) const {
+        return aHalf % 2 ? -edgeOf(aHalf).sweep : edgeOf(aHalf).sweep;
+    }
+    TANGENT tangentAt(HALF aHalf, bool aAtHead) const;
+    double signedArea(const std::vector<HALF>& aHalves) const;
+
+    POOL& pool;
+    NODE_SNAP snap;
+    std::vector<GRAPH_EDGE> edges;
+    std::vector<std::vector<HALF>> leaving;  // per node, the half-edges that start there
+    std::vector<std::size_t> degree;
+    std::vector<std::size_t> orderOf;    // pool position per edge
+    std::vector<std::size_t> position;   // per half-edge, its place in the current walk
+    std::vector<char> walked;            // per edge, times the current boundary runs along it
+    std::vector<std::size_t> nodePlace;  // per node, where the current loop left it
+    std::vector<CANDIDATE> candidates;
+};
+
+void ASSEMBLY::collect() {
+    struct KEY {
+        std::size_t low, high;
+        long long sweep;
+        std::size_t edge;
+
+        bool operator<(const KEY& aOther) const {
+            return std::tie(low, high, sweep, edge) <
+                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.edge);
+        }
+    };
+
+    std::vector<KEY> keys;
+    std::size_t order = 0;
+
+    for (auto it = pool.begin(); it != pool.end(); ++it, ++order) {
+        IDF_EDGE& edge = **it;
+
+        if (edge.IsFullCircle()) {
+            CANDIDATE circle;
+            circle.circle = it;
+            circle.isCircle = true;
+            circle.area = PI * edge.radius * edge.radius;
+            circle.firstOrder = order;
+            candidates.push_back(circle);
+            continue;
+        }
+
+        std::size_t a = snap.Node(edge.start);
+        std::size_t b = snap.Node(edge.end);
+
+        // Zero length once snapped: nothing to walk along.
+        if (a == b) continue;
+
+        double sweep = IsLine(edge) ? 0.0 : (a < b ? edge.sweep : -edge.sweep);
+        keys.push_back({std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), edges.size()});
+        edges.push_back({it, {a, b}, true});
+        orderOf.push_back(order);
     }
 
-    if (order == POOL_SEARCH::NONE) return false;
+    // The same line or arc drawn twice, in either direction, is one edge: the first drawn.
+    std::sort(keys.begin(), keys.end());
 
-    POOL::iterator entry = aSearch.Take(order);
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const KEY& k = keys[i];
+        const KEY& p = keys[i - 1];
 
-    if (reversed) Reverse(**entry);
+        if (k.low == p.low && k.high == p.high && k.sweep == p.sweep) edges[k.edge].alive = false;
+    }
 
-    return Attach(aPool, entry, aOutline);
+    std::vector<GRAPH_EDGE> kept;
+    std::vector<std::size_t> keptOrder;
+
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!edges[e].alive) continue;
+
+        kept.push_back(edges[e]);
+        keptOrder.push_back(orderOf[e]);
+    }
+
+    edges.swap(kept);
+    orderOf.swap(keptOrder);
+
+    position.assign(2 * edges.size(), NONE);
+    walked.assign(edges.size(), 0);
+    nodePlace.assign(snap.Count(), NONE);
+    leaving.assign(snap.Count(), {});
+    degree.assign(snap.Count(), 0);
+
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        leaving[edges[e].node[0]].push_back(2 * e);
+        leaving[edges[e].node[1]].push_back(2 * e + 1);
+        ++degree[edges[e].node[0]];
+        ++degree[edges[e].node[1]];
+    }
 }
 
-}  // namespace
+// A segment with a free end cannot be part of a closed boundary; neither can what becomes
+// free once it is gone.
+void ASSEMBLY::pruneDangling() {
+    std::vector<std::size_t> free;
 
-void IDF3::AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines, IDF_OUTLINE& aOutline) {
-    aOutline.Clear();
+    for (std::size_t n = 0; n < degree.size(); ++n) {
+        if (degree[n] == 1) free.push_back(n);
+    }
 
-    if (aLines.empty()) return;
+    while (!free.empty()) {
+        std::size_t n = free.back();
+        free.pop_back();
 
-    auto leftmost = aLines.begin();
-    double minX = (*leftmost)->LeftmostX();
+        if (degree[n] != 1) continue;
 
-    for (auto it = std::next(aLines.begin()); it != aLines.end(); ++it) {
-        double x = (*it)->LeftmostX();
+        for (HALF h : leaving[n]) {
+            GRAPH_EDGE& edge = edges[h / 2];
 
-        if (x < minX) {
-            minX = x;
-            leftmost = it;
+            if (!edge.alive) continue;
+
+            edge.alive = false;
+            --degree[n];
+            std::size_t other = head(h);
+
+            if (--degree[other] == 1) free.push_back(other);
+
+            break;
+        }
+    }
+}
+
+// The live edges, grouped by connection, each group in pool order.
+std::vector<std::vector<std::size_t>> ASSEMBLY::groups() {
+    std::vector<std::size_t> parent(snap.Count());
+
+    for (std::size_t n = 0; n < parent.size(); ++n) parent[n] = n;
+
+    auto root = [&](std::size_t n) {
+        while (parent[n] != n) {
+            parent[n] = parent[parent[n]];
+            n = parent[n];
+        }
+
+        return n;
+    };
+
+    for (const GRAPH_EDGE& edge : edges) {
+        if (edge.alive) parent[root(edge.node[0])] = root(edge.node[1]);
+    }
+
+    std::vector<std::size_t> groupOfRoot(parent.size(), NONE);
+    std::vector<std::vector<std::size_t>> result;
+
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!edges[e].alive) continue;
+
+        std::size_t r = root(edges[e].node[0]);
+
+        if (groupOfRoot[r] == NONE) {
+            groupOfRoot[r] = result.size();
+            result.emplace_back();
+        }
+
+        result[groupOfRoot[r]].push_back(e);
+    }
+
+    return result;
+}
+
+TANGENT ASSEMBLY::tangentAt(HALF aHalf, bool aAtHead) const {
+    const IDF_EDGE& edge = edgeOf(aHalf);
+    const IDF_COORD& from = snap.Point(tail(aHalf));
+    const IDF_COORD& to = snap.Point(head(aHalf));
+
+    if (IsLine(edge)) return {std::atan2(to.y - from.y, to.x - from.x), 0.0};
+
+    const IDF_COORD& at = aAtHead ? to : from;
+    double sweep = sweepOf(aHalf);
+    double rx = at.x - edge.centre.x;
+    double ry = at.y - edge.centre.y;
+    // Counter-clockwise travel runs a quarter turn ahead of the radius, clockwise behind it.
+    double angle = sweep > 0.0 ? std::atan2(rx, -ry) : std::atan2(-rx, ry);
+    double curvature = edge.radius > 0.0 ? (sweep > 0.0 ? 1.0 : -1.0) / edge.radius : 0.0;
+    return {angle, curvature};
+}
+
+// The outer boundary, travelled counter-clockwise, takes the rightmost way on at every node:
+// the leaving direction met first when turning counter-clockwise from the way back.
+HALF ASSEMBLY::nextHalf(HALF aArriving) const {
+    TANGENT in = tangentAt(aArriving, true);
+    return rightmostLeaving(head(aArriving), in.angle + PI, -in.curvature, aArriving / 2);
+}
+
+// Of the live half-edges leaving aNode (but aExcludedEdge), the one met first turning
+// counter-clockwise from the direction aBack (radians) of curvature aBackCurvature.
+HALF ASSEMBLY::rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
+                                std::size_t aExcludedEdge) const {
+    HALF best = NONE;
+    double bestTurn = 0.0;
+    double bestCurvature = 0.0;
+
+    for (HALF h : leaving[aNode]) {
+        if (!edges[h / 2].alive || h / 2 == aExcludedEdge) continue;
+
+        TANGENT out = tangentAt(h, false);
+        double turn = std::fmod(out.angle - aBack, TWO_PI);
+
+        if (turn < 0.0) turn += TWO_PI;
+
+        if (turn < SAME_DIRECTION || turn > TWO_PI - SAME_DIRECTION) {
+            // Leaving along the way back: bending left of it comes first, right of it last.
+            turn = out.curvature > aBackCurvature ? 0.0 : TWO_PI;
+        }
+
+        bool better = best == NONE ||
+                      (std::fabs(turn - bestTurn) > SAME_DIRECTION ? turn < bestTurn
+                                                                   : out.curvature < bestCurvature);
+
+        if (better) {
+            best = h;
+            bestTurn = turn;
+            bestCurvature = out.curvature;
         }
     }
 
-    IDF_EDGE* first = leftmost->get();
+    return best;
+}
 
-    if (!Attach(aLines, leftmost, aOutline) || first->IsFullCircle()) return;
+// The first step of a counter-clockwise walk round the outside: along the leftmost arc where it
+// bulges furthest left, else from the lowest of the leftmost nodes, leaving as from the west.
+HALF ASSEMBLY::firstHalf(const std::vector<std::size_t>& aGroup) const {
+    std::size_t leftEdge = aGroup.front();
+    std::size_t leftNode = edges[leftEdge].node[0];
 
-    POOL_SEARCH search(aLines);
+    for (std::size_t e : aGroup) {
+        for (std::size_t n : edges[e].node) {
+            const IDF_COORD& p = snap.Point(n);
+            const IDF_COORD& q = snap.Point(leftNode);
 
-    while (AttachNext(aLines, search, aOutline)) {
-        if (Joins(aOutline.front()->start, aOutline.back()->end)) return;
+            if (p.x < q.x || (p.x == q.x && p.y < q.y)) leftNode = n;
+        }
+
+        if ((*edges[e].entry)->LeftmostX() < (*edges[leftEdge].entry)->LeftmostX()) leftEdge = e;
     }
 
-    if (aOutline.size() > 1 || !IsLine(*aOutline.front())) {
-        auto closing = std::make_unique<IDF_EDGE>(aOutline.back()->end, aOutline.front()->start);
+    const IDF_EDGE& arc = **edges[leftEdge].entry;
 
-        if (aOutline.push(closing.get())) closing.release();
+    if (!IsLine(arc) && arc.LeftmostX() < snap.Point(leftNode).x) {
+        return arc.sweep > 0.0 ? 2 * leftEdge : 2 * leftEdge + 1;
+    }
+
+    // Nothing lies west of the leftmost node.
+    return rightmostLeaving(leftNode, PI, 0.0, NONE);
+}
+
+// Twice the enclosed area of the chords, plus the slices between each arc and its chord.
+double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
+    double area = 0.0;
+
+    for (HALF h : aHalves) {
+        const IDF_COORD& p = snap.Point(tail(h));
+        const IDF_COORD& q = snap.Point(head(h));
+        area += 0.5 * (p.x * q.y - q.x * p.y);
+
+        if (!IsLine(edgeOf(h))) {
+            double s = sweepOf(h) * PI / 180.0;
+            double r = edgeOf(h).radius;
+            area += 0.5 * r * r * (s - std::sin(s));
+        }
+    }
+
+    return area;
+}
+
+// False when the walk ran along an edge both ways (a bridge between two boundaries): those
+// edges are then taken out and the groups formed again.
+bool ASSEMBLY::trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops) {
+    std::vector<HALF> boundary;
+    std::vector<HALF> walk;
+    HALF h = firstHalf(aGroup);
+
+    // The walk ends where it meets a half-edge it has taken before; from there on it goes round.
+    while (h != NONE && position[h] == NONE) {
+        position[h] = walk.size();
+        walk.push_back(h);
+        h = nextHalf(h);
+    }
+
+    std::size_t from = h == NONE ? walk.size() : position[h];
+
+    for (HALF w : walk) position[w] = NONE;
+
+    boundary.assign(walk.begin() + static_cast<std::ptrdiff_t>(from), walk.end());
+    std::vector<std::size_t> bridges;
+
+    for (HALF w : boundary) {
+        if (++walked[w / 2] == 2) bridges.push_back(w / 2);
+    }
+
+    for (HALF w : boundary) walked[w / 2] = 0;
+
+    if (boundary.empty()) {
+        // Cannot happen once the dangling pieces are gone; the group is left out all the same.
+        for (std::size_t e : aGroup) bridges.push_back(e);
+    }
+
+    if (!bridges.empty()) {
+        for (std::size_t e : bridges) {
+            if (!edges[e].alive) continue;
+
+            edges[e].alive = false;
+            --degree[edges[e].node[0]];
+            --degree[edges[e].node[1]];
+        }
+
+        return false;
+    }
+
+    splitAtRepeatedNodes(boundary, aLoops);
+    return true;
+}
+
+// A boundary that passes a node twice (two loops touching at a point, or drawn lines that
+// cross) is no loop a reader takes: it is cut there into loops that pass each node once.
+void ASSEMBLY::splitAtRepeatedNodes(const std::vector<HALF>& aWalk,
+                                    std::vector<CANDIDATE>& aLoops) {
+    std::vector<HALF> stack;
+    std::vector<std::size_t> touched{tail(aWalk.front())};
+    nodePlace[tail(aWalk.front())] = 0;
+
+    for (HALF h : aWalk) {
+        stack.push_back(h);
+        std::size_t n = head(h);
+
+        if (nodePlace[n] == NONE) {
+            nodePlace[n] = stack.size();
+            touched.push_back(n);
+            continue;
+        }
+
+        std::size_t from = nodePlace[n];
+        CANDIDATE loop;
+        loop.halves.assign(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
+        loop.area = std::fabs(signedArea(loop.halves));
+        loop.firstOrder = NONE;
+
+        for (HALF l : loop.halves) {
+            loop.firstOrder = std::min(loop.firstOrder, orderOf[l / 2]);
+
+            if (tail(l) != n) nodePlace[tail(l)] = NONE;
+        }
+
+        stack.resize(from);
+        aLoops.push_back(std::move(loop));
+    }
+
+    for (std::size_t n : touched) nodePlace[n] = NONE;
+}
+
+// With nothing closed: the longest path through the segments (a forest by now), by length.
+bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
+    for (GRAPH_EDGE& edge : edges) edge.alive = true;
+
+    std::vector<double> reach(snap.Count(), -1.0);
+    std::vector<HALF> via(snap.Count(), NONE);
+
+    // Distances from aFrom over its tree; returns the farthest node.
+    auto farthest = [&](std::size_t aFrom, std::vector<std::size_t>& aSeen) {
+        std::vector<std::size_t> stack{aFrom};
+        reach[aFrom] = 0.0;
+        via[aFrom] = NONE;
+        aSeen.push_back(aFrom);
+        std::size_t best = aFrom;
+
+        while (!stack.empty()) {
+            std::size_t n = stack.back();
+            stack.pop_back();
+
+            if (reach[n] > reach[best]) best = n;
+
+            for (HALF h : leaving[n]) {
+                std::size_t m = head(h);
+
+                if (reach[m] >= 0.0) continue;
+
+                reach[m] = reach[n] + Length(edgeOf(h));
+                via[m] = h;
+                aSeen.push_back(m);
+                stack.push_back(m);
+            }
+        }
+
+        return best;
+    };
+
+    std::vector<char> done(snap.Count(), 0);
+    double bestLength = 0.0;
+
+    for (const GRAPH_EDGE& edge : edges) {
+        std::size_t n = edge.node[0];
+
+        if (done[n]) continue;
+
+        std::vector<std::size_t> seen;
+        std::size_t u = farthest(n, seen);
+
+        for (std::size_t s : seen) {
+            done[s] = 1;
+            reach[s] = -1.0;
+        }
+
+        seen.clear();
+        std::size_t w = farthest(u, seen);
+
+        if (reach[w] > bestLength) {
+            bestLength = reach[w];
+            aChain.halves.clear();
+
+            for (std::size_t m = w; via[m] != NONE; m = tail(via[m])) {
+                aChain.halves.push_back(via[m]);
+            }
+
+            std::reverse(aChain.halves.begin(), aChain.halves.end());
+        }
+
+        for (std::size_t s : seen) reach[s] = -1.0;
+    }
+
+    return !aChain.halves.empty();
+}
+
+// Moves the boundary's segments from the pool into the outline: from its leftmost segment, in
+// that segment's own direction, each end on its node. A chain is closed by a straight segment.
+void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
+                     IDF3::ASSEMBLY_REPORT& aReport) {
+    if (aCandidate.isCircle) {
+        if (aOutline.push(aCandidate.circle->get())) {
+            aCandidate.circle->release();
+            pool.erase(aCandidate.circle);
+        }
 
         return;
     }
 
+    // Ends on their nodes first, so that the loop closes exactly.
+    for (HALF h : aCandidate.halves) {
+        GRAPH_EDGE& graphEdge = edges[h / 2];
+        IDF_EDGE& edge = **graphEdge.entry;
+        const IDF_COORD& start = snap.Point(graphEdge.node[0]);
+        const IDF_COORD& end = snap.Point(graphEdge.node[1]);
+
+        if (start.x != edge.start.x || start.y != edge.start.y || end.x != edge.end.x ||
+            end.y != edge.end.y) {
+            edge = IsLine(edge) ? IDF_EDGE(start, end) : IDF_EDGE(start, end, edge.sweep, false);
+        }
+    }
+
+    struct STEP {
+        IDF_EDGE* edge;
+        bool reversed;
+        std::size_t order;
+        POOL::iterator entry;  // pool.end() for the closing segment
+    };
+
+    std::vector<STEP> steps;
+
+    for (HALF h : aCandidate.halves) {
+        const GRAPH_EDGE& graphEdge = edges[h / 2];
+        steps.push_back({graphEdge.entry->get(), h % 2 == 1, orderOf[h / 2], graphEdge.entry});
+    }
+
+    std::unique_ptr<IDF_EDGE> closing;
+
+    if (aReport.gapClosed) {
+        closing = std::make_unique<IDF_EDGE>(snap.Point(head(aCandidate.halves.back())),
+                                             snap.Point(tail(aCandidate.halves.front())));
+        aReport.gapStart = closing->start;
+        aReport.gapEnd = closing->end;
+        steps.push_back({closing.get(), false, NONE, pool.end()});
+    }
+
+    std::size_t first = 0;
+
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        double x = steps[i].edge->LeftmostX();
+        double best = steps[first].edge->LeftmostX();
+
+        if (x < best || (x == best && steps[i].order < steps[first].order)) first = i;
+    }
+
+    std::rotate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end());
+
+    if (steps.front().reversed) {
+        // The leftmost segment runs against the walk: go the other way round.
+        std::reverse(steps.begin() + 1, steps.end());
+
+        for (STEP& step : steps) step.reversed = !step.reversed;
+    }
+
+    for (STEP& step : steps) {
+        if (step.reversed) Reverse(*step.edge);
+
+        // Pushes of a closed chain of snapped ends are not refused; should one be, the rest of
+        // the segments stay in the pool.
+        if (!aOutline.push(step.edge)) break;
+
+        if (step.entry == pool.end()) {
+            closing.release();
+        } else {
+            step.entry->release();
+            pool.erase(step.entry);
+        }
+    }
+}
+
+IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
+    IDF3::ASSEMBLY_REPORT report;
+    collect();
+
+    bool formed = false;
+
+    while (!formed) {
+        pruneDangling();
+        formed = true;
+        std::vector<CANDIDATE> loops;
+
+        for (const std::vector<std::size_t>& group : groups()) {
+            if (!trace(group, loops)) formed = false;
+        }
+
+        if (formed) candidates.insert(candidates.end(), loops.begin(), loops.end());
+    }
+
+    if (!candidates.empty()) {
+        std::size_t best = 0;
+
+        for (std::size_t i = 1; i < candidates.size(); ++i) {
+            const CANDIDATE& c = candidates[i];
+            const CANDIDATE& b = candidates[best];
+
+            if (c.area > b.area || (c.area == b.area && c.firstOrder < b.firstOrder)) best = i;
+        }
+
+        report.unusedOutlines = candidates.size() - 1;
+        build(candidates[best], aOutline, report);
+        return report;
+    }
+
+    CANDIDATE chain;
+
+    if (!longestChain(chain)) return report;
+
+    // One straight line cannot be closed into anything.
+    if (chain.halves.size() == 1 && IsLine(edgeOf(chain.halves.front()))) return report;
+
+    report.gapClosed = true;
+    build(chain, aOutline, report);
+    report.gapLength =
+        std::hypot(report.gapEnd.x - report.gapStart.x, report.gapEnd.y - report.gapStart.y);
+    return report;
+}
+
+}  // namespace
+
+IDF3::ASSEMBLY_REPORT IDF3::AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines,
+                                            IDF_OUTLINE& aOutline) {
     aOutline.Clear();
+
+    if (aLines.empty()) return {};
+
+    ASSEMBLY assembly(aLines);
+    return assembly.Run(aOutline);
 }

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* METHOD = "IDF_DRILL_DATA::read";
 
 // Reads a position field (X or Y) with its three checks.
-double ReadPosition(const std::string& aLine, int& aIndex, const char* aAxis) {
+double ReadPosition(const std::string& aLine, std::streampos aPos, int& aIndex, const char* aAxis) {
     std::string field;
     bool quoted = false;
 
@@ -24,7 +24,8 @@ double ReadPosition(const std::string& aLine, int& aIndex, const char* aAxis) {
 
     if (!IDF3::ParseNumber(field, value))
         IDF_THROW(METHOD, "invalid IDF file\n* Violation of specification: ", aAxis,
-                  " position in DRILLED HOLES section is not numeric");
+                  " position in DRILLED HOLES section is not numeric\n", IDF3::LineEcho(aLine),
+                  IDF3::FilePosition(aPos));
 
     return value;
 }
@@ -65,7 +66,9 @@ bool IDF_DRILL_DATA::read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit,
 
     if (!IDF3::ParseNumber(field, dia))
         IDF_THROW(METHOD,
-                  "invalid IDF file\n* Violation of specification: drill diameter is not numeric");
+                  "invalid IDF file\n* Violation of specification: drill diameter is not "
+                  "numeric\n",
+                  IDF3::LineEcho(line), IDF3::FilePosition(pos));
 
     // Limits are in the file's own unit, before conversion.
     if ((aBoardUnit == IDF3::UNIT_MM && dia < 0.001) ||
@@ -75,8 +78,8 @@ bool IDF_DRILL_DATA::read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit,
                   "'");
 
     diameter = dia;
-    x = ReadPosition(line, idx, "X");
-    y = ReadPosition(line, idx, "Y");
+    x = ReadPosition(line, pos, idx, "X");
+    y = ReadPosition(line, pos, idx, "Y");
 
     const bool v3 = aIdfVersion == IDF3::VERSION_3;
 

@@ -15,7 +15,7 @@ constexpr const char* METHOD = "IDF_NOTE::readNote";
     } while (0)
 
 // Reads one of the numbers after x: missing, quoted and not-numeric checks.
-double ReadNoteNumber(const std::string& aLine, int& aIndex, const char* aWhat,
+double ReadNoteNumber(const std::string& aLine, std::streampos aPos, int& aIndex, const char* aWhat,
                       IDF3::READ_STAGE& aBoardState) {
     std::string field;
     bool quoted = false;
@@ -32,7 +32,8 @@ double ReadNoteNumber(const std::string& aLine, int& aIndex, const char* aWhat,
 
     if (!IDF3::ParseNumber(field, value))
         NOTE_THROW("invalid IDFv3 file\n* Violation of specification: ", aWhat,
-                   " in NOTES section is not numeric");
+                   " in NOTES section is not numeric\n", IDF3::LineEcho(aLine),
+                   IDF3::FilePosition(aPos));
 
     return value;
 }
@@ -74,12 +75,13 @@ bool IDF_NOTE::readNote(std::istream& aBoardFile, IDF3::READ_STAGE& aBoardState,
     if (!IDF3::ParseNumber(field, px))
         NOTE_THROW(
             "invalid IDFv3 file\n* Violation of specification: X position in NOTES "
-            "section is not numeric");
+            "section is not numeric\n",
+            IDF3::LineEcho(line), IDF3::FilePosition(pos));
 
     x = px;
-    y = ReadNoteNumber(line, idx, "Y position", aBoardState);
-    height = ReadNoteNumber(line, idx, "text height", aBoardState);
-    length = ReadNoteNumber(line, idx, "text length", aBoardState);
+    y = ReadNoteNumber(line, pos, idx, "Y position", aBoardState);
+    height = ReadNoteNumber(line, pos, idx, "text height", aBoardState);
+    length = ReadNoteNumber(line, pos, idx, "text length", aBoardState);
 
     if (!IDF3::GetIDFString(line, field, quoted, idx))
         NOTE_THROW(

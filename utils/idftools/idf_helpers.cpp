@@ -1,10 +1,9 @@
 #include "idf_helpers.h"
 
+#include <charconv>
 #include <climits>
 #include <istream>
-#include <locale>
 #include <ostream>
-#include <sstream>
 
 #include "idf_error.h"
 
@@ -12,6 +11,73 @@ namespace {
 
 bool IsIdfSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A number begins with a digit or a point, after at most one sign; a "+" is stepped over
+// (from_chars takes none). This also keeps out "inf" and "nan", which are no lengths.
+bool StartsNumber(const char*& aFirst, const char* aLast) {
+    const char* p = aFirst;
+
+    if (p != aLast && (*p == '+' || *p == '-')) ++p;
+
+    if (p == aLast || !(IsDigit(*p) || *p == '.')) return false;
+
+    if (*aFirst == '+') ++aFirst;
+
+    return true;
+}
+
+// For a decimal number that from_chars found out of range: true when its magnitude is below
+// one, i.e. the decimal exponent of its first significant digit is negative.
+bool Underflows(const char* aFirst, const char* aLast) {
+    const char* p = aFirst;
+
+    if (p != aLast && *p == '-') ++p;
+
+    long lead = 0;  // decimal exponent of the first significant digit, before the exponent part
+    bool significant = false;
+    long intDigits = 0;
+
+    for (; p != aLast && IsDigit(*p); ++p) {
+        if (*p != '0') significant = true;
+        if (significant) ++intDigits;
+    }
+
+    if (significant) {
+        lead = intDigits - 1;
+    } else if (p != aLast && *p == '.') {
+        long zeros = 0;
+
+        for (++p; p != aLast && *p == '0'; ++p) ++zeros;
+
+        // Only zeros: zero itself, which is never out of range.
+        if (p == aLast || !IsDigit(*p)) return false;
+
+        lead = -zeros - 1;
+    }
+
+    while (p != aLast && *p != 'e' && *p != 'E') ++p;
+
+    if (p == aLast) return lead < 0;
+
+    ++p;
+    const bool negative = p != aLast && *p == '-';
+
+    if (p != aLast && (*p == '-' || *p == '+')) ++p;
+
+    long exponent = 0;
+    const std::from_chars_result r = std::from_chars(p, aLast, exponent);
+
+    // An exponent beyond a long decides by its sign alone.
+    if (r.ec == std::errc::result_out_of_range) return negative;
+
+    if (negative) exponent = -exponent;
+
+    return lead + exponent < 0;
 }
 
 }  // namespace
@@ -106,25 +172,39 @@ bool MatchToken(const char* aKeyword, const std::string& aToken) {
 }
 
 bool ParseNumber(const std::string& aField, double& aValue) {
-    std::istringstream is(aField);
-    is.imbue(std::locale::classic());
-    double value = 0.0;
-    is >> value;
+    const char* first = aField.data();
+    const char* const last = first + aField.size();
 
-    if (is.fail()) return false;
+    if (!StartsNumber(first, last)) return false;
+
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(first, last, value);
+
+    if (r.ptr != last) return false;
+
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small to hold reads as zero; too large is no number.
+        if (!Underflows(first, last)) return false;
+
+        value = aField[0] == '-' ? -0.0 : 0.0;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
 
     aValue = value;
     return true;
 }
 
 bool ParseInteger(const std::string& aField, int& aValue) {
-    std::istringstream is(aField);
-    is.exceptions(std::ios::badbit);
-    is.imbue(std::locale::classic());
-    int value = 0;
-    is >> value;
+    const char* first = aField.data();
+    const char* const last = first + aField.size();
 
-    if (is.fail()) return false;
+    if (!StartsNumber(first, last)) return false;
+
+    int value = 0;
+    const std::from_chars_result r = std::from_chars(first, last, value);
+
+    if (r.ec != std::errc() || r.ptr != last) return false;
 
     aValue = value;
     return true;

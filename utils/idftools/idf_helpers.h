@@ -2,6 +2,7 @@
 
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace IDF3 {
@@ -62,12 +63,14 @@ bool GetIDFString(const std::string& aLine, std::string& aIDFString, bool& hasQu
 // True when aToken, upper-cased, equals aKeyword byte for byte. aKeyword must be upper case.
 bool MatchToken(const char* aKeyword, const std::string& aToken);
 
-// Converts a numeric field by formatted extraction in the classic locale; trailing characters
-// after a valid number are ignored. False when no number could be read.
+// Converts a numeric field: the whole field must be one decimal number (a point as the
+// separator, an optional sign and exponent), or the result is false and aValue unchanged.
+// "62,5", "1.2.3", "0x10", "1e", "inf", "nan", an empty field and one too large for a double
+// are no numbers; one too small to hold reads as zero. Independent of any locale.
 bool ParseNumber(const std::string& aField, double& aValue);
 
-// The same for an int: leading white space skipped, anything after the digits ignored. An
-// allocation failure inside the extraction passes through instead of reading as "no integer".
+// The same for an int: the whole field is an optional sign and decimal digits within the
+// range of an int.
 bool ParseInteger(const std::string& aField, int& aValue);
 
 bool ParseIDFLayer(const std::string& aToken, IDF3::LAYER_KIND& aLayer);
@@ -81,3 +84,46 @@ std::string OwnerText(IDF3::OWNER_KIND aOwner);
 std::string PlacementText(IDF3::PLACEMENT_KIND aPlacement);
 
 }  // namespace IDF3
+
+// A file that appears under its final name only when it was written completely: the data go
+// to a uniquely named file beside the target, which replaces the target on Commit. Until then
+// an existing file of the target's name is left alone; the temporary file is removed when the
+// object goes away uncommitted, and also when SIGINT, SIGTERM, SIGHUP or SIGXFSZ ends the
+// process (unless the signal was ignored or handled already when the file was opened).
+// The replacement keeps the permission bits of the file it replaces; a new file gets what the
+// umask gives. An existing file the user may not write, or anything there that is neither a
+// file nor a link (a device, a pipe, a directory), is not replaced: Open fails.
+class SAFE_OUTPUT_FILE {
+public:
+    // aTargetPath is UTF-8; aShortName names the temporary file in the target's directory when
+    // the target's own name leaves no room for a suffix (".slabforge.wrl").
+    explicit SAFE_OUTPUT_FILE(const std::string& aTargetPath,
+                              const std::string& aShortName = ".output");
+    ~SAFE_OUTPUT_FILE();
+
+    SAFE_OUTPUT_FILE(const SAFE_OUTPUT_FILE&) = delete;
+    SAFE_OUTPUT_FILE& operator=(const SAFE_OUTPUT_FILE&) = delete;
+
+    // Creates the temporary file exclusively. False when it cannot be created, or when the
+    // target exists and may not be written by this user.
+    bool Open();
+    // Valid after a successful Open.
+    std::ostream& Stream();
+    // Flushes, syncs, closes and renames. False (and the target untouched) on any failure.
+    bool Commit();
+    // Removes the temporary file, if any.
+    void Discard();
+
+    const std::string& GetTempPath() const { return tempPath; }
+
+private:
+    class FD_BUF;
+
+    std::string targetPath;
+    std::string shortName;
+    std::string tempPath;
+    int fd = -1;
+    int pendingSlot = -1;  // entry in the list a signal handler cleans up
+    std::unique_ptr<FD_BUF> buf;
+    std::unique_ptr<std::ostream> stream;
+};

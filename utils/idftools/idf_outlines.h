@@ -287,6 +287,8 @@ public:
 
     // Turns the outline into the star that stands in for an outline missing from the library.
     bool MakePlaceholder(const std::string& aGeomName, const std::string& aPartName);
+    // True for an outline made by MakePlaceholder.
+    bool IsPlaceholder() const { return placeholder; }
 
 protected:
     void readProperties(std::istream& aLibFile);
@@ -299,4 +301,5 @@ protected:
     IDF3::COMP_KIND compType;
     int refNum;
     PROPERTY_MAP props;
+    bool placeholder = false;
 };

@@ -224,6 +224,7 @@ void IDF3_COMP_OUTLINE::resetOutline() {
     props.clear();
     compType = IDF3::COMP_INVALID;
     refNum = 0;
+    placeholder = false;
 }
 
 bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string& aGeomName,
@@ -261,6 +262,7 @@ bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string& aGeomName,
         }
 
         outlines.push_back(std::move(star));
+        placeholder = true;
     } catch (const std::bad_alloc&) {
         resetOutline();
         return false;

@@ -59,6 +59,8 @@ private:
     void finishRun();
     // The index rules for a record whose index differs from the current loop's.
     void openLoop(int aRecordIndex);
+    // The winding warning for the loop just finished; aFinal for the section's last loop.
+    void checkWinding(bool aFinal) const;
     void addPoint(const IDF_COORD& aPoint, double aAngle);
 
     std::string fieldHeading(int aField) const {
@@ -156,14 +158,25 @@ void BOARD_OUTLINE::LOOP_READER::finishRun() {
 
     if (outline.single) return;
 
-    // A wrongly wound last loop is only worth a warning: nothing follows that depends on it.
-    if (!loops.front()->IsCounterClockwise()) {
-        IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
-                 "* WARNING: first outline is not in CCW order\n");
-    } else if (loops.size() > 1 && loops.back()->IsCounterClockwise() &&
-               !loops.back()->IsCircle()) {
-        IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
-                 "* WARNING: final cutout does not have points in CW order\n", where(), "\n");
+    checkWinding(true);
+}
+
+void BOARD_OUTLINE::LOOP_READER::checkWinding(bool aFinal) const {
+    // Only a warning: the loops stay as read, and everything that uses them (the scene
+    // builders, the writers) orients each loop itself. Real exports wind cut-outs either way.
+    const bool ccw = loop->IsCounterClockwise();
+
+    if (loopIndex == 0) {
+        if (!ccw)
+            IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
+                     "* WARNING: first outline is not in CCW order\n");
+    } else if (ccw && !loop->IsCircle()) {
+        if (aFinal)
+            IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n",
+                     "* WARNING: final cutout does not have points in CW order\n", where(), "\n");
+        else
+            IDF_WARN(READ_METHOD, "invalid IDF3 file (BOARD_OUTLINE)\n", "* WARNING: cutout ",
+                     loopIndex, " does not have points in CW order\n", where(), "\n");
     }
 }
 
@@ -193,12 +206,7 @@ void BOARD_OUTLINE::LOOP_READER::openLoop(int aRecordIndex) {
                       " section must have cutouts in numeric order from 1 onwards\n", echo(),
                       where());
 
-        const bool ccw = loop->IsCounterClockwise();
-
-        if ((loopIndex == 0 && !ccw) || (loopIndex > 0 && ccw && !loop->IsCircle()))
-            IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind, "\n",
-                      "* violation of loop point order rules by Loop Index ", loopIndex, "\n",
-                      echo(), where());
+        checkWinding(false);
     }
 
     outline.outlines.push_back(std::make_unique<IDF_OUTLINE>());

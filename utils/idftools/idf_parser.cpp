@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -100,6 +101,20 @@ bool ReadRecord(std::istream& aFile, std::string& aLine, bool& isComment, std::s
     return false;
 }
 
+void SkipByteOrderMark(std::istream& aFile) {
+    static const char mark[] = "\xEF\xBB\xBF";
+    const std::streampos start = aFile.tellg();
+    char head[3] = {0, 0, 0};
+
+    aFile.read(head, 3);
+
+    if (aFile.gcount() == 3 && std::equal(head, head + 3, mark)) return;
+
+    // Not a mark (or a file shorter than one): read from the start as it stands.
+    aFile.clear(aFile.rdstate() & ~(std::ios::eofbit | std::ios::failbit));
+    aFile.seekg(start);
+}
+
 bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
     if (aField == "3.0" || aField == "3." || aField == "3") {
         aVersion = IDF3::VERSION_3;
@@ -136,8 +151,11 @@ void IDF3_BOARD::Clear() {
     libDate.clear();
     sRefDes.clear();
     iRefDes = 0;
+    splitCounters.clear();
     brdFileVersion = 0;
     libFileVersion = 0;
+    strayLines = 0;
+    firstStrayLine = 0;
 
     noteComments.clear();
     drillComments.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ios>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -208,6 +209,9 @@ private:
     void readBrdBody(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                      bool aNoSubstituteOutlines, const std::string& aFileName);
 
+    // One warning for the lines that stood outside any section, naming the first one's line.
+    void warnStrayLines(std::istream& aBoardFile);
+
     void readLibFile(const std::string& aFileName);
     void readLibHeader(std::istream& aLibFile, IDF3::READ_STAGE* aLibState);
     void readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* aLibState, IDF3_BOARD* aBoard);
@@ -227,10 +231,17 @@ private:
     IDF3::FILE_VERSION idfVer = IDF3::VERSION_3;
     int iRefDes = 0;
     std::string sRefDes;
+    // Per designator placed on both sides, the counter from which the next free "_n" name
+    // is looked for.
+    std::map<std::string, int> splitCounters;
     std::string brdSource;
     std::string libSource;
     std::string brdDate;
     std::string libDate;
+    // Non-comment lines outside any section met by the board file reader; the first one's
+    // file position.
+    long long strayLines = 0;
+    std::streampos firstStrayLine = 0;
     int brdFileVersion = 0;
     int libFileVersion = 0;
     int userPrec = 5;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <locale>
 
@@ -125,6 +126,8 @@ void IDF3_BOARD::readBoardFile(const std::string& aFileName, bool aNoSubstituteO
     // The stream closes on every way out, the throwing ones included.
     brd.exceptions(std::ios_base::badbit);
     brd.imbue(std::locale::classic());
+    // Windows tools may open the file with a byte-order mark; it is no part of the header.
+    IDF3::PARSER::SkipByteOrderMark(brd);
 
     IDF3::READ_STAGE state = IDF3::STAGE_START;
     readBrdHeader(brd, &state);
@@ -133,13 +136,17 @@ void IDF3_BOARD::readBoardFile(const std::string& aFileName, bool aNoSubstituteO
 
 void IDF3_BOARD::readBrdBody(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState,
                              bool aNoSubstituteOutlines, const std::string& aFileName) {
+    strayLines = 0;
+
     while (*aBoardState != IDF3::STAGE_PLACEMENT && aBoardFile.good())
         readBrdSection(aBoardFile, aBoardState, aNoSubstituteOutlines);
 
     if (!aBoardFile.good()) {
         if (aBoardFile.eof() &&
-            (*aBoardState == IDF3::STAGE_OUTLINE || *aBoardState == IDF3::STAGE_PLACEMENT))
+            (*aBoardState == IDF3::STAGE_OUTLINE || *aBoardState == IDF3::STAGE_PLACEMENT)) {
+            warnStrayLines(aBoardFile);
             return;
+        }
 
         IDF_THROW("IDF3_BOARD::readBoardFile", "\n* empty IDF file: '", aFileName, "'");
     }
@@ -157,6 +164,33 @@ void IDF3_BOARD::readBrdBody(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardS
 
         IDF_WARN("IDF3_BOARD::readBoardFile", "[warning]: trailing comments after PLACEMENT\n");
     }
+
+    warnStrayLines(aBoardFile);
+}
+
+void IDF3_BOARD::warnStrayLines(std::istream& aBoardFile) {
+    if (strayLines == 0) return;
+
+    // Line numbers are counted only now, and only up to the first stray line: reading never
+    // needs them otherwise.
+    aBoardFile.clear();
+    aBoardFile.seekg(0);
+    std::streamoff remaining = firstStrayLine;
+    long long lineNumber = 1;
+    char chunk[4096];
+
+    while (remaining > 0 && aBoardFile) {
+        aBoardFile.read(chunk, std::min<std::streamoff>(remaining, sizeof(chunk)));
+        const std::streamsize got = aBoardFile.gcount();
+
+        if (got <= 0) break;
+
+        lineNumber += std::count(chunk, chunk + got, '\n');
+        remaining -= got;
+    }
+
+    IDF_WARN("IDF3_BOARD::readBoardFile", "invalid IDF file\n", "* WARNING: ", strayLines,
+             " lines outside any section were skipped (first at line ", lineNumber, ")\n");
 }
 
 void IDF3_BOARD::readBrdHeader(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState) {

@@ -15,6 +15,10 @@ namespace PARSER {
 // good before one was found; a last line without a final line feed still counts.
 bool ReadRecord(std::istream& aFile, std::string& aLine, bool& isComment, std::streampos& aPos);
 
+// Steps over a UTF-8 byte-order mark at the stream's current position (the start of a file);
+// anything else is left unread.
+void SkipByteOrderMark(std::istream& aFile);
+
 // The IDF version field of a header, compared byte for byte. False for anything else.
 bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion);
 

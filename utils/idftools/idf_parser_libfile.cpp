@@ -119,6 +119,7 @@ void IDF3_BOARD::readLibFile(const std::string& aFileName) {
 
     lib.exceptions(std::ios_base::badbit);
     lib.imbue(std::locale::classic());
+    IDF3::PARSER::SkipByteOrderMark(lib);
 
     IDF3::READ_STAGE state = IDF3::STAGE_START;
     readLibHeader(lib, &state);

@@ -1,5 +1,6 @@
 #include <climits>
 #include <iostream>
+#include <map>
 #include <new>
 
 #include "idf_error.h"
@@ -147,13 +148,50 @@ void ReadRecord3(const std::string& aLine, std::streampos aPos, IDF3::FILE_VERSI
     }
 }
 
+// A designator for a placement that cannot join the component of its own: the designator,
+// "_" and the lowest counter from 2 that names no component yet. Components are only ever
+// added while a file is read, so the search for a designator resumes where it last ended
+// (aNext), and thousands of "U?" placements stay linear.
+std::string SplitDesignator(const IDF3_BOARD::COMPONENT_MAP& aComponents,
+                            const std::string& aRefDes, int& aNext, const std::string& aLine,
+                            std::streampos aPos) {
+    for (int& counter = aNext; counter < INT_MAX; ++counter) {
+        std::string name = aRefDes + "_" + std::to_string(counter);
+
+        if (!aComponents.count(name)) return name;
+    }
+
+    PLACE_THROW(kInvalidFile, "* violation: too many placements of one designator\n", aLine, aPos);
+}
+
 // Finds or creates the component of the record's designator. The first placement of a
 // designator gives the component its position; the record's x, y and rotation become the
 // offsets from it.
-IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
-                              const std::string& aLine, std::streampos aPos) {
+IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, std::map<std::string, int>& aSplitCounters,
+                              PLACEMENT_RECORD& aRecord, const std::string& aLine,
+                              std::streampos aPos) {
     const IDF3_BOARD::COMPONENT_MAP& components = aBoard->GetComponents();
     auto it = components.find(aRecord.refdes);
+
+    // Real exports reuse a designator such as "U?" for parts on both sides (fiducials): such a
+    // placement cannot be an offset from the first one, so it becomes a component of its own.
+    // The holes of the designator stay with its first component.
+    if (it != components.end() && it->second->HasPosition() &&
+        (it->second->GetSide() != aRecord.side || it->second->GetPlacement() != aRecord.status)) {
+        const IDF3_COMPONENT& first = *it->second;
+        // The map entry starts at 2 for a designator met the first time.
+        int& next = aSplitCounters.emplace(aRecord.refdes, 2).first->second;
+        const std::string name = SplitDesignator(components, aRecord.refdes, next, aLine, aPos);
+
+        IDF_WARN(kPlaceMethod, kInvalidFile, "* WARNING: '", aRecord.refdes,
+                 "' names a component on ", IDF3::LayerText(first.GetSide()), " (",
+                 IDF3::PlacementText(first.GetPlacement()), "); this placement on ",
+                 IDF3::LayerText(aRecord.side), " (", IDF3::PlacementText(aRecord.status),
+                 ") becomes component '", name, "'\n", IDF3::LineEcho(aLine),
+                 IDF3::FilePosition(aPos), "\n");
+        aRecord.refdes = name;
+        it = components.end();
+    }
 
     if (it == components.end()) {
         std::unique_ptr<IDF3_COMPONENT> created;
@@ -186,12 +224,6 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
     component->ClearError();
 
     if (component->HasPosition()) {
-        if (component->GetSide() != aRecord.side)
-            IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: inconsistent PLACEMENT data; ",
-                      "* SIDE value has changed from ", IDF3::LayerText(component->GetSide()),
-                      " to ", IDF3::LayerText(aRecord.side), "\n", IDF3::LineEcho(aLine),
-                      IDF3::FilePosition(aPos));
-
         double x = 0.0;
         double y = 0.0;
         double rotation = 0.0;
@@ -213,13 +245,6 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, PLACEMENT_RECORD& aRecord,
         aRecord.y = 0.0;
         aRecord.rotation = 0.0;
     }
-
-    if (component->GetPlacement() != aRecord.status)
-        IDF_THROW(kPlaceMethod, kInvalidFile, "* violation: inconsistent PLACEMENT data; ",
-                  "* PLACEMENT value has changed from ",
-                  IDF3::PlacementText(component->GetPlacement()), " to ",
-                  IDF3::PlacementText(aRecord.status), "\n", IDF3::LineEcho(aLine),
-                  IDF3::FilePosition(aPos));
 
     return component;
 }
@@ -316,7 +341,7 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
         record.z *= IDF3::TNM_TO_MM;
     }
 
-    IDF3_COMPONENT* component = FileComponent(aBoard, record, line, pos);
+    IDF3_COMPONENT* component = FileComponent(aBoard, aBoard->splitCounters, record, line, pos);
 
     std::unique_ptr<IDF3_COMP_OUTLINE_DATA> data;
 

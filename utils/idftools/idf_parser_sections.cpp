@@ -129,8 +129,13 @@ void IDF3_BOARD::readBrdSection(std::istream& aBoardFile, IDF3::READ_STAGE* aBoa
 
         const SECTION_ENTRY* section = FindSection(name);
 
-        // Anything else between sections is skipped; its comments wait for the next section.
-        if (!section) continue;
+        // Anything else between sections is skipped, but counted: a lost section line would
+        // otherwise drop its whole section without a word. Its comments wait for the next one.
+        if (!section) {
+            if (strayLines++ == 0) firstStrayLine = pos;
+
+            continue;
+        }
 
         if (section->kind == SECTION_BOARD) {
             if (*aBoardState != IDF3::STAGE_HEADER) {

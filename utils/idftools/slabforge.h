@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -90,39 +91,6 @@ int PrecisionForScale(double aScale);
 // "." and ".." are resolved; nothing else in the name is expanded.
 wxString MakeOutputPath(const wxString& aInputFile);
 
-// A file that appears under its final name only when it was written completely: the data go
-// to a uniquely named file beside the target, which replaces the target on Commit. Until then
-// an existing file of the target's name is left alone; the temporary file is removed when the
-// object goes away uncommitted.
-class SAFE_OUTPUT_FILE {
-public:
-    explicit SAFE_OUTPUT_FILE(const std::string& aTargetPath);  // UTF-8 path
-    ~SAFE_OUTPUT_FILE();
-
-    SAFE_OUTPUT_FILE(const SAFE_OUTPUT_FILE&) = delete;
-    SAFE_OUTPUT_FILE& operator=(const SAFE_OUTPUT_FILE&) = delete;
-
-    // Creates the temporary file exclusively. False when it cannot be created.
-    bool Open();
-    // Valid after a successful Open.
-    std::ostream& Stream();
-    // Flushes, syncs, closes and renames. False (and the target untouched) on any failure.
-    bool Commit();
-    // Removes the temporary file, if any.
-    void Discard();
-
-    const std::string& GetTempPath() const { return tempPath; }
-
-private:
-    class FD_BUF;
-
-    std::string targetPath;
-    std::string tempPath;
-    int fd = -1;
-    std::unique_ptr<FD_BUF> buf;
-    std::unique_ptr<std::ostream> stream;
-};
-
 // Scene text (header, shapes) and the per-outline bookkeeping.
 // The WorldInfo title for a board name: " ", "/", ":" become "_"; '"' and '\' are escaped.
 std::string SceneTitle(const std::string& aBoardName);
@@ -131,12 +99,29 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
 bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,
                     bool aTopFace, double aTop, double aBottom, int aPrecision, bool aCompact);
 
+// What a scene holds, counted by the builders as they write it.
+struct SCENE_SUMMARY {
+    std::size_t components = 0;    // components with at least one shape
+    std::size_t others = 0;        // other-outline shapes
+    std::size_t holes = 0;         // drilled holes cut into the slab
+    std::size_t placeholders = 0;  // component shapes drawn as the placeholder outline
+};
+
+// The builders add to aSummary when one is given.
 // The board slab with its cut-outs and holes, centred on z = 0.
-bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut);
+bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary = nullptr);
 // One prism per placed component outline; compact: DEF once, USE for every further placement.
-bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact);
+bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
+                         SCENE_SUMMARY* aSummary = nullptr);
 // One prism per .OTHER_OUTLINE section.
-bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut);
+bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut,
+                     SCENE_SUMMARY* aSummary = nullptr);
+
+// Drilled holes (of the board and of its components) whose centre lies outside the board
+// outline's first loop; 0 when the board has no outline.
+std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard);
+// The run's closing line.
+void LogSceneSummary(const SCENE_SUMMARY& aSummary);
 
 // Places the loops (mirror on the bottom side, scale, rotate about the origin by aAngle
 // degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer.

@@ -4,12 +4,14 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "idf_helpers.h"
 #include "idf_parser.h"
 #include "slabforge.h"
 
@@ -104,6 +106,18 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         return -1;
     }
 
+    // The slab can only show holes inside the board; the others would vanish without a word.
+    const std::size_t holesOutside = CountHolesOutsideBoard(board);
+    if (holesOutside == 1)
+        wxLogMessage(
+            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
+            "the slab");
+    else if (holesOutside > 1)
+        wxLogMessage(
+            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
+            "not in the slab",
+            holesOutside);
+
     board.SetUserScale(aScale);
     board.SetUserPrecision(PrecisionForScale(aScale));
 
@@ -121,12 +135,13 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
 
     wxLogMessage("Writing file: '%s'", outName);
 
-    SAFE_OUTPUT_FILE file(outPathUtf8);
-    if (outPathUtf8.empty() || !file.Open()) {
+    SAFE_OUTPUT_FILE file(outPathUtf8, ".slabforge.wrl");
+    if (!file.Open()) {
         wxLogMessage("Could not open file: '%s'", outName);
         return -1;
     }
 
+    SCENE_SUMMARY summary;
     std::ostream& out = file.Stream();
     out.imbue(std::locale::classic());
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
@@ -134,9 +149,9 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     try {
         // A failing writer has logged its own messages; the scene is completed regardless.
         WriteSceneHeader(board, out);
-        MakeBoard(board, out);
-        MakeComponentShapes(board, out, aCompact);
-        MakeOtherShapes(board, out);
+        MakeBoard(board, out, &summary);
+        MakeComponentShapes(board, out, aCompact, &summary);
+        MakeOtherShapes(board, out, &summary);
         out << "]\n}\n";
     } catch (const std::exception& e) {
         // Out of memory on an absurd board: no scene rather than a crash or half a file.
@@ -149,6 +164,10 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         wxLogMessage("Could not write file: '%s'", outName);
         return -1;
     }
+
+    wxLogMessage("Scene written to '%s'", outPath);
+    summary.holes -= std::min(summary.holes, holesOutside);
+    LogSceneSummary(summary);
     return 0;
 }
 

@@ -117,7 +117,7 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
     return true;
 }
 
-bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut) {
+bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
     VRML_LAYER layer;
 
     if (aBoard.CountBoardLoops() == 0) {
@@ -143,11 +143,14 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
     // the layer refuses is named rather than silently left out of the slab.
     auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
-        if (!layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
-                             true, false))
+        if (layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
+                            true, false)) {
+            if (aSummary) ++aSummary->holes;
+        } else {
             wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
                          aDrill.GetDiameter(), aDrill.GetX(), aDrill.GetY(),
                          TextForLog(layer.GetError()));
+        }
     };
     for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
     for (const auto& entry : aBoard.GetComponents()) {

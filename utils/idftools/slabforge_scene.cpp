@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <iostream>
 #include <locale>
 #include <ostream>
 
@@ -77,7 +78,7 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
     object->name = "OBJECTn" + std::to_string(objectCounter);
     ++objectCounter;
 
-    if (showObjectMap) wxLogMessage("* %s = '%s'", TextForLog(object->name), TextForLog(aKey));
+    if (showObjectMap) std::cout << "* " << object->name << " = '" << TextAsUtf8(aKey) << "'\n";
 
     OUTLINE_OBJECT* result = object.get();
     aTable.emplace(aKey, std::move(object));
@@ -114,11 +115,6 @@ bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLa
         }
 
         aOut << "DEF " << aObject->name << " Transform {\n";
-        if (!aPlanar && aTop <= aBottom) {
-            // A zero-height outline: shown as a red block so that it is not lost.
-            aObject->colorIndex = 1;
-            aTop = aBottom + 5.0;
-        }
     }
 
     aObject->defined = true;

@@ -12,6 +12,11 @@ namespace {
 // Outlines thinner than this count as zero-height for -z.
 constexpr double MIN_HEIGHT = 1e-8;
 
+// A zero-height outline (test points, fiducials) is drawn as a red marker this tall (mm), in
+// both forms, so that it is neither lost nor drawn differently by -k.
+constexpr double MARKER_HEIGHT = 5.0;
+constexpr int MARKER_COLOR = 1;
+
 // The layer, the outline table and the colour cycle of one writing step.
 struct SHAPE_STEP {
     VRML_LAYER layer;
@@ -50,7 +55,8 @@ struct SHAPE_STEP {
 
 }  // namespace
 
-bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact) {
+bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
+                         SCENE_SUMMARY* aSummary) {
     SHAPE_STEP step(aBoard);
     const double s = step.scale;
     const double t = step.halfThickness;
@@ -70,6 +76,7 @@ bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCom
             side = IDF3::LAYER_INVALID;
         }
         const bool bottom = side == IDF3::LAYER_BOTTOM;
+        bool shown = false;
 
         for (const std::unique_ptr<IDF3_COMP_OUTLINE_DATA>& data : comp->GetPlacedOutlines()) {
             IDF3_COMP_OUTLINE* outline = data ? data->GetCompOutline() : nullptr;
@@ -78,11 +85,12 @@ bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCom
                 continue;
             }
 
-            const double h = outline->GetThickness();
-            if (h < MIN_HEIGHT && hideZeroHeight) {
+            const bool marker = outline->GetThickness() < MIN_HEIGHT;
+            if (marker && hideZeroHeight) {
                 step.layer.Clear();
                 continue;
             }
+            const double h = marker ? MARKER_HEIGHT : outline->GetThickness();
 
             double ox = 0.0;
             double oy = 0.0;
@@ -137,17 +145,22 @@ bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCom
 
             obj = GetColor(step.table, step.colorCounter, uid);
             obj->bottomSide = bottom;
+            if (marker) obj->colorIndex = MARKER_COLOR;
 
             WriteTriangles(aOut, obj, &step.layer, false, false, top, bot, step.precision,
                            aCompact);
             step.layer.Clear();
+            shown = true;
+            if (aSummary && outline->IsPlaceholder()) ++aSummary->placeholders;
         }
+
+        if (aSummary && shown) ++aSummary->components;
     }
 
     return allConverted;
 }
 
-bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut) {
+bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
     SHAPE_STEP step(aBoard);
     const double s = step.scale;
     const double t = step.halfThickness;
@@ -156,11 +169,12 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     for (const auto& entry : aBoard.GetOtherOutlines()) {
         const OTHER_OUTLINE* other = entry.second.get();
 
-        const double h = other->GetThickness();
-        if (h < MIN_HEIGHT && hideZeroHeight) {
+        const bool marker = other->GetThickness() < MIN_HEIGHT;
+        if (marker && hideZeroHeight) {
             step.layer.Clear();
             continue;
         }
+        const double h = marker ? MARKER_HEIGHT : other->GetThickness();
 
         OUTLINE_OBJECT* obj =
             GetColor(step.table, step.colorCounter, other->GetOutlineIdentifier());
@@ -188,9 +202,11 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut) {
         }
         step.ScaleHeights(top, bot);
         obj->bottomSide = bottom;
+        if (marker) obj->colorIndex = MARKER_COLOR;
 
         WriteTriangles(aOut, obj, &step.layer, false, false, top, bot, step.precision, false);
         step.layer.Clear();
+        if (aSummary) ++aSummary->others;
     }
 
     return allConverted;

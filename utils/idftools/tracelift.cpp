@@ -1,3 +1,4 @@
+// The entities of a drawing, turned into segments in millimetres as dxflib delivers them.
 #include "tracelift.h"
 
 #include <dxflib/dl_dxf.h>
@@ -57,15 +58,6 @@ bool AllFinite(std::initializer_list<double> aValues) {
 
 bool IsLine(double aSweep) {
     return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE;
-}
-
-// The value a reader gets back from Fixed(aValue, 3).
-double AsWrittenInThree(double aValue) {
-    std::istringstream field(tracelift::Fixed(aValue, 3));
-    field.imbue(std::locale::classic());
-    double value = aValue;
-    field >> value;
-    return value;
 }
 
 std::string Trimmed(const std::string& aText) {
@@ -149,15 +141,6 @@ bool CountsFitTheFile(const std::string& aFileName) {
 
 }  // namespace
 
-std::string tracelift::Fixed(double aValue, int aDecimals) {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.precision(aDecimals);
-    os << aValue;
-    return os.str();
-}
-
 TRACELIFT::~TRACELIFT() = default;
 
 bool TRACELIFT::LoadDrawing(const std::string& aFileName) {
@@ -181,6 +164,7 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName) {
         ok = false;
     }
 
+    FinishDrawing();
     ReportIgnored(std::cerr);
     return ok;
 }
@@ -200,29 +184,65 @@ void TRACELIFT::ignore(const char* aKind, const char* aReason) {
 }
 
 TRACELIFT::PLANE TRACELIFT::acceptEntity(const char* aKind, bool aUsesObjectCoordinates) {
-    if (blockDepth > 0) {
-        // Block definitions are only drawn where they are inserted, and inserts are not read.
-        ignore(aKind, "inside a block definition");
-        return PLANE_OTHER;
-    }
-
-    if (getAttributes().isInPaperSpace()) {
+    // Entities of a block definition count once the block is known to be used.
+    if (!defining && getAttributes().isInPaperSpace()) {
         ignore(aKind, "in paper space");
         return PLANE_OTHER;
     }
-
-    if (!aUsesObjectCoordinates) return PLANE_NORMAL;
 
     const double* dir = getExtrusion()->getDirection();
     double length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
 
     if (std::isfinite(length) && length > 0.0 && std::fabs(dir[0]) <= 1e-9 * length &&
         std::fabs(dir[1]) <= 1e-9 * length) {
+        if (!aUsesObjectCoordinates) return PLANE_NORMAL;
+
         return dir[2] > 0.0 ? PLANE_NORMAL : PLANE_MIRRORED;
     }
 
+    // World coordinates need no plane; the z values are dropped.
+    if (!aUsesObjectCoordinates) return PLANE_NORMAL;
+
     ignore(aKind, "not in the XY plane");
     return PLANE_OTHER;
+}
+
+void TRACELIFT::deliver(const char* aKind, ACTION aAction) {
+    if (!defining) {
+        aAction(*this);
+        return;
+    }
+
+    defining->actions.push_back(std::move(aAction));
+
+    if (aKind) defining->kinds.emplace_back(aKind);
+}
+
+tracelift::PLACEMENT TRACELIFT::entityMap(PLANE aPlane) const {
+    tracelift::PLACEMENT unit;
+    unit.xx = scale;
+    unit.yy = scale;
+    tracelift::PLACEMENT plane;
+
+    // Seen from below, x runs the other way.
+    if (aPlane == PLANE_MIRRORED) plane.xx = -1.0;
+
+    return unit.After(placement.After(plane));
+}
+
+void TRACELIFT::append(std::unique_ptr<IDF_EDGE> aEdge) {
+    if (!insertStack.empty()) ++placedSegments;
+
+    segments.push_back(std::move(aEdge));
+}
+
+void TRACELIFT::appendPoints(const std::vector<IDF_COORD>& aPoints) {
+    for (std::size_t i = 1; i < aPoints.size(); ++i) {
+        const IDF_COORD& a = aPoints[i - 1];
+        const IDF_COORD& b = aPoints[i];
+
+        if (a.x != b.x || a.y != b.y) append(std::make_unique<IDF_EDGE>(a, b));
+    }
 }
 
 void TRACELIFT::setVariableInt(const std::string& aName, int aValue, int /*aCode*/) {
@@ -236,13 +256,18 @@ void TRACELIFT::addLine(const DL_LineData& aData) {
     // LINE end points are world coordinates whatever the extrusion direction.
     if (acceptEntity("LINE", false) == PLANE_OTHER) return;
 
+    deliver("LINE", [aData](TRACELIFT& aT) { aT.placeLine(aData); });
+}
+
+void TRACELIFT::placeLine(const DL_LineData& aData) {
     if (!AllFinite({aData.x1, aData.y1, aData.x2, aData.y2})) {
         ignore("LINE", "invalid numbers");
         return;
     }
 
-    segments.push_back(std::make_unique<IDF_EDGE>(IDF_COORD(aData.x1 * scale, aData.y1 * scale),
-                                                  IDF_COORD(aData.x2 * scale, aData.y2 * scale)));
+    tracelift::PLACEMENT map = entityMap(PLANE_NORMAL);
+    append(
+        std::make_unique<IDF_EDGE>(map.Apply(aData.x1, aData.y1), map.Apply(aData.x2, aData.y2)));
 }
 
 void TRACELIFT::addArc(const DL_ArcData& aData) {
@@ -250,6 +275,10 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
 
     if (plane == PLANE_OTHER) return;
 
+    deliver("ARC", [aData, plane](TRACELIFT& aT) { aT.placeArc(aData, plane); });
+}
+
+void TRACELIFT::placeArc(const DL_ArcData& aData, PLANE aPlane) {
     if (!AllFinite({aData.cx, aData.cy, aData.radius, aData.angle1, aData.angle2})) {
         ignore("ARC", "invalid numbers");
         return;
@@ -261,21 +290,9 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
         return;
     }
 
-    double cx = aData.cx;
-    double a1 = aData.angle1;
-    double a2 = aData.angle2;
-
-    if (plane == PLANE_MIRRORED) {
-        // Mirrored in x: angle a becomes 180 - a and the arc runs the other way, so the
-        // counter-clockwise arc of the world runs from the image of a2 to that of a1.
-        cx = -cx;
-        a1 = 180.0 - aData.angle2;
-        a2 = 180.0 - aData.angle1;
-    }
-
     // An end angle below the start comes round in whole turns; fmod rather than a loop of
     // additions, so a huge angle cannot hang the reader.
-    double sweep = a2 - a1;
+    double sweep = aData.angle2 - aData.angle1;
 
     if (sweep < 0.0) {
         sweep = std::fmod(sweep, 360.0) + 360.0;
@@ -297,12 +314,67 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
         return;
     }
 
-    double r = aData.radius * scale;
-    IDF_COORD centre(cx * scale, aData.cy * scale);
+    placeCircularArc(entityMap(aPlane), aData.cx, aData.cy, aData.radius, aData.angle1, sweep);
+}
+
+void TRACELIFT::placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, double aCy,
+                                 double aR, double aA1, double aSweep) {
+    double k = 0.0;
+    double turn = 0.0;
+
+    if (!aMap.IsSimilarity(k, turn)) {
+        // Scaled unevenly: an elliptical arc.
+        double t0 = aA1 * PI / 180.0;
+        placeConic(aMap, IDF_COORD(aCx, aCy), IDF_COORD(aR, 0.0), IDF_COORD(0.0, aR), t0,
+                   t0 + aSweep * PI / 180.0);
+        return;
+    }
+
+    IDF_COORD centre = aMap.Apply(aCx, aCy);
+    double r = aR * k;
+
+    if (std::fabs(aSweep - 360.0) < IDF3::MIN_ANGLE) {
+        append(std::make_unique<IDF_EDGE>(centre, IDF_COORD(centre.x + r, centre.y), 360.0, true));
+        return;
+    }
+
+    // Mirrored, the arc runs from the image of its end angle to that of its start.
+    double a1 = aMap.Determinant() > 0.0 ? aA1 + turn : turn - (aA1 + aSweep);
     double a1Rad = a1 * PI / 180.0;
     IDF_COORD start(centre.x + r * std::cos(a1Rad), centre.y + r * std::sin(a1Rad));
 
-    segments.push_back(std::make_unique<IDF_EDGE>(centre, start, sweep, true));
+    append(std::make_unique<IDF_EDGE>(centre, start, aSweep, true));
+}
+
+void TRACELIFT::placeConic(const tracelift::PLACEMENT& aMap, const IDF_COORD& aCentre,
+                           const IDF_COORD& aU, const IDF_COORD& aV, double aT0, double aT1) {
+    IDF_COORD c = aMap.Apply(aCentre.x, aCentre.y);
+    IDF_COORD u = aMap.ApplyLinear(aU.x, aU.y);
+    IDF_COORD v = aMap.ApplyLinear(aV.x, aV.y);
+    double ru = std::hypot(u.x, u.y);
+    double rv = std::hypot(v.x, v.y);
+    double dot = u.x * v.x + u.y * v.y;
+    double cross = u.x * v.y - u.y * v.x;
+
+    if (!(ru > 0.0) || !(rv > 0.0) || !std::isfinite(ru) || !std::isfinite(rv)) return;
+
+    if (std::fabs(ru - rv) <= 1e-9 * ru && std::fabs(dot) <= 1e-9 * ru * rv) {
+        // A circle after all: kept as an arc.
+        double sense = cross > 0.0 ? 1.0 : -1.0;
+        double sweep = (aT1 - aT0) * 180.0 / PI;
+
+        if (std::fabs(std::fabs(sweep) - 360.0) < IDF3::MIN_ANGLE) {
+            append(std::make_unique<IDF_EDGE>(c, IDF_COORD(c.x + ru, c.y), 360.0, true));
+            return;
+        }
+
+        double a1 = std::atan2(u.y, u.x) + sense * aT0;
+        IDF_COORD start(c.x + ru * std::cos(a1), c.y + ru * std::sin(a1));
+        append(std::make_unique<IDF_EDGE>(c, start, sense * sweep, true));
+        return;
+    }
+
+    appendPoints(tracelift::FlattenConic(c, u, v, aT0, aT1));
 }
 
 void TRACELIFT::addCircle(const DL_CircleData& aData) {
@@ -310,6 +382,10 @@ void TRACELIFT::addCircle(const DL_CircleData& aData) {
 
     if (plane == PLANE_OTHER) return;
 
+    deliver("CIRCLE", [aData, plane](TRACELIFT& aT) { aT.placeCircle(aData, plane); });
+}
+
+void TRACELIFT::placeCircle(const DL_CircleData& aData, PLANE aPlane) {
     if (!AllFinite({aData.cx, aData.cy, aData.radius})) {
         ignore("CIRCLE", "invalid numbers");
         return;
@@ -321,54 +397,113 @@ void TRACELIFT::addCircle(const DL_CircleData& aData) {
         return;
     }
 
-    double cx = plane == PLANE_MIRRORED ? -aData.cx : aData.cx;
-    double r = aData.radius * scale;
-    IDF_COORD centre(cx * scale, aData.cy * scale);
+    placeCircularArc(entityMap(aPlane), aData.cx, aData.cy, aData.radius, 0.0, 360.0);
+}
 
-    segments.push_back(
-        std::make_unique<IDF_EDGE>(centre, IDF_COORD(centre.x + r, centre.y), 360.0, true));
+void TRACELIFT::addEllipse(const DL_EllipseData& aData) {
+    // Centre and axis are world coordinates; the extrusion only says which way the minor axis
+    // turns from the major one.
+    PLANE plane = acceptEntity("ELLIPSE", true);
+
+    if (plane == PLANE_OTHER) return;
+
+    deliver("ELLIPSE", [aData, plane](TRACELIFT& aT) { aT.placeEllipse(aData, plane); });
+}
+
+void TRACELIFT::placeEllipse(const DL_EllipseData& aData, PLANE aPlane) {
+    if (!AllFinite(
+            {aData.cx, aData.cy, aData.mx, aData.my, aData.ratio, aData.angle1, aData.angle2})) {
+        ignore("ELLIPSE", "invalid numbers");
+        return;
+    }
+
+    if (!(aData.ratio > 0.0) || (aData.mx == 0.0 && aData.my == 0.0)) {
+        ignore("ELLIPSE", "no size");
+        return;
+    }
+
+    const double turn = 2.0 * PI;
+    double sweep = aData.angle2 - aData.angle1;
+
+    if (sweep <= 0.0) sweep = std::fmod(sweep, turn) + turn;
+
+    if (sweep > turn + 1e-9) sweep = std::fmod(sweep, turn);
+
+    if (std::fabs(sweep - turn) < 1e-9) sweep = turn;
+
+    if (!(sweep > 1e-9)) {
+        ignore("ELLIPSE", "zero sweep");
+        return;
+    }
+
+    double side = aPlane == PLANE_MIRRORED ? -1.0 : 1.0;
+    IDF_COORD minor(-side * aData.my * aData.ratio, side * aData.mx * aData.ratio);
+
+    placeConic(entityMap(PLANE_NORMAL), IDF_COORD(aData.cx, aData.cy),
+               IDF_COORD(aData.mx, aData.my), minor, aData.angle1, aData.angle1 + sweep);
 }
 
 void TRACELIFT::addPolyline(const DL_PolylineData& aData) {
-    polylineOpen = true;
-    vertexState = 0;
-    polylineFlags = aData.flags;
-    polylineMirrored = false;
-    lastBulge = 0.0;
+    PLANE plane = PLANE_OTHER;
 
     if (aData.flags & POLYLINE_MESH) {
         // Mesh vertices are faces and grid points, not the edges of an outline.
         ignore("POLYLINE", "mesh");
-        return;
+    } else {
+        // 3D polylines hold world coordinates; 2D ones are in the entity's own plane.
+        plane = acceptEntity("POLYLINE", !(aData.flags & POLYLINE_3D));
     }
 
-    // 3D polylines hold world coordinates; 2D ones are in the entity's own plane.
-    PLANE plane = acceptEntity("POLYLINE", !(aData.flags & POLYLINE_3D));
-
-    if (plane == PLANE_OTHER) return;
-
-    polylineMirrored = plane == PLANE_MIRRORED;
-    vertexState = 1;
+    deliver(plane == PLANE_OTHER ? nullptr : "POLYLINE",
+            [aData, plane](TRACELIFT& aT) { aT.placePolyline(aData, plane); });
 }
 
-IDF_COORD TRACELIFT::vertexPoint(const DL_VertexData& aData) const {
-    double x = polylineMirrored ? -aData.x : aData.x;
-    return IDF_COORD(x * scale, aData.y * scale);
+void TRACELIFT::placePolyline(const DL_PolylineData& aData, PLANE aPlane) {
+    polylineOpen = true;
+    polylineFlags = aData.flags;
+    polylinePlane = aPlane;
+    lastBulge = 0.0;
+    vertexState = aPlane == PLANE_OTHER ? 0 : 1;
 }
 
 void TRACELIFT::addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge) {
+    tracelift::PLACEMENT map = entityMap(polylinePlane);
+    IDF_COORD from = map.Apply(aFrom.x, aFrom.y);
+    IDF_COORD to = map.Apply(aTo.x, aTo.y);
+
     if (std::fabs(aBulge) < MIN_BULGE) {
-        segments.push_back(std::make_unique<IDF_EDGE>(aFrom, aTo));
+        append(std::make_unique<IDF_EDGE>(from, to));
         return;
     }
 
     double bulge = std::max(-MAX_BULGE, std::min(MAX_BULGE, aBulge));
     double sweep = std::atan(bulge) * 720.0 / PI;
+    double k = 0.0;
+    double turn = 0.0;
 
-    segments.push_back(std::make_unique<IDF_EDGE>(aFrom, aTo, sweep, false));
+    if (map.IsSimilarity(k, turn)) {
+        // Mirroring reverses the sense in which a bulge turns.
+        append(
+            std::make_unique<IDF_EDGE>(from, to, map.Determinant() > 0.0 ? sweep : -sweep, false));
+        return;
+    }
+
+    // Scaled unevenly: the arc's ellipse, ending exactly on the vertices.
+    IDF_EDGE arc(aFrom, aTo, sweep, false);
+    double t0 = arc.startAngle * PI / 180.0;
+    std::vector<IDF_COORD> points = tracelift::FlattenConic(
+        map.Apply(arc.centre.x, arc.centre.y), map.ApplyLinear(arc.radius, 0.0),
+        map.ApplyLinear(0.0, arc.radius), t0, t0 + sweep * PI / 180.0);
+    points.front() = from;
+    points.back() = to;
+    appendPoints(points);
 }
 
 void TRACELIFT::addVertex(const DL_VertexData& aData) {
+    deliver(nullptr, [aData](TRACELIFT& aT) { aT.placeVertex(aData); });
+}
+
+void TRACELIFT::placeVertex(const DL_VertexData& aData) {
     if (vertexState == 0) return;
 
     if (!AllFinite({aData.x, aData.y, aData.bulge})) {
@@ -377,25 +512,27 @@ void TRACELIFT::addVertex(const DL_VertexData& aData) {
         return;
     }
 
-    IDF_COORD point = vertexPoint(aData);
-    // Mirroring reverses the sense in which a bulge turns.
-    double bulge = polylineMirrored ? -aData.bulge : aData.bulge;
+    IDF_COORD point(aData.x, aData.y);
 
     if (vertexState == 1) {
         firstVertex = point;
         lastVertex = point;
-        firstBulge = bulge;
-        lastBulge = bulge;
+        firstBulge = aData.bulge;
+        lastBulge = aData.bulge;
         vertexState = 2;
         return;
     }
 
     addEdge(lastVertex, point, lastBulge);
     lastVertex = point;
-    lastBulge = bulge;
+    lastBulge = aData.bulge;
 }
 
 void TRACELIFT::endEntity() {
+    deliver(nullptr, [](TRACELIFT& aT) { aT.placeEnd(); });
+}
+
+void TRACELIFT::placeEnd() {
     if (polylineOpen && vertexState == 2 && (polylineFlags & POLYLINE_CLOSED)) {
         addEdge(lastVertex, firstVertex, lastBulge);
     }
@@ -403,16 +540,14 @@ void TRACELIFT::endEntity() {
     polylineOpen = false;
     vertexState = 0;
     polylineFlags = 0;
-    polylineMirrored = false;
+    polylinePlane = PLANE_NORMAL;
     lastBulge = 0.0;
-}
 
-void TRACELIFT::addBlock(const DL_BlockData& /*aData*/) {
-    ++blockDepth;
-}
-
-void TRACELIFT::endBlock() {
-    if (blockDepth > 0) --blockDepth;
+    if (spline.open) {
+        SPLINE_STATE done = std::move(spline);
+        spline = SPLINE_STATE();
+        placeSpline(done, splinePlane);
+    }
 }
 
 void TRACELIFT::addPoint(const DL_PointData&) {
@@ -423,15 +558,6 @@ void TRACELIFT::addXLine(const DL_XLineData&) {
 }
 void TRACELIFT::addRay(const DL_RayData&) {
     ignore("RAY");
-}
-void TRACELIFT::addEllipse(const DL_EllipseData&) {
-    ignore("ELLIPSE");
-}
-void TRACELIFT::addSpline(const DL_SplineData&) {
-    ignore("SPLINE");
-}
-void TRACELIFT::addInsert(const DL_InsertData&) {
-    ignore("INSERT");
 }
 void TRACELIFT::addTrace(const DL_TraceData&) {
     ignore("TRACE");
@@ -483,109 +609,4 @@ void TRACELIFT::addHatch(const DL_HatchData&) {
 }
 void TRACELIFT::addImage(const DL_ImageData&) {
     ignore("IMAGE");
-}
-
-double TRACELIFT::toThou(double aValue) const {
-    // Declared drawings are in millimetres by now; an undeclared one is in the answered inches.
-    return declaredUnit ? aValue / 0.0254 : aValue * 1000.0;
-}
-
-bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
-    if (segments.empty()) {
-        std::cerr << "* TRACELIFT: empty outline\n";
-        return false;
-    }
-
-    IDF_OUTLINE outline;
-    IDF3::AssembleOutline(segments, outline);
-
-    if (outline.empty()) {
-        std::cerr << "* TRACELIFT: no closed outline can be made from the drawing\n";
-        return false;
-    }
-
-    if (outline.size() == 1 && !outline.front()->IsFullCircle()) {
-        std::cerr << "* TRACELIFT: no closed outline can be made from the drawing\n";
-        return false;
-    }
-
-    // Near the top of the range of double, a coordinate in thou is infinite and would be
-    // written as "inf", which no reader takes.
-    if (aInch) {
-        for (const IDF_EDGE* edge : outline) {
-            for (const IDF_COORD& p : {edge->start, edge->end}) {
-                if (!std::isfinite(toThou(p.x)) || !std::isfinite(toThou(p.y))) {
-                    std::cerr << "* TRACELIFT: the outline is too large to be written in thou\n";
-                    return false;
-                }
-            }
-        }
-    }
-
-    const char label = outline.IsCounterClockwise() ? '0' : '1';
-    int record = 0;
-
-    auto point = [&](const IDF_COORD& aPoint) {
-        std::string text;
-
-        if (aInch) {
-            text =
-                tracelift::ThouText(toThou(aPoint.x)) + " " + tracelift::ThouText(toThou(aPoint.y));
-        } else {
-            int decimals = record < 2 ? 3 : 5;
-            text =
-                tracelift::Fixed(aPoint.x, decimals) + " " + tracelift::Fixed(aPoint.y, decimals);
-        }
-
-        ++record;
-        return text;
-    };
-
-    std::ostringstream records;
-    records.imbue(std::locale::classic());
-
-    auto write = [&](const IDF_COORD& aPoint, const std::string& aAngle) {
-        records << label << " " << point(aPoint) << " " << aAngle << "\n";
-    };
-
-    auto angleOf = [](const IDF_EDGE& aEdge) {
-        return IsLine(aEdge.sweep) ? std::string("0") : tracelift::Fixed(aEdge.sweep, 2);
-    };
-
-    if (outline.size() == 1) {
-        write(outline.front()->start, "0");
-        write(outline.front()->end, "360");
-    } else {
-        // Removes the residual gap, so the last point written repeats the first exactly.
-        outline.back()->end = outline.front()->start;
-
-        bool first = true;
-        const IDF_EDGE* closing = outline.back();
-
-        for (const IDF_EDGE* edge : outline) {
-            if (first) {
-                write(edge->start, "0");
-                first = false;
-            }
-
-            if (edge == closing && !aInch) {
-                // The first point went out in three decimals; the closing record, in five,
-                // must name that very point, or the reader finds the loop open.
-                IDF_COORD end = edge->end;
-                end.x = AsWrittenInThree(end.x);
-                end.y = AsWrittenInThree(end.y);
-                write(end, angleOf(*edge));
-            } else {
-                write(edge->end, angleOf(*edge));
-            }
-        }
-    }
-
-    aFile << records.str();
-
-    if (!segments.empty()) {
-        std::cerr << "[INFO] " << segments.size() << " segments not part of the outline\n";
-    }
-
-    return true;
 }

@@ -2,16 +2,60 @@
 
 #include <dxflib/dl_creationadapter.h>
 
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "idf_common.h"
 
-// Collects the lines, arcs, circles and polyline edges of a DXF drawing (in millimetres where
-// the drawing declares its unit) and writes them as the loop records of one closed outline.
+namespace tracelift {
+
+// An affine map of the drawing plane: x' = xx x + xy y + dx, y' = yx x + yy y + dy.
+struct PLACEMENT {
+    double xx = 1.0, xy = 0.0, yx = 0.0, yy = 1.0, dx = 0.0, dy = 0.0;
+
+    IDF_COORD Apply(double aX, double aY) const;
+    // The vector (aX, aY) mapped without the shift.
+    IDF_COORD ApplyLinear(double aX, double aY) const;
+    // This map applied after aInner.
+    PLACEMENT After(const PLACEMENT& aInner) const;
+    double Determinant() const { return xx * yy - xy * yx; }
+    // A rotation and uniform scale, mirrored or not: circles stay circles. aScale is the factor,
+    // aRotation (degrees) the direction the x axis is turned to.
+    bool IsSimilarity(double& aScale, double& aRotation) const;
+};
+
+// Points along the curve c + u cos t + v sin t from aT0 to aT1 (radians), no farther than
+// the curve tolerance from it, at most MAX_CURVE_SEGMENTS segments; the first and last points
+// are the curve's ends.
+std::vector<IDF_COORD> FlattenConic(const IDF_COORD& aCentre, const IDF_COORD& aU,
+                                    const IDF_COORD& aV, double aT0, double aT1);
+
+// A NURBS curve of aDegree through its control points (x, y, weight) and knots, flattened the
+// same way; empty when the data do not describe a curve.
+struct SPLINE_POINT {
+    double x, y, w;
+};
+std::vector<IDF_COORD> FlattenSpline(int aDegree, const std::vector<SPLINE_POINT>& aControl,
+                                     const std::vector<double>& aKnots);
+
+// A smooth curve through every fit point (closed when aClosed), flattened the same way.
+std::vector<IDF_COORD> FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed);
+
+// Curves are drawn as straight segments no farther than this from them (mm), at most this
+// many per entity.
+constexpr double CURVE_TOLERANCE = 0.005;
+constexpr int MAX_CURVE_SEGMENTS = 10000;
+
+}  // namespace tracelift
+
+// Collects the lines, arcs, circles, ellipses, splines and polyline edges of a DXF drawing and
+// of the blocks it inserts (in millimetres where the drawing declares its unit) and writes them
+// as the loop records of the closed outline of largest area.
 class TRACELIFT : public DL_CreationAdapter {
 public:
     using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
@@ -25,27 +69,35 @@ public:
     // that were left out are then reported on std::cerr, one line per kind.
     bool LoadDrawing(const std::string& aFileName);
 
-    // Assembles the pool into one loop and writes its records; false (with a message on
-    // std::cerr, nothing written) when no closed outline can be made. aInch writes thou.
+    // Assembles the pool into one loop and writes its records; false (with a message on aErr,
+    // nothing written) when no closed outline can be made. aInch writes thou.
+    bool WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr);
     bool WriteLoop(std::ostream& aFile, bool aInch);
+
+    // Places the inserts that named a block not yet defined and counts the entities of blocks
+    // never inserted; LoadDrawing and WriteLoop call it, once is enough.
+    void FinishDrawing();
 
     void addLine(const DL_LineData& aData) override;
     void addArc(const DL_ArcData& aData) override;
     void addCircle(const DL_CircleData& aData) override;
     void addPolyline(const DL_PolylineData& aData) override;
     void addVertex(const DL_VertexData& aData) override;
+    void addEllipse(const DL_EllipseData& aData) override;
+    void addSpline(const DL_SplineData& aData) override;
+    void addControlPoint(const DL_ControlPointData& aData) override;
+    void addFitPoint(const DL_FitPointData& aData) override;
+    void addKnot(const DL_KnotData& aData) override;
+    void addBlock(const DL_BlockData& aData) override;
+    void endBlock() override;
+    void addInsert(const DL_InsertData& aData) override;
     void endEntity() override;
     void setVariableInt(const std::string& aName, int aValue, int aCode) override;
 
     // Everything else is not outline geometry; these only count what is left out.
-    void addBlock(const DL_BlockData& aData) override;
-    void endBlock() override;
     void addPoint(const DL_PointData& aData) override;
     void addXLine(const DL_XLineData& aData) override;
     void addRay(const DL_RayData& aData) override;
-    void addEllipse(const DL_EllipseData& aData) override;
-    void addSpline(const DL_SplineData& aData) override;
-    void addInsert(const DL_InsertData& aData) override;
     void addTrace(const DL_TraceData& aData) override;
     void add3dFace(const DL_3dFaceData& aData) override;
     void addSolid(const DL_SolidData& aData) override;
@@ -74,30 +126,95 @@ public:
     // One "[INFO] " line per entry of GetIgnored().
     void ReportIgnored(std::ostream& aStream) const;
 
+    // Blocks are nested at most this deep.
+    static constexpr int MAX_BLOCK_DEPTH = 16;
+    // Inserts place at most this many copies of blocks and segments in all; a drawing past
+    // that is malformed or hostile, and its further inserts are left out and counted.
+    static constexpr std::size_t MAX_PLACED_COPIES = 100000;
+    static constexpr std::size_t MAX_PLACED_SEGMENTS = 1000000;
+
 private:
     // Where an entity lies, from dxflib's extrusion direction and the reading context.
     enum PLANE { PLANE_NORMAL, PLANE_MIRRORED, PLANE_OTHER };
 
-    // PLANE_OTHER also when the entity is to be left out for its context; it is then counted.
+    // One entity of a block definition, replayed wherever the block is inserted.
+    using ACTION = std::function<void(TRACELIFT&)>;
+
+    struct BLOCK {
+        double baseX = 0.0;
+        double baseY = 0.0;
+        std::vector<ACTION> actions;
+        std::vector<std::string> kinds;  // of the entities, for the count of what is left out
+        bool inserted = false;
+    };
+
+    struct SPLINE_STATE {
+        bool open = false;
+        int degree = 0;
+        int flags = 0;
+        std::vector<tracelift::SPLINE_POINT> control;
+        std::vector<double> knots;
+        std::vector<IDF_COORD> fit;
+    };
+
+    // PLANE_OTHER when the entity is to be left out for its context; it is then counted.
     PLANE acceptEntity(const char* aKind, bool aUsesObjectCoordinates);
+    // Runs aAction now, or keeps it in the block being defined.
+    void deliver(const char* aKind, ACTION aAction);
     void ignore(const char* aKind, const char* aReason = nullptr);
+    // Drawing coordinates of an entity in aPlane to millimetres in the world.
+    tracelift::PLACEMENT entityMap(PLANE aPlane) const;
+    void append(std::unique_ptr<IDF_EDGE> aEdge);
+    void appendPoints(const std::vector<IDF_COORD>& aPoints);
+
+    void placeLine(const DL_LineData& aData);
+    void placeArc(const DL_ArcData& aData, PLANE aPlane);
+    void placeCircle(const DL_CircleData& aData, PLANE aPlane);
+    // A circular arc in drawing coordinates, counter-clockwise from aA1 to aA1 + aSweep degrees.
+    void placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, double aCy, double aR,
+                          double aA1, double aSweep);
+    // The curve c + u cos t + v sin t (drawing coordinates, t in radians from aT0 to aT1): an
+    // arc where it is circular once placed, else straight segments.
+    void placeConic(const tracelift::PLACEMENT& aMap, const IDF_COORD& aCentre, const IDF_COORD& aU,
+                    const IDF_COORD& aV, double aT0, double aT1);
+    void placeEllipse(const DL_EllipseData& aData, PLANE aPlane);
+    void placePolyline(const DL_PolylineData& aData, PLANE aPlane);
+    void placeVertex(const DL_VertexData& aData);
+    void placeEnd();
+    void placeSpline(const SPLINE_STATE& aSpline, PLANE aPlane);
+    void placeInsert(const DL_InsertData& aData, PLANE aPlane);
     void addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge);
-    IDF_COORD vertexPoint(const DL_VertexData& aData) const;
     double toThou(double aValue) const;
+    double toMillimetres(double aValue, bool aInch) const;
 
     POOL segments;
     double scale = 1.0;
     bool polylineOpen = false;
     int vertexState = 0;
     int polylineFlags = 0;
+    // Polyline vertices in drawing coordinates; placed as each edge is made.
     IDF_COORD lastVertex;
     IDF_COORD firstVertex;
     double firstBulge = 0.0;
     // The bulge of the latest vertex shapes the edge that leaves it.
     double lastBulge = 0.0;
-    bool polylineMirrored = false;
+    PLANE polylinePlane = PLANE_NORMAL;
     bool declaredUnit = false;
+    SPLINE_STATE spline;
+    PLANE splinePlane = PLANE_NORMAL;
+
+    // Block definitions by name; the one being read, if any.
+    std::map<std::string, BLOCK> blocks;
+    BLOCK* defining = nullptr;
     int blockDepth = 0;
+    // The map of the insert being placed (identity in model space), the blocks it is inside,
+    // and what the inserts have placed so far.
+    tracelift::PLACEMENT placement;
+    std::vector<std::string> insertStack;
+    std::size_t placedCopies = 0;
+    std::size_t placedSegments = 0;
+    std::vector<std::pair<DL_InsertData, PLANE>> pendingInserts;
+    bool finished = false;
     std::map<std::string, int> ignored;
 };
 

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -5,6 +6,7 @@
 #include <locale>
 #include <sstream>
 
+#include "idf_helpers.h"
 #include "tracelift.h"
 
 namespace {
@@ -13,8 +15,12 @@ namespace {
 // line feeds (a device, a binary file) take all memory.
 constexpr std::size_t MAX_ANSWER = 1 << 20;
 
-// A whole line without its line feed; false at the end of the input, and also for a line longer
-// than MAX_ANSWER, which leaves the stream failed but not at its end.
+// No height anyone means is larger (in millimetres); beyond it the thou are "inf".
+constexpr double MAX_HEIGHT_MM = 1e6;
+
+// A whole line without its line feed (nor the carriage return before it, as a terminal or an
+// answer file from another system sends); false at the end of the input, and also for a line
+// longer than MAX_ANSWER, which leaves the stream failed but not at its end.
 bool ReadAnswer(std::istream& aIn, std::string& aAnswer) {
     aAnswer.clear();
     bool any = false;
@@ -23,7 +29,7 @@ bool ReadAnswer(std::istream& aIn, std::string& aAnswer) {
     while (aIn.get(c)) {
         any = true;
 
-        if (c == '\n') return true;
+        if (c == '\n') break;
 
         if (aAnswer.size() == MAX_ANSWER) {
             aIn.setstate(std::ios::failbit);
@@ -33,8 +39,15 @@ bool ReadAnswer(std::istream& aIn, std::string& aAnswer) {
         aAnswer.push_back(c);
     }
 
+    if (!aAnswer.empty() && aAnswer.back() == '\r') aAnswer.pop_back();
+
     // the last line may lack its line feed
     return any;
+}
+
+// A NUL byte ends every name the system passes on; an answer holding one is asked again.
+bool HasNul(const std::string& aAnswer) {
+    return aAnswer.find('\0') != std::string::npos;
 }
 
 bool NameHas(const std::string& aName, const char* aExtension) {
@@ -47,7 +60,7 @@ bool AskFileName(std::istream& aIn, std::ostream& aOut, const char* aPrompt, con
         aOut << aPrompt << std::flush;
 
         if (!ReadAnswer(aIn, aName)) return false;
-    } while (!NameHas(aName, aExtension));
+    } while (!NameHas(aName, aExtension) || HasNul(aName));
 
     return true;
 }
@@ -74,7 +87,7 @@ bool AskName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, const ch
 
         if (!ReadAnswer(aIn, aName)) return false;
 
-        if (aName.empty()) continue;
+        if (aName.empty() || HasNul(aName)) continue;
 
         if (aName.find('"') == std::string::npos) return true;
 
@@ -82,7 +95,17 @@ bool AskName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, const ch
     }
 }
 
-bool AskHeight(std::istream& aIn, std::ostream& aOut, double& aHeight) {
+// The whole answer is one number, from its first character to its last.
+bool ReadsAsNumber(const std::string& aAnswer, double& aValue) {
+    if (aAnswer.empty() || std::isspace(static_cast<unsigned char>(aAnswer[0]))) return false;
+
+    std::istringstream field(aAnswer);
+    field.imbue(std::locale::classic());
+    return (field >> aValue) && field.peek() == std::char_traits<char>::eof();
+}
+
+bool AskHeight(std::istream& aIn, std::ostream& aOut, bool aInch, double& aHeight) {
+    const double limit = aInch ? MAX_HEIGHT_MM / 25.4 : MAX_HEIGHT_MM;
     std::string answer;
 
     while (true) {
@@ -90,11 +113,10 @@ bool AskHeight(std::istream& aIn, std::ostream& aOut, double& aHeight) {
 
         if (!ReadAnswer(aIn, answer)) return false;
 
-        std::istringstream field(answer);
-        field.imbue(std::locale::classic());
         double value = 0.0;
 
-        if ((field >> value) && std::isfinite(value) && value > 0.001) {
+        if (ReadsAsNumber(answer, value) && std::isfinite(value) && value > 0.001 &&
+            value <= limit) {
             aHeight = value;
             return true;
         }
@@ -110,6 +132,9 @@ bool AskComments(std::istream& aIn, std::ostream& aOut, std::list<std::string>& 
 
     while (ReadAnswer(aIn, line)) {
         if (line.empty()) return true;
+
+        // Not a comment anyone can read back; left out like any other invalid answer.
+        if (HasNul(line)) continue;
 
         aComments.push_back(line[0] == '#' ? line : "# " + line);
     }
@@ -144,7 +169,8 @@ bool tracelift::AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& 
            AskName(aIn, aOut, aErr,
                    "* Part name: ", "[INFO] part name may not contain quotation marks\n",
                    aAnswers.partName) &&
-           AskHeight(aIn, aOut, aAnswers.height) && AskComments(aIn, aOut, aAnswers.comments) &&
+           AskHeight(aIn, aOut, aAnswers.inch, aAnswers.height) &&
+           AskComments(aIn, aOut, aAnswers.comments) &&
            AskFileName(aIn, aOut, "* File name (*.idf): ", ".idf", aAnswers.outputFile);
 }
 
@@ -201,24 +227,23 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
     // The records are collected first, so that a drawing without an outline leaves no file.
     std::ostringstream loop;
 
-    if (!drawing.WriteLoop(loop, answers.inch)) {
+    if (!drawing.WriteLoop(loop, answers.inch, aErr)) {
         aErr << "* TRACELIFT: no outline written; '" << answers.outputFile << "' not created\n";
         return 1;
     }
 
-    std::ofstream file(answers.outputFile, std::ios::out | std::ios::trunc);
+    // Written beside the target and renamed over it when complete: a failed run leaves the
+    // earlier file, and removes nothing but its own temporary file.
+    SAFE_OUTPUT_FILE file(answers.outputFile, ".tracelift.idf");
 
-    if (!file.is_open()) {
+    if (!file.Open()) {
         aErr << "* TRACELIFT: cannot create the output file '" << answers.outputFile << "'\n";
         return 1;
     }
 
-    WriteOutlineFile(file, answers, loop.str());
-    file.close();
+    WriteOutlineFile(file.Stream(), answers, loop.str());
 
-    if (file.fail()) {
-        // A truncated outline file would pass for a finished one; leave none behind.
-        std::remove(answers.outputFile.c_str());
+    if (!file.Commit()) {
         aErr << "* TRACELIFT: cannot write the output file '" << answers.outputFile << "'\n";
         return 1;
     }

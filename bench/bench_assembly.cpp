@@ -1,0 +1,209 @@
+// Outline assembly on large drawings: a board of 100,000 line segments delivered backwards
+// with a few hundred mounting holes, stubs and centre lines, and 1,000 inserts of a block of
+// 100 segments. Each drawing is written as a DXF file, read by tracelift as a user's would be,
+// and assembled; prints the best wall time of several runs for reading and for assembling.
+//
+//   bench_assembly DIR [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "tracelift.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+void Group(std::ostream& aOut, int aCode, const std::string& aValue) {
+    aOut << aCode << "\n" << aValue << "\n";
+}
+
+void Group(std::ostream& aOut, int aCode, double aValue) {
+    std::ostringstream text;
+    text.precision(17);
+    text << aValue;
+    Group(aOut, aCode, text.str());
+}
+
+void Line(std::ostream& aOut, double aX1, double aY1, double aX2, double aY2) {
+    Group(aOut, 0, "LINE");
+    Group(aOut, 8, "0");
+    Group(aOut, 10, aX1);
+    Group(aOut, 20, aY1);
+    Group(aOut, 11, aX2);
+    Group(aOut, 21, aY2);
+}
+
+void Circle(std::ostream& aOut, double aX, double aY, double aR) {
+    Group(aOut, 0, "CIRCLE");
+    Group(aOut, 8, "0");
+    Group(aOut, 10, aX);
+    Group(aOut, 20, aY);
+    Group(aOut, 40, aR);
+}
+
+void Header(std::ostream& aOut) {
+    Group(aOut, 0, "SECTION");
+    Group(aOut, 2, "HEADER");
+    Group(aOut, 9, "$INSUNITS");
+    Group(aOut, 70, "4");
+    Group(aOut, 0, "ENDSEC");
+}
+
+// n corners on a circle of radius aR around (aX, aY).
+IDF_COORD Corner(double aX, double aY, double aR, int aI, int aN) {
+    double a = 2.0 * PI * aI / aN;
+    return IDF_COORD(aX + aR * std::cos(a), aY + aR * std::sin(a));
+}
+
+void WriteLargeBoard(const std::string& aPath, int aSegments) {
+    std::ofstream out(aPath);
+    Header(out);
+    Group(out, 0, "SECTION");
+    Group(out, 2, "ENTITIES");
+
+    // Each edge against the loop, in reverse order.
+    for (int i = aSegments - 1; i >= 0; --i) {
+        IDF_COORD a = Corner(0, 0, 1000, i + 1, aSegments);
+        IDF_COORD b = Corner(0, 0, 1000, i, aSegments);
+        Line(out, a.x, a.y, b.x, b.y);
+    }
+
+    for (int i = 0; i < 300; ++i) {
+        IDF_COORD c = Corner(0, 0, 800, i, 300);
+        Circle(out, c.x, c.y, 2);
+        // A centre line across each hole and a stub touching the outline.
+        Line(out, c.x - 4, c.y, c.x + 4, c.y);
+        IDF_COORD edge = Corner(0, 0, 1000, i * (aSegments / 300), aSegments);
+        Line(out, edge.x, edge.y, edge.x * 0.95, edge.y * 0.95);
+    }
+
+    Group(out, 0, "ENDSEC");
+    Group(out, 0, "EOF");
+}
+
+void WriteInserts(const std::string& aPath, int aInserts, int aBlockSegments) {
+    std::ofstream out(aPath);
+    Header(out);
+    Group(out, 0, "SECTION");
+    Group(out, 2, "BLOCKS");
+    Group(out, 0, "BLOCK");
+    Group(out, 8, "0");
+    Group(out, 2, "PAD");
+    Group(out, 70, "0");
+    Group(out, 10, 0.0);
+    Group(out, 20, 0.0);
+
+    for (int i = 0; i < aBlockSegments; ++i) {
+        IDF_COORD a = Corner(0, 0, 4, i, aBlockSegments);
+        IDF_COORD b = Corner(0, 0, 4, i + 1, aBlockSegments);
+        Line(out, a.x, a.y, b.x, b.y);
+    }
+
+    Group(out, 0, "ENDBLK");
+    Group(out, 8, "0");
+    Group(out, 0, "ENDSEC");
+    Group(out, 0, "SECTION");
+    Group(out, 2, "ENTITIES");
+
+    for (int i = 0; i < aInserts; ++i) {
+        Group(out, 0, "INSERT");
+        Group(out, 8, "0");
+        Group(out, 2, "PAD");
+        Group(out, 10, (i % 40) * 10.0);
+        Group(out, 20, (i / 40) * 10.0);
+        // One of them a little larger: that is the outline. All of them turned.
+        Group(out, 41, i == 517 ? 1.1 : 1.0);
+        Group(out, 42, i == 517 ? 1.1 : 1.0);
+        Group(out, 50, (i % 7) * 13.0);
+    }
+
+    Group(out, 0, "ENDSEC");
+    Group(out, 0, "EOF");
+}
+
+double Best(int aRuns, const std::function<void(double&, double&)>& aRun, double& aAssemble) {
+    double bestRead = 1e300;
+    aAssemble = 1e300;
+
+    for (int r = 0; r < aRuns; ++r) {
+        double read = 0.0;
+        double assemble = 0.0;
+        aRun(read, assemble);
+        bestRead = std::min(bestRead, read);
+        aAssemble = std::min(aAssemble, assemble);
+    }
+
+    return bestRead;
+}
+
+// Reads the drawing, then assembles and writes its loop; false when no loop was written.
+bool Convert(const std::string& aPath, double& aRead, double& aAssemble, std::size_t& aRecords) {
+    using CLOCK = std::chrono::steady_clock;
+    TRACELIFT drawing;
+    std::ostringstream quiet;
+    std::streambuf* saved = std::cerr.rdbuf(quiet.rdbuf());
+    auto t0 = CLOCK::now();
+    bool read = drawing.LoadDrawing(aPath);
+    auto t1 = CLOCK::now();
+    std::ostringstream records;
+    bool written = drawing.WriteLoop(records, false, quiet);
+    auto t2 = CLOCK::now();
+    std::cerr.rdbuf(saved);
+    aRead = std::chrono::duration<double>(t1 - t0).count();
+    aAssemble = std::chrono::duration<double>(t2 - t1).count();
+    std::string text = records.str();
+    aRecords = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return read && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: bench_assembly DIR [RUNS]\n";
+        return 2;
+    }
+
+    const std::string dir = argv[1];
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string board = dir + "/assembly_100k.dxf";
+    const std::string pads = dir + "/assembly_inserts.dxf";
+    WriteLargeBoard(board, 100000);
+    WriteInserts(pads, 1000, 100);
+
+    struct DRAWING {
+        const char* name;
+        std::string path;
+        std::size_t records;
+    } drawings[] = {{"100k segments", board, 100001}, {"1000 inserts x 100", pads, 101}};
+
+    for (DRAWING& d : drawings) {
+        std::size_t records = 0;
+        bool ok = true;
+        double assemble = 0.0;
+        double read = Best(
+            runs,
+            [&](double& aRead, double& aAssemble) {
+                ok = Convert(d.path, aRead, aAssemble, records) && ok;
+            },
+            assemble);
+
+        if (!ok || records != d.records) {
+            std::cerr << "bench_assembly: " << d.name << ": " << records << " records, expected "
+                      << d.records << "\n";
+            return 1;
+        }
+
+        std::printf("%s read %.3f assemble %.3f records %zu\n", d.name, read, assemble, records);
+    }
+
+    return 0;
+}

@@ -1,0 +1,256 @@
+// The output file both programs write through: a temporary file beside the target, renamed over
+// it when complete, and removed again when the run fails or a terminating signal ends it.
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+#include "idf_helpers.h"
+
+namespace {
+
+// Temporary files that a terminating signal must not leave behind. The handler may only read
+// plain memory, so the paths are copied into fixed storage while the file is being written.
+struct PENDING_FILE {
+    volatile sig_atomic_t used;
+    char path[PATH_MAX];
+};
+
+constexpr int PENDING_SLOTS = 4;
+PENDING_FILE gPending[PENDING_SLOTS];
+
+const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+extern "C" void RemovePendingFiles(int aSignal) {
+    int savedErrno = errno;
+    for (PENDING_FILE& pending : gPending)
+        if (pending.used) ::unlink(pending.path);
+    // The handler was installed with SA_RESETHAND: the signal, blocked while this runs, is
+    // delivered again with its default action on return, so the exit status still names it.
+    ::raise(aSignal);
+    errno = savedErrno;
+}
+
+void InstallCleanupHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = RemovePendingFiles;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : CLEANUP_SIGNALS) sigaddset(&action.sa_mask, signal);
+
+    for (int signal : CLEANUP_SIGNALS) {
+        struct sigaction previous;
+        // An ignored signal stays ignored (nohup; SIGXFSZ ignored makes a write past the size
+        // limit fail, which is reported like any failed write), and a handler of the host
+        // program stays in place.
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+int RegisterPending(const std::string& aPath) {
+    if (aPath.size() >= sizeof(gPending[0].path)) return -1;
+    for (int slot = 0; slot < PENDING_SLOTS; ++slot) {
+        if (gPending[slot].used) continue;
+        std::memcpy(gPending[slot].path, aPath.c_str(), aPath.size() + 1);
+        // The path must be complete before the handler can see the slot in use.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        gPending[slot].used = 1;
+        return slot;
+    }
+    return -1;
+}
+
+// Holds the cleanup signals back while a temporary file is created and registered, so that
+// none can end the process between the two.
+class HELD_SIGNALS {
+public:
+    HELD_SIGNALS() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : CLEANUP_SIGNALS) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous);
+    }
+    ~HELD_SIGNALS() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    HELD_SIGNALS(const HELD_SIGNALS&) = delete;
+    HELD_SIGNALS& operator=(const HELD_SIGNALS&) = delete;
+
+private:
+    sigset_t previous;
+};
+
+void ReleasePending(int& aSlot) {
+    if (aSlot < 0) return;
+    gPending[aSlot].used = 0;
+    aSlot = -1;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666) & ~mask;
+}
+
+}  // namespace
+
+// Unbuffered writes would cost a system call per number; this keeps one block and reports a
+// failed write() as a failed stream, which std::ofstream would only do at close time.
+class SAFE_OUTPUT_FILE::FD_BUF : public std::streambuf {
+public:
+    explicit FD_BUF(int aFd) : fd(aFd), buffer(1 << 16) {
+        setp(buffer.data(), buffer.data() + buffer.size());
+    }
+
+protected:
+    int_type overflow(int_type aChar) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(aChar, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(aChar);
+            pbump(1);
+        }
+        return traits_type::not_eof(aChar);
+    }
+
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        if (failed) return false;
+        const char* p = pbase();
+        size_t left = static_cast<size_t>(pptr() - pbase());
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = true;
+                return false;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        setp(buffer.data(), buffer.data() + buffer.size());
+        return true;
+    }
+
+    int fd;
+    bool failed = false;
+    std::vector<char> buffer;
+};
+
+SAFE_OUTPUT_FILE::SAFE_OUTPUT_FILE(const std::string& aTargetPath, const std::string& aShortName)
+    : targetPath(aTargetPath), shortName(aShortName) {}
+
+SAFE_OUTPUT_FILE::~SAFE_OUTPUT_FILE() {
+    Discard();
+}
+
+bool SAFE_OUTPUT_FILE::Open() {
+    Discard();
+    if (targetPath.empty()) return false;
+    InstallCleanupHandlers();
+
+    // The replacement keeps what the user set on the file it replaces; a file they may not
+    // write is theirs to keep. A link at the target is replaced itself, never written through.
+    // A device, pipe or directory under the target's name is never replaced by a file.
+    mode_t mode = NewFileMode();
+    struct stat existing;
+    if (::lstat(targetPath.c_str(), &existing) == 0) {
+        if (S_ISREG(existing.st_mode)) {
+            if (::faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0) return false;
+            mode = existing.st_mode & 0777;
+        } else if (!S_ISLNK(existing.st_mode)) {
+            return false;
+        }
+    }
+
+    std::string dir = ".";
+    std::string::size_type slash = targetPath.rfind('/');
+    if (slash != std::string::npos)
+        dir = slash == 0 ? std::string("/") : targetPath.substr(0, slash);
+
+    // A name beside the target first; a short one when the target's name leaves no room.
+    const std::string candidates[] = {
+        targetPath + ".tmpXXXXXX",
+        (dir == "/" ? std::string() : dir) + "/" + shortName + ".tmpXXXXXX"};
+    for (const std::string& pattern : candidates) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        HELD_SIGNALS held;
+        int newFd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (newFd < 0) {
+            if (errno == ENAMETOOLONG) continue;
+            return false;
+        }
+        fd = newFd;
+        tempPath = name.data();
+        pendingSlot = RegisterPending(tempPath);
+        break;
+    }
+    if (fd < 0) return false;
+
+    // mkstemp makes the file private; the output should get the mode chosen above.
+    if (::fchmod(fd, mode) != 0) {
+        Discard();
+        return false;
+    }
+
+    buf = std::make_unique<FD_BUF>(fd);
+    stream = std::make_unique<std::ostream>(buf.get());
+    return true;
+}
+
+std::ostream& SAFE_OUTPUT_FILE::Stream() {
+    return *stream;
+}
+
+bool SAFE_OUTPUT_FILE::Commit() {
+    if (fd < 0 || !stream) return false;
+    stream->flush();
+    bool ok = stream->good();
+    ok = ok && ::fsync(fd) == 0;
+    int closed = ::close(fd);
+    fd = -1;
+    ok = ok && closed == 0;
+    ok = ok && std::rename(tempPath.c_str(), targetPath.c_str()) == 0;
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    // Released only after the rename: a signal in between finds no file under the old name.
+    ReleasePending(pendingSlot);
+    tempPath.clear();
+    stream.reset();
+    buf.reset();
+    return true;
+}
+
+void SAFE_OUTPUT_FILE::Discard() {
+    stream.reset();
+    buf.reset();
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (!tempPath.empty()) {
+        ::unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+    ReleasePending(pendingSlot);
+}

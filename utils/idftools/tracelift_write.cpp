@@ -1,0 +1,220 @@
+// The loop records of the assembled outline, in millimetres or thou.
+#include <cmath>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <vector>
+
+#include "tracelift.h"
+
+namespace {
+
+bool IsLine(double aSweep) {
+    return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE;
+}
+
+// The value a reader gets back from Fixed(aValue, 3).
+double AsWrittenInThree(double aValue) {
+    std::istringstream field(tracelift::Fixed(aValue, 3));
+    field.imbue(std::locale::classic());
+    double value = aValue;
+    field >> value;
+    return value;
+}
+
+constexpr double MAX_COORDINATE = 1e6;
+constexpr double NO_AREA_WIDTH = 0.001;
+
+// False when every point of the loop (arcs by their middle too) lies within NO_AREA_WIDTH of
+// one line: such a loop is no outline a reader can make a solid of.
+template <typename TO_MM>
+bool EnclosesArea(const IDF_OUTLINE& aOutline, TO_MM aToMm) {
+    std::vector<IDF_COORD> points;
+
+    if (aOutline.IsCircle()) return aToMm(aOutline.front()->radius) > NO_AREA_WIDTH;
+
+    for (const IDF_EDGE* edge : aOutline) {
+        points.emplace_back(aToMm(edge->start.x), aToMm(edge->start.y));
+
+        if (!IsLine(edge->sweep)) {
+            double mu = (edge->startAngle + 0.5 * edge->sweep) * 3.14159265358979323846 / 180.0;
+            points.emplace_back(aToMm(edge->centre.x + edge->radius * std::cos(mu)),
+                                aToMm(edge->centre.y + edge->radius * std::sin(mu)));
+        }
+    }
+
+    const IDF_COORD& a = points.front();
+    IDF_COORD b = a;
+    double far = 0.0;
+
+    for (const IDF_COORD& p : points) {
+        double d = std::hypot(p.x - a.x, p.y - a.y);
+
+        if (d > far) {
+            far = d;
+            b = p;
+        }
+    }
+
+    if (far <= NO_AREA_WIDTH) return false;
+
+    for (const IDF_COORD& p : points) {
+        double off = std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / far;
+
+        if (off > NO_AREA_WIDTH) return true;
+    }
+
+    return false;
+}
+
+}  // namespace
+
+std::string tracelift::Fixed(double aValue, int aDecimals) {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.precision(aDecimals);
+    os << aValue;
+    std::string text = os.str();
+
+    // A negative value that rounds to zero is written as zero.
+    if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+
+    return text;
+}
+
+double TRACELIFT::toThou(double aValue) const {
+    // Declared drawings are in millimetres by now; an undeclared one is in the answered inches.
+    return declaredUnit ? aValue / 0.0254 : aValue * 1000.0;
+}
+
+double TRACELIFT::toMillimetres(double aValue, bool aInch) const {
+    return !declaredUnit && aInch ? aValue * 25.4 : aValue;
+}
+
+bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
+    return WriteLoop(aFile, aInch, std::cerr);
+}
+
+bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
+    FinishDrawing();
+
+    if (segments.empty()) {
+        aErr << "* TRACELIFT: empty outline\n";
+        return false;
+    }
+
+    // Beyond this no real part lies, and the file would hold numbers of hundreds of digits.
+    for (const auto& edge : segments) {
+        for (double value : {edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->centre.x,
+                             edge->centre.y, edge->radius}) {
+            double mm = toMillimetres(value, aInch);
+
+            if (!(std::fabs(mm) <= MAX_COORDINATE)) {
+                std::ostringstream text;
+                text.imbue(std::locale::classic());
+                text << mm;
+                aErr << "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm ("
+                     << text.str() << " mm)\n";
+                return false;
+            }
+        }
+    }
+
+    IDF_OUTLINE outline;
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(segments, outline);
+
+    if (outline.empty() || (outline.size() == 1 && !outline.front()->IsFullCircle())) {
+        aErr << "* TRACELIFT: no closed outline can be made from the drawing\n";
+        return false;
+    }
+
+    if (!EnclosesArea(outline, [&](double aValue) { return toMillimetres(aValue, aInch); })) {
+        aErr << "* TRACELIFT: the outline encloses no area (all its points lie within 0.001 mm "
+                "of one line)\n";
+        return false;
+    }
+
+    if (report.gapClosed) {
+        auto mm = [&](const IDF_COORD& aPoint) {
+            return "(" + tracelift::Fixed(toMillimetres(aPoint.x, aInch), 3) + ", " +
+                   tracelift::Fixed(toMillimetres(aPoint.y, aInch), 3) + ")";
+        };
+        aErr << "* TRACELIFT: warning: nothing in the drawing is closed; the longest open chain "
+                "is closed by a straight segment across a gap of "
+             << tracelift::Fixed(toMillimetres(report.gapLength, aInch), 3) << " mm from "
+             << mm(report.gapStart) << " to " << mm(report.gapEnd) << "\n";
+    }
+
+    const char label = outline.IsCounterClockwise() ? '0' : '1';
+    int record = 0;
+
+    auto point = [&](const IDF_COORD& aPoint) {
+        std::string text;
+
+        if (aInch) {
+            text =
+                tracelift::ThouText(toThou(aPoint.x)) + " " + tracelift::ThouText(toThou(aPoint.y));
+        } else {
+            int decimals = record < 2 ? 3 : 5;
+            text =
+                tracelift::Fixed(aPoint.x, decimals) + " " + tracelift::Fixed(aPoint.y, decimals);
+        }
+
+        ++record;
+        return text;
+    };
+
+    std::ostringstream records;
+    records.imbue(std::locale::classic());
+
+    auto write = [&](const IDF_COORD& aPoint, const std::string& aAngle) {
+        records << label << " " << point(aPoint) << " " << aAngle << "\n";
+    };
+
+    auto angleOf = [](const IDF_EDGE& aEdge) {
+        return IsLine(aEdge.sweep) ? std::string("0") : tracelift::Fixed(aEdge.sweep, 2);
+    };
+
+    if (outline.size() == 1) {
+        write(outline.front()->start, "0");
+        write(outline.front()->end, "360");
+    } else {
+        // Removes the residual gap, so the last point written repeats the first exactly.
+        outline.back()->end = outline.front()->start;
+
+        bool first = true;
+        const IDF_EDGE* closing = outline.back();
+
+        for (const IDF_EDGE* edge : outline) {
+            if (first) {
+                write(edge->start, "0");
+                first = false;
+            }
+
+            if (edge == closing && !aInch) {
+                // The first point went out in three decimals; the closing record, in five,
+                // must name that very point, or the reader finds the loop open.
+                IDF_COORD end = edge->end;
+                end.x = AsWrittenInThree(end.x);
+                end.y = AsWrittenInThree(end.y);
+                write(end, angleOf(*edge));
+            } else {
+                write(edge->end, angleOf(*edge));
+            }
+        }
+    }
+
+    aFile << records.str();
+
+    if (report.unusedOutlines > 0) {
+        aErr << "[INFO] " << report.unusedOutlines
+             << " closed outlines not used (the largest is written)\n";
+    }
+
+    if (!segments.empty()) {
+        aErr << "[INFO] " << segments.size() << " segments not part of the outline\n";
+    }
+
+    return true;
+}
