@@ -204,6 +204,9 @@ const REGRESS_CASE CASES[] = {
     // A plated hole half off the board edge (a castellation): GLU's point where the hole
     // meets the edge missed the hole's own vertex by 1e-8, and the slab had a crack there.
     {"hole_across_board_edge", SLABFORGE_RUN, true, ""},
+    // The same 100 m drill twice: GLU's sweep over the two coincident circles of thousands of
+    // sides ran for hours; the repeated copy is left out of the passes.
+    {"repeated_drill_of_huge_diameter", SLABFORGE_RUN, true, ""},
 
     // A declared vertex count far beyond the file is refused before dxflib allocates it.
     {"lwpolyline_count_beyond_file", TRACELIFT_RUN, false,

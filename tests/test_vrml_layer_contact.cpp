@@ -174,3 +174,32 @@ const CONTACT_CASE kContacts[] = {
 INSTANTIATE_TEST_SUITE_P(VrmlLayerContact, Contact, ::testing::ValuesIn(kContacts), CaseName());
 
 }  // namespace
+
+namespace {
+
+// A drill repeated at the same place: the copy takes nothing more away on either path, and
+// the three passes leave it out instead of sweeping two coincident circles.
+TEST(RepeatedContour, CutOnceOnBothPaths) {
+    auto board = [](int aCopies) {
+        return CONTACT_CASE{"Drill", [aCopies](VRML_LAYER& l) {
+                                addBoard(l, 40, 30);
+                                for (int k = 0; k < aCopies; ++k)
+                                    l.AddCircle(20.0, 15.0, 2.0, true);
+                                addVias(l, 3.0, 3.0, 4, 6);
+                                addVias(l, 27.0, 3.0, 3, 6);
+                            }};
+    };
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "three passes" : "fast path");
+        OUTCOME once = tessellate(board(1), plain);
+        OUTCOME twice = tessellate(board(2), plain);
+        ASSERT_TRUE(once.ok) << once.error;
+        ASSERT_TRUE(twice.ok) << twice.error;
+
+        std::string why;
+        EXPECT_TRUE(vrml_check::IsClosedAndOriented(twice.shape, &why)) << why;
+        EXPECT_NEAR(vrml_check::Volume(twice.shape), 2.0 * once.area, 1e-9 * 2.0 * once.area);
+    }
+}
+
+}  // namespace
