@@ -149,14 +149,12 @@ bool Convert(const std::string& aPath, double& aRead, double& aAssemble, std::si
     using CLOCK = std::chrono::steady_clock;
     TRACELIFT drawing;
     std::ostringstream quiet;
-    std::streambuf* saved = std::cerr.rdbuf(quiet.rdbuf());
     auto t0 = CLOCK::now();
-    bool read = drawing.LoadDrawing(aPath);
+    bool read = drawing.LoadDrawing(aPath, quiet);
     auto t1 = CLOCK::now();
     std::ostringstream records;
     bool written = drawing.WriteLoop(records, false, quiet);
     auto t2 = CLOCK::now();
-    std::cerr.rdbuf(saved);
     aRead = std::chrono::duration<double>(t1 - t0).count();
     aAssemble = std::chrono::duration<double>(t2 - t1).count();
     std::string text = records.str();

@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
         std::string drawing =
             files.Add("drawing.dxf", std::string(reinterpret_cast<const char*>(aData), aSize));
 
-        if (!collector.LoadDrawing(drawing)) return 0;
+        std::ostringstream messages;
+        if (!collector.LoadDrawing(drawing, messages)) return 0;
     }
 
     std::ostringstream report;
@@ -113,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     // Either unit, so that the thou writer sees drawings too.
     const bool inch = (aSize & 1) != 0;
     std::ostringstream out;
-    if (!collector.WriteLoop(out, inch)) return 0;
+    std::ostringstream messages;
+    if (!collector.WriteLoop(out, inch, messages)) return 0;
 
     // What tracelift writes is a library section that slabforge must be able to read.
     // The stream stands after the section line, as the library reader leaves it.

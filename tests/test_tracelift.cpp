@@ -72,10 +72,9 @@ struct WRITTEN {
 
 WRITTEN Write(TRACELIFT& aDrawing, bool aInch) {
     std::ostringstream out;
-    testing::internal::CaptureStderr();
-    bool ok = aDrawing.WriteLoop(out, aInch);
-    std::string err = testing::internal::GetCapturedStderr();
-    return {ok, out.str(), err};
+    std::ostringstream err;
+    bool ok = aDrawing.WriteLoop(out, aInch, err);
+    return {ok, out.str(), err.str()};
 }
 
 std::vector<std::string> Lines(const std::string& aText) {
@@ -566,9 +565,9 @@ TEST(TraceliftIgnored, PaperSpaceEntitiesAreLeftOut) {
 
 TEST(TraceliftLoad, MissingDrawingFails) {
     TRACELIFT drawing;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(drawing.LoadDrawing(std::string(IDF_FIXTURES_DIR) + "/dxf/no_such_file.dxf"));
-    testing::internal::GetCapturedStderr();
+    std::ostringstream messages;
+    EXPECT_FALSE(
+        drawing.LoadDrawing(std::string(IDF_FIXTURES_DIR) + "/dxf/no_such_file.dxf", messages));
     EXPECT_TRUE(drawing.GetSegments().empty());
 }
 
@@ -579,9 +578,9 @@ TEST_P(TraceliftNotAFileTest, IsRefusedBeforeReading) {
     std::string path = *GetParam() ? std::string(GetParam()) : dir.Path();
     TRACELIFT drawing;
 
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(drawing.LoadDrawing(path));
-    std::string err = testing::internal::GetCapturedStderr();
+    std::ostringstream messages;
+    EXPECT_FALSE(drawing.LoadDrawing(path, messages));
+    std::string err = messages.str();
 
     EXPECT_EQ(err, "* TRACELIFT: '" + path + "' is not a regular file\n");
     EXPECT_TRUE(drawing.GetSegments().empty());
@@ -595,10 +594,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, TraceliftNotAFileTest, ::testing::Values("/dev/z
 
 TEST(TraceliftLoad, ReadsAFixtureAndReportsWhatItLeftOut) {
     TRACELIFT drawing;
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(
-        drawing.LoadDrawing(std::string(IDF_FIXTURES_DIR) + "/dxf/square_with_extras_r2000.dxf"));
-    std::string err = testing::internal::GetCapturedStderr();
+    std::ostringstream messages;
+    EXPECT_TRUE(drawing.LoadDrawing(
+        std::string(IDF_FIXTURES_DIR) + "/dxf/square_with_extras_r2000.dxf", messages));
+    std::string err = messages.str();
 
     // The square, the stray line, the inserted block's line and the spline's segments.
     EXPECT_GT(drawing.GetSegments().size(), 7u);
@@ -614,9 +613,8 @@ TEST(TraceliftLoad, GarbageDoesNotCrash) {
                                         "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nx\n"
                                         " 20\n\n999999\nbad\n  0\nARC\n 40\n1e999\n"));
     TRACELIFT drawing;
-    testing::internal::CaptureStderr();
-    drawing.LoadDrawing(path);
-    testing::internal::GetCapturedStderr();
+    std::ostringstream messages;
+    drawing.LoadDrawing(path, messages);
 
     for (const auto& e : drawing.GetSegments()) {
         EXPECT_TRUE(std::isfinite(e->start.x) && std::isfinite(e->end.y));
@@ -640,9 +638,9 @@ TEST_P(TraceliftDeclaredCountTest, CountBeyondTheFileIsRefused) {
                                                   "\n 10\n0\n 20\n0\n  0\nENDSEC\n  0\nEOF\n"));
     TRACELIFT drawing;
 
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(drawing.LoadDrawing(path));
-    std::string err = testing::internal::GetCapturedStderr();
+    std::ostringstream messages;
+    EXPECT_FALSE(drawing.LoadDrawing(path, messages));
+    std::string err = messages.str();
 
     EXPECT_EQ(err, std::string("* TRACELIFT: ") + c.entity + " entity declares " + c.count +
                        " items, more than the drawing holds\n");
@@ -669,9 +667,9 @@ TEST(TraceliftLoad, CountsThatFitAreRead) {
         " 10\n5\n 20\n0\n 10\n5\n 20\n5\n  0\nENDSEC\n  0\nEOF\n"));
     TRACELIFT drawing;
 
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(drawing.LoadDrawing(path));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::ostringstream messages;
+    EXPECT_TRUE(drawing.LoadDrawing(path, messages));
+    EXPECT_EQ(messages.str(), "");
     EXPECT_EQ(drawing.GetSegments().size(), 3u);
 }
 

@@ -85,7 +85,7 @@ long GroupCode(const std::string& aLine) {
 // before its items. A count larger than the file could hold is malformed input that would make
 // it reserve gigabytes, so such a drawing is refused before dxflib sees it. A file that cannot
 // be opened passes: dxflib reports that itself.
-bool CountsFitTheFile(const std::string& aFileName) {
+bool CountsFitTheFile(const std::string& aFileName, std::ostream& aErr) {
     std::ifstream file(aFileName, std::ios::binary);
 
     if (!file.is_open()) return true;
@@ -114,8 +114,8 @@ bool CountsFitTheFile(const std::string& aFileName) {
         // dxflib leaves a number it cannot read at all (a blank value line) unset, and the
         // entity would carry whatever was in memory: such a drawing is refused too.
         if (value.empty() && IsRealCode(code)) {
-            std::cerr << "* TRACELIFT: " << (entity.empty() ? "the drawing" : entity)
-                      << " has a blank number (group code " << code << ")\n";
+            aErr << "* TRACELIFT: " << (entity.empty() ? "the drawing" : entity)
+                 << " has a blank number (group code " << code << ")\n";
             return false;
         }
 
@@ -131,8 +131,8 @@ bool CountsFitTheFile(const std::string& aFileName) {
 
         if ((field >> count) && count >= 0 && count <= limit) continue;
 
-        std::cerr << "* TRACELIFT: " << entity << " entity declares " << value
-                  << " items, more than the drawing holds\n";
+        aErr << "* TRACELIFT: " << entity << " entity declares " << value
+             << " items, more than the drawing holds\n";
         return false;
     }
 
@@ -143,18 +143,18 @@ bool CountsFitTheFile(const std::string& aFileName) {
 
 TRACELIFT::~TRACELIFT() = default;
 
-bool TRACELIFT::LoadDrawing(const std::string& aFileName) {
+bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
     bool ok = false;
     struct stat info;
 
     // A device or a pipe never ends (reading /dev/zero would grow one line without bound), and
     // a directory reads as an empty drawing; only a regular file is a drawing.
     if (::stat(aFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        std::cerr << "* TRACELIFT: '" << aFileName << "' is not a regular file\n";
+        aErr << "* TRACELIFT: '" << aFileName << "' is not a regular file\n";
         return false;
     }
 
-    if (!CountsFitTheFile(aFileName)) return false;
+    if (!CountsFitTheFile(aFileName, aErr)) return false;
 
     try {
         DL_Dxf reader;
@@ -165,7 +165,7 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName) {
     }
 
     FinishDrawing();
-    ReportIgnored(std::cerr);
+    ReportIgnored(aErr);
     return ok;
 }
 

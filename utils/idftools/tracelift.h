@@ -65,14 +65,14 @@ public:
     TRACELIFT(const TRACELIFT&) = delete;
     TRACELIFT& operator=(const TRACELIFT&) = delete;
 
-    // Reads the drawing through dxflib; false when it cannot be opened or read. The entities
-    // that were left out are then reported on std::cerr, one line per kind.
-    bool LoadDrawing(const std::string& aFileName);
+    // Reads the drawing through dxflib; false (with a message on aErr where there is more to
+    // say) when it cannot be opened or read. The entities that were left out are then
+    // reported on aErr, one line per kind.
+    bool LoadDrawing(const std::string& aFileName, std::ostream& aErr);
 
     // Assembles the pool into one loop and writes its records; false (with a message on aErr,
     // nothing written) when no closed outline can be made. aInch writes thou.
     bool WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr);
-    bool WriteLoop(std::ostream& aFile, bool aInch);
 
     // Places the inserts that named a block not yet defined and counts the entities of blocks
     // never inserted; LoadDrawing and WriteLoop call it, once is enough.

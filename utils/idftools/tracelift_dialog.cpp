@@ -219,7 +219,7 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
 
     TRACELIFT drawing;
 
-    if (!drawing.LoadDrawing(answers.drawingFile)) {
+    if (!drawing.LoadDrawing(answers.drawingFile, aErr)) {
         aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
         return 1;
     }

@@ -159,10 +159,6 @@ double TRACELIFT::toMillimetres(double aValue, bool aInch) const {
     return !declaredUnit && aInch ? aValue * 25.4 : aValue;
 }
 
-bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch) {
-    return WriteLoop(aFile, aInch, std::cerr);
-}
-
 bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
     FinishDrawing();
 
