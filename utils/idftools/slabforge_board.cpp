@@ -169,7 +169,8 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSum
     const double bottom = -top;
 
     OUTLINE_OBJECT board;
-    WriteTriangles(aOut, &board, &layer, false, false, top, bottom, aBoard.GetUserPrecision(),
-                   false);
+    SHAPE_OPTIONS options;
+    options.precision = aBoard.GetUserPrecision();
+    WriteTriangles(aOut, &board, &layer, top, bottom, options);
     return true;
 }
