@@ -1,5 +1,8 @@
 #pragma once
 
+// Every outline section of the board and library files, one class per kind on a shared base
+// that owns the loops and reads and writes them.
+
 #include <cstddef>
 #include <ios>
 #include <iosfwd>

@@ -1,3 +1,6 @@
+// The .BOARD_OUTLINE section: its owner, the board thickness and its closing; the loops are
+// read by the reader all outline sections share.
+
 #include <iostream>
 #include <locale>
 

@@ -1,3 +1,6 @@
+// The .ELECTRICAL and .MECHANICAL component outlines of the library file, their properties,
+// and the placeholder that stands in for an outline the library lacks.
+
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -5,12 +8,6 @@
 
 #include "idf_error.h"
 #include "idf_outlines.h"
-
-namespace {
-
-constexpr double PI = 3.14159265358979323846;
-
-}  // namespace
 
 IDF3_COMP_OUTLINE::IDF3_COMP_OUTLINE(IDF3_OUTLINE_PARENT* aParent)
     : compType(IDF3::COMP_INVALID), refNum(0) {
@@ -250,7 +247,7 @@ bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string& aGeomName,
         IDF_COORD points[10];
 
         for (int k = 0; k < 10; ++k) {
-            const double angle = PI / 10.0 + k * PI / 5.0;
+            const double angle = M_PI / 10.0 + k * M_PI / 5.0;
             const double radius = (k % 2 == 0) ? 1.5 : 2.5;
             points[k] = IDF_COORD(radius * std::cos(angle), radius * std::sin(angle));
         }

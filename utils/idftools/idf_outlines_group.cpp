@@ -1,3 +1,5 @@
+// The .PLACE_REGION section: a region on a side, named for the group of components it holds.
+
 #include <iostream>
 #include <locale>
 

@@ -1,3 +1,6 @@
+// The .OTHER_OUTLINE and .VIA_KEEPOUT sections: outlines with a side, and for the other outline
+// an identifier and a thickness.
+
 #include <iostream>
 #include <locale>
 

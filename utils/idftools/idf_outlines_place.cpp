@@ -1,3 +1,5 @@
+// The .PLACE_OUTLINE and .PLACE_KEEPOUT sections: an area on a side with its height limit.
+
 #include <iostream>
 #include <locale>
 

@@ -1,3 +1,5 @@
+// The .ROUTE_OUTLINE and .ROUTE_KEEPOUT sections: an area on a set of routing layers.
+
 #include <iostream>
 #include <locale>
 

@@ -1,3 +1,6 @@
+// The board model's life: clearing, the user's scale and precision, the placeholder outline,
+// and finding the board and library files a reading starts from.
+
 #include "idf_parser.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// The board slab: its outline, cut-outs and holes placed into one layer, and the placing of
+// outline loops into a layer that every shape builder uses.
+
 #include <wx/log.h>
 
 #include <cmath>

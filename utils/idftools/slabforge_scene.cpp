@@ -1,3 +1,6 @@
+// The text of the VRML scene: its header, one shape per outline with its colour and its
+// placement, and the table that names each distinct outline once.
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -22,8 +25,6 @@ const double colorTable[COLOR_ROWS][12] = {
     {0.102, 1.0, 0.984, 0, 0, 0, 0.102, 1.0, 0.984, 0.9, 0.0, 0.1}};
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // The stream belongs to the caller; every writer states the number format it needs.
 void PrepareStream(std::ostream& aOut) {
@@ -96,9 +97,9 @@ bool OpenPlacement(std::ostream& aOut, const OUTLINE_OBJECT& aObject, int aPreci
          << (aObject.bottomSide ? -aObject.tz : aObject.tz) << "\n";
     if (aObject.bottomSide) {
         // A half turn about an in-plane axis: mirrors x, turns by -rotation, flips z.
-        double a = PI / 2.0 - aObject.rotation / 2.0;
+        double a = M_PI / 2.0 - aObject.rotation / 2.0;
         aOut << "rotation " << std::cos(a) << " " << std::sin(a) << " 0 " << std::setprecision(5)
-             << PI << "\n";
+             << M_PI << "\n";
     } else {
         aOut << "rotation 0 0 1 " << std::setprecision(5) << aObject.rotation << "\n";
     }

@@ -1,3 +1,6 @@
+// The prisms of the placed component outlines and of the other outlines, one writing step
+// each, apart from the slab.
+
 #include <wx/log.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The layer's VRML point and index lists, written in chunks and with their own number
+// formatting, apart from the tessellation that makes them.
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
