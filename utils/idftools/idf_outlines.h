@@ -143,6 +143,10 @@ protected:
         // The next non-blank line; a premature end, or a comment (aCommentDetail), is a
         // violation.
         std::string NextRecord(const char* aCommentDetail);
+        // The next field of the record NextRecord read last; false when it has no more.
+        bool NextField(std::string& aField) { return record.Next(aField); }
+        // Whether the field NextField took last was quoted.
+        bool FieldQuoted() const { return record.Quoted(); }
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
         [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;

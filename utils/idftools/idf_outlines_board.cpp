@@ -23,11 +23,8 @@ void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     const std::string record2 =
         frame.NextRecord("* violation: comment within .BOARD_OUTLINE section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no thickness specified\n", nullptr);
+    if (!frame.NextField(field)) frame.Violation("* violation: no thickness specified\n", nullptr);
 
     double value = 0.0;
 

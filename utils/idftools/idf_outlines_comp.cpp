@@ -40,24 +40,19 @@ void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHea
 
     const std::string record2 = frame.NextRecord("* violation: comment within section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no GEOMETRY NAME\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no GEOMETRY NAME\n", &record2);
 
     geometryName = field;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no PART NAME\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no PART NAME\n", &record2);
 
     partName = field;
 
     if (geometryName.empty() && partName.empty())
         frame.Violation("* violation: both GEOMETRY and PART names are empty\n", &record2);
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no UNIT type\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no UNIT type\n", &record2);
 
     if (IDF3::MatchToken("MM", field))
         unit = IDF3::UNIT_MM;
@@ -70,8 +65,7 @@ void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHea
             IDF3::Compose("* violation: invalid UNIT '", field, "': must be one of MM or THOU\n"),
             &record2);
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no height specified\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no height specified\n", &record2);
 
     double height = 0.0;
 

@@ -86,16 +86,13 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         const std::string record2 =
             frame.NextRecord("* violation: comment within .OTHER_OUTLINE section\n");
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
+        if (!frame.NextField(field))
             frame.Violation("* violation: no outline identifier\n", &record2);
 
         uniqueID = field;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
-            frame.Violation("* violation: no thickness\n", &record2);
+        if (!frame.NextField(field)) frame.Violation("* violation: no thickness\n", &record2);
 
         double value = 0.0;
 
@@ -105,8 +102,7 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         thickness = toMillimetres(value, aIdfVersion, METHOD);
 
         if (aIdfVersion == IDF3::VERSION_3) {
-            if (!IDF3::GetIDFString(record2, field, quoted, index))
-                frame.Violation("* violation: no board side\n", &record2);
+            if (!frame.NextField(field)) frame.Violation("* violation: no board side\n", &record2);
 
             IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
 

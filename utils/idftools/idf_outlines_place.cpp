@@ -97,10 +97,8 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within the section\n");
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
+        if (!frame.NextField(field))
             frame.Violation("* violation: no board side information\n", &record2);
 
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
@@ -111,7 +109,7 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
         side = layer;
 
-        if (IDF3::GetIDFString(record2, field, quoted, index)) {
+        if (frame.NextField(field)) {
             double height = 0.0;
 
             if (!IDF3::ParseNumber(field, height))
@@ -134,10 +132,8 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     const std::string closing = frame.NextRecord("* violation: comment within section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(closing, field, quoted, index) ||
+    if (!frame.NextField(field) ||
         !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
         frame.Fail(keepout ? "invalid .PLACE_KEEPOUT section: no .END_PLACE_KEEPOUT found"
                            : "invalid .PLACE_OUTLINE section: no .END_PLACE_OUTLINE found");

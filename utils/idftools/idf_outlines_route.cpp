@@ -58,13 +58,11 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within a section\n");
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
+        if (!frame.NextField(field))
             frame.Violation("* violation: no layers specification\n", &record2);
 
-        if (quoted)
+        if (frame.FieldQuoted())
             frame.Violation("* violation: layers specification must not be in quotes\n", &record2);
 
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
