@@ -7,6 +7,7 @@
 #include <new>
 
 #include "idf_error.h"
+#include "idf_helpers_record.h"
 #include "idf_outlines.h"
 
 IDF3_COMP_OUTLINE::IDF3_COMP_OUTLINE(IDF3_OUTLINE_PARENT* aParent)
@@ -94,33 +95,28 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
 
     if (!aLibFile.good()) return;
 
-    std::string line;
-    bool isComment = false;
-    std::streampos position = aLibFile.tellg();
+    IDF3::RECORD_READER record(aLibFile, METHOD, "", aLibFile.tellg());
 
     const auto violation = [&](const std::string& aDetail) {
         IDF_THROW(METHOD, "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
-                  aDetail, IDF3::LineEcho(line), IDF3::FilePosition(position));
+                  aDetail, record.Echo(), record.Where());
     };
 
     while (aLibFile.good()) {
-        if (!IDF3::NextIDFLine(aLibFile, line, isComment, position)) continue;
+        if (!record.ReadLine()) continue;
 
-        if (isComment) violation("* violation: comment within section\n");
+        if (record.IsComment()) violation("* violation: comment within section\n");
 
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(line, field, quoted, index))
-            violation("* violation: bad property section (no PROP)\n");
+        if (!record.Next(field)) violation("* violation: bad property section (no PROP)\n");
 
-        if (quoted) violation("* violation: PROP or .END must not be quoted\n");
+        if (record.Quoted()) violation("* violation: PROP or .END must not be quoted\n");
 
         if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
             if (aLibFile.eof()) aLibFile.clear();
 
-            aLibFile.seekg(position);
+            aLibFile.seekg(record.Position());
             return;
         }
 
@@ -130,11 +126,9 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
         std::string propName;
         std::string propValue;
 
-        if (!IDF3::GetIDFString(line, propName, quoted, index))
-            violation("* violation: no PROP name\n");
+        if (!record.Next(propName)) violation("* violation: no PROP name\n");
 
-        if (!IDF3::GetIDFString(line, propValue, quoted, index))
-            violation("* violation: no PROP value\n");
+        if (!record.Next(propValue)) violation("* violation: no PROP value\n");
 
         if (!props.emplace(propName, propValue).second)
             violation("* violation: duplicate property name \"" + propName + "\"\n");
