@@ -138,8 +138,9 @@ protected:
         // there is none, the violation aQuotedDetail with the header line when it is quoted.
         std::string SectionName(const std::string& aHeader, const char* aBlankMessage,
                                 const char* aQuotedDetail);
-        // The owner field that follows the section name; warns and falls back to UNOWNED.
-        void ReadOwner(const std::string& aHeader, IDF3::FILE_VERSION aIdfVersion);
+        // The owner field that follows the section name on its header line; warns and falls back
+        // to UNOWNED.
+        void ReadOwner(IDF3::FILE_VERSION aIdfVersion);
         // The next non-blank line; a premature end, or a comment (aCommentDetail), is a
         // violation.
         std::string NextRecord(const char* aCommentDetail);
@@ -156,7 +157,6 @@ protected:
     private:
         BOARD_OUTLINE& outline;
         IDF3::RECORD_READER record;
-        int headerIndex = 0;
     };
 
     std::string errormsg;

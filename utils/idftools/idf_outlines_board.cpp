@@ -18,7 +18,7 @@ void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     if (!IDF3::MatchToken(".BOARD_OUTLINE", name))
         frame.Violation("* violation: not a board outline\n", &aHeader);
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     const std::string record2 =
         frame.NextRecord("* violation: comment within .BOARD_OUTLINE section\n");

@@ -77,7 +77,7 @@ void GROUP_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     if (!IDF3::MatchToken(".PLACE_REGION", name)) frame.Fail("\n* BUG: not a .PLACE_REGION");
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     const std::string record2 = frame.NextRecord("* violation: comment within section\n");
     std::string field;

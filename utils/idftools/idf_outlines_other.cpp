@@ -80,7 +80,7 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
             "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
             other ? "* BUG: not an .OTHER outline\n" : "* BUG: not a .VIA_KEEPOUT outline\n"));
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     if (other) {
         const std::string record2 =

@@ -92,7 +92,7 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     if (!IDF3::MatchToken(keepout ? ".PLACE_KEEPOUT" : ".PLACE_OUTLINE", name))
         frame.Fail(keepout ? "\n* BUG: not a .PLACE_KEEPOUT" : "\n* BUG: not a .PLACE_OUTLINE");
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within the section\n");

@@ -53,7 +53,7 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         frame.Fail(keepout ? "\n* BUG: not a ROUTE KEEPOUT outline"
                            : "\n* BUG: not a ROUTE outline");
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within a section\n");
