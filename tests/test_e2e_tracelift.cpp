@@ -350,6 +350,10 @@ const DRAWING_CASE kDrawingCases[] = {
     {"MirroredArc", "mirrored_arc_r2000.dxf", "mm", 3, 1, "0", 5, 0, 15, 0, ""},
     {"TiltedCircleLeftOut", "tilted_circle_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
      "[INFO] 1 CIRCLE entities ignored (not in the XY plane)\n"},
+    {"CornerWithinAThouOfTheFirstInThou", "corner_within_a_thou_of_the_first_r2000.dxf", "in", 5, 0,
+     "0", 0, 0, 1000, 1000, ""},
+    {"CornerWithinAThouOfTheFirstMm", "corner_within_a_thou_of_the_first_r2000.dxf", "mm", 6, 0,
+     "0", 0, 0, 25.4, 25.4, ""},
     {"ExtrasReported", "square_with_extras_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
      "[INFO] 65 segments not part of the outline\n"},
 };

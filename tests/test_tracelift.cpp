@@ -189,6 +189,48 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
               "[INFO] 2 segments not part of the outline\n");
 }
 
+// A millimetre square of 25.4 whose last corner lies 0.02 mm from the first: two points in
+// millimetres, one in thou, where the reader would take the loop as closed at the fifth record.
+void SquareWithCornerNearTheFirst(TRACELIFT& aDrawing) {
+    aDrawing.setVariableInt("$INSUNITS", 4, 70);
+    aDrawing.addLine(Line(0, 0, 25.4, 0));
+    aDrawing.addLine(Line(25.4, 0, 25.4, 25.4));
+    aDrawing.addLine(Line(25.4, 25.4, 0, 25.4));
+    aDrawing.addLine(Line(0, 25.4, 0.02, 0.02));
+    aDrawing.addLine(Line(0.02, 0.02, 0, 0));
+}
+
+TEST(TraceliftWriteLoop, PointsWithinAThouOfTheFirstDoNotCloseTheLoopEarly) {
+    TRACELIFT drawing;
+    SquareWithCornerNearTheFirst(drawing);
+
+    EXPECT_EQ(Write(drawing, true).records,
+              "0 0 0 0\n"
+              "0 1000 0 0\n"
+              "0 1000 1000 0\n"
+              "0 0 1000 0\n"
+              "0 0 0 0\n");
+}
+
+TEST(TraceliftWriteLoop, PointsWithinAThouStayApartInMillimetres) {
+    TRACELIFT drawing;
+    SquareWithCornerNearTheFirst(drawing);
+
+    EXPECT_EQ(Lines(Write(drawing, false).records).size(), 6u);
+}
+
+TEST(TraceliftWriteLoop, OutlineSmallerThanAThouIsRefusedInThou) {
+    TRACELIFT drawing;
+    drawing.setVariableInt("$INSUNITS", 4, 70);
+    drawing.addCircle(Circle(5, 5, 0.003));
+
+    WRITTEN w = Write(drawing, true);
+
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.records, "");
+    EXPECT_NE(w.err.find("encloses no area in thou"), std::string::npos) << w.err;
+}
+
 struct THOU_CASE {
     const char* name;
     int insUnits;     // -1: no $INSUNITS

@@ -67,6 +67,73 @@ bool EnclosesArea(const IDF_OUTLINE& aOutline, TO_MM aToMm) {
     return false;
 }
 
+// One loop record in thou.
+struct THOU_RECORD {
+    long long x, y;
+    std::string angle;
+};
+
+bool SamePoint(const THOU_RECORD& aA, const THOU_RECORD& aB) {
+    return aA.x == aB.x && aA.y == aB.y;
+}
+
+// The area of the loop the records describe (the first repeated at the end), arcs by their
+// sweep; positive counter-clockwise.
+double ThouArea(const std::vector<THOU_RECORD>& aRecords) {
+    double area = 0.0;
+
+    for (std::size_t i = 1; i < aRecords.size(); ++i) {
+        const THOU_RECORD& p = aRecords[i - 1];
+        const THOU_RECORD& q = aRecords[i];
+        area += 0.5 * (static_cast<double>(p.x) * static_cast<double>(q.y) -
+                       static_cast<double>(q.x) * static_cast<double>(p.y));
+
+        if (q.angle == "0" || q.angle == "360") continue;
+
+        double s = std::stod(q.angle) * 3.14159265358979323846 / 180.0;
+        double chord = std::hypot(static_cast<double>(q.x - p.x), static_cast<double>(q.y - p.y));
+        double r = 0.5 * chord / std::fabs(std::sin(0.5 * s));
+        area += 0.5 * r * r * (s - std::sin(s));
+    }
+
+    return area;
+}
+
+// Points closer than a thou become one in the file: a segment between two of them is left
+// out, and a loop that comes back to its first point before its end (which the reader takes
+// as closed there) is cut at that point, keeping the part of larger area. False when nothing
+// with an area is left. aCut tells whether the loop was cut.
+bool FitToThou(std::vector<THOU_RECORD>& aRecords, bool& aCut) {
+    aCut = false;
+
+    if (aRecords.size() == 2) return !SamePoint(aRecords[0], aRecords[1]);
+
+    std::vector<THOU_RECORD> kept{aRecords.front()};
+
+    for (std::size_t i = 1; i + 1 < aRecords.size(); ++i) {
+        if (!SamePoint(aRecords[i], kept.back())) kept.push_back(aRecords[i]);
+    }
+
+    kept.push_back(aRecords.back());
+
+    while (true) {
+        std::size_t k = 1;
+
+        while (k + 1 < kept.size() && !SamePoint(kept[k], kept.front())) ++k;
+
+        if (k + 1 >= kept.size()) break;
+
+        std::vector<THOU_RECORD> before(kept.begin(), kept.begin() + static_cast<long>(k) + 1);
+        std::vector<THOU_RECORD> after(kept.begin() + static_cast<long>(k), kept.end());
+        after.front().angle = "0";
+        kept = std::fabs(ThouArea(after)) > std::fabs(ThouArea(before)) ? after : before;
+        aCut = true;
+    }
+
+    aRecords = kept;
+    return aRecords.size() >= 3 && ThouArea(aRecords) != 0.0;
+}
+
 }  // namespace
 
 std::string tracelift::Fixed(double aValue, int aDecimals) {
@@ -146,62 +213,65 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
              << mm(report.gapStart) << " to " << mm(report.gapEnd) << "\n";
     }
 
-    const char label = outline.IsCounterClockwise() ? '0' : '1';
-    int record = 0;
-
-    auto point = [&](const IDF_COORD& aPoint) {
-        std::string text;
-
-        if (aInch) {
-            text =
-                tracelift::ThouText(toThou(aPoint.x)) + " " + tracelift::ThouText(toThou(aPoint.y));
-        } else {
-            int decimals = record < 2 ? 3 : 5;
-            text =
-                tracelift::Fixed(aPoint.x, decimals) + " " + tracelift::Fixed(aPoint.y, decimals);
-        }
-
-        ++record;
-        return text;
-    };
-
-    std::ostringstream records;
-    records.imbue(std::locale::classic());
-
-    auto write = [&](const IDF_COORD& aPoint, const std::string& aAngle) {
-        records << label << " " << point(aPoint) << " " << aAngle << "\n";
-    };
+    char label = outline.IsCounterClockwise() ? '0' : '1';
 
     auto angleOf = [](const IDF_EDGE& aEdge) {
         return IsLine(aEdge.sweep) ? std::string("0") : tracelift::Fixed(aEdge.sweep, 2);
     };
 
+    // The loop's points in order, the first repeated at the end, each with the angle of the
+    // segment that ends there.
+    std::vector<std::pair<IDF_COORD, std::string>> points;
+
     if (outline.size() == 1) {
-        write(outline.front()->start, "0");
-        write(outline.front()->end, "360");
+        points.emplace_back(outline.front()->start, "0");
+        points.emplace_back(outline.front()->end, "360");
     } else {
         // Removes the residual gap, so the last point written repeats the first exactly.
         outline.back()->end = outline.front()->start;
+        points.emplace_back(outline.front()->start, "0");
 
-        bool first = true;
-        const IDF_EDGE* closing = outline.back();
+        for (const IDF_EDGE* edge : outline) points.emplace_back(edge->end, angleOf(*edge));
+    }
 
-        for (const IDF_EDGE* edge : outline) {
-            if (first) {
-                write(edge->start, "0");
-                first = false;
-            }
+    std::ostringstream records;
+    records.imbue(std::locale::classic());
 
-            if (edge == closing && !aInch) {
+    if (aInch) {
+        std::vector<THOU_RECORD> thou;
+
+        for (const auto& p : points) {
+            thou.push_back({std::stoll(tracelift::ThouText(toThou(p.first.x))),
+                            std::stoll(tracelift::ThouText(toThou(p.first.y))), p.second});
+        }
+
+        bool cut = false;
+
+        if (!FitToThou(thou, cut)) {
+            aErr << "* TRACELIFT: the outline encloses no area in thou (its points lie within "
+                    "one thou of one another)\n";
+            return false;
+        }
+
+        if (cut) label = ThouArea(thou) > 0.0 ? '0' : '1';
+
+        for (const THOU_RECORD& r : thou) {
+            records << label << " " << r.x << " " << r.y << " " << r.angle << "\n";
+        }
+    } else {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            IDF_COORD p = points[i].first;
+
+            if (i + 1 == points.size() && outline.size() > 1) {
                 // The first point went out in three decimals; the closing record, in five,
                 // must name that very point, or the reader finds the loop open.
-                IDF_COORD end = edge->end;
-                end.x = AsWrittenInThree(end.x);
-                end.y = AsWrittenInThree(end.y);
-                write(end, angleOf(*edge));
-            } else {
-                write(edge->end, angleOf(*edge));
+                p.x = AsWrittenInThree(p.x);
+                p.y = AsWrittenInThree(p.y);
             }
+
+            int decimals = i < 2 ? 3 : 5;
+            records << label << " " << tracelift::Fixed(p.x, decimals) << " "
+                    << tracelift::Fixed(p.y, decimals) << " " << points[i].second << "\n";
         }
     }
 
