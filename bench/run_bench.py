@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs the conversion bench: S, M and L boards, each converted as shipped (fast, the tiles
-shared among up to four threads; fast1 is the same on one thread), through
+shared among up to eight threads; fast1 is the same on one thread), through
 the three-pass reference (plain), and against its I/O floor (the same numbers of vertices
 and indices formatted and written, nothing else); prints times, peak memory and ratios.
 
@@ -200,7 +200,7 @@ def main():
         b = l["fast"][1] / max(1, l["contour_vertices"])
         print("  peak <= 300 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 300 else "MISSED", b))
         for name, row in results.get("defects", {}).items():
-            r = row["fast"][0] / l["fast"][0]
+            r = row["fast"][0] / row["clean"]
             ok = r <= 1.5 and row["path"] == "fast" and row.get("check", "OK").startswith("OK")
             print("  %-18s <= 1.5 x clean L, fast, same volume: %s (%.2f x, %s%s)" %
                   (name, "met" if ok else "MISSED", r, row["path"],
@@ -214,7 +214,8 @@ def run_defects(a, bench, check, data, clean):
     holes, comps = SIZES["L"]
     names = sorted(gen_board.DEFECTS) if a.defects == "all" else a.defects.split(",")
     rows = {}
-    print("\n== defect boards: L with one fault each (clean L: fast %.2f s, floor %.2f s)" %
+    print("\n== defect boards: L with one fault each (clean L: fast %.2f s, floor %.2f s;\n"
+          "   /clean: against the clean board run in turn with it)" %
           (clean["fast"][0], clean["iofloor"][0]))
     print("  %-18s %8s %8s %8s %6s %9s %9s  %s" % ("defect", "fast s", "/clean", "/floor",
                                                    "path", "peak MB", "plain s", "fast vs plain"))
@@ -225,10 +226,20 @@ def run_defects(a, bench, check, data, clean):
                             "--holes", str(holes), "--comps", str(comps), "--defect", name],
                            check=True)
         row = {}
-        log = []
-        row["fast"] = timed([bench, "fast", base + ".emn"], a.runs, log)
+        # The clean board runs in turn with the defect board, so that the ratio holds on a
+        # shared machine whose load drifts; the best of each is kept.
+        clean_emn = os.path.join(data, "L.emn")
+        best, best_clean, err = None, None, ""
+        for _ in range(a.runs):
+            secs, rss, err = timed_once([bench, "fast", base + ".emn"])
+            best = (secs, rss) if best is None else (min(best[0], secs), max(best[1], rss))
+            secs = timed_once([bench, "fast", clean_emn])[0]
+            best_clean = secs if best_clean is None else min(best_clean, secs)
+        os.remove(os.path.join(data, "L.wrl"))
+        row["fast"] = best
+        row["clean"] = best_clean
         # The converter says so when a large layer goes to the three passes.
-        row["path"] = "plain" if "large layer:" in log[-1] else "fast"
+        row["path"] = "plain" if "large layer:" in err else "fast"
         os.replace(base + ".wrl", base + ".fast.wrl")
         if not a.no_plain:
             row["plain"] = timed([bench, "plain", base + ".emn"], 1)
@@ -240,7 +251,7 @@ def run_defects(a, bench, check, data, clean):
             row["check_board"] = out[0] if out else ""
         rows[name] = row
         print("  %-18s %8.2f %8.2f %8.2f %6s %9.1f %9s  %s" %
-              (name, row["fast"][0], row["fast"][0] / clean["fast"][0],
+              (name, row["fast"][0], row["fast"][0] / row["clean"],
                row["fast"][0] / clean["iofloor"][0], row["path"], row["fast"][1] / 1e6,
                "%.1f" % row["plain"][0] if "plain" in row else "-", row.get("check", "-")))
         if "check_board" in row:

@@ -48,11 +48,12 @@ public:
     static constexpr int FAST_PATH_MIN_CONTOURS = 1000;
     // The fast path cuts the region into tiles of about this many vertices.
     static constexpr int FAST_PATH_TILE_VERTICES = 1000;
-    // The tiles are shared among this many threads (never more than the machine
-    // has, and one for a layer of few tiles): GLU is a quarter of a large board's
-    // run. Each tile's triangles are joined in tile order, so the scene is the
-    // same byte for byte with any number; SetFastPathThreads changes it.
-    static constexpr int FAST_PATH_THREADS = 4;
+    // The tiles (and the contact tests) are shared among this many threads, never
+    // more than the machine has and one for a small layer: on one thread GLU is
+    // over a third of a large board's run. Each tile's triangles are joined in
+    // tile order, so the scene is the same byte for byte with any number;
+    // SetFastPathThreads changes it.
+    static constexpr int FAST_PATH_THREADS = 8;
 
     // Process-wide choice, read by every Tesselate; the bench selects the
     // reference path with it.

@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "vrml_layer.h"
@@ -33,6 +36,50 @@ namespace vrml_layer_detail {
 void PushVertex(GLUtesselator* aTess, VP aVertex) {
     GLdouble coords[3] = {aVertex->x, aVertex->y, 0.0};
     gluTessVertex(aTess, coords, aVertex);
+}
+
+bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
+              const std::function<std::function<bool(int)>()>& aMakeWork) {
+    std::atomic<int> nextItem{0};
+    std::atomic<bool> failed{false};
+
+    auto run = [&]() {
+        try {
+            std::function<bool(int)> work = aMakeWork();
+
+            if (!work) {
+                failed = true;
+                return;
+            }
+
+            while (!failed) {
+                int item = nextItem++;
+
+                if (item >= aItems) break;
+
+                if (!work(item)) failed = true;
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+
+    unsigned hw = std::thread::hardware_concurrency();
+    int nthreads = std::min(aThreads, static_cast<int>(hw == 0 ? 1 : hw));
+    nthreads = std::min(nthreads, std::max(1, aItems / std::max(1, aItemsPerThread)));
+    std::vector<std::thread> pool;
+
+    try {
+        for (int i = 1; i < nthreads; ++i) pool.emplace_back(run);
+    } catch (const std::exception&) {
+        // Fewer threads than hoped: the others do the work.
+    }
+
+    run();
+
+    for (std::thread& th : pool) th.join();
+
+    return !failed;
 }
 
 bool FAST_TESS::Run() {

@@ -173,6 +173,15 @@ struct GRID : BUCKETS {
 // Pushes one vertex to GLU with the vertex itself as its data.
 void PushVertex(GLUtesselator* aTess, VP aVertex);
 
+// Runs work(item) for every item 0 .. aItems - 1 on up to aThreads threads (the
+// calling one among them, never more than the machine has, and one per
+// aItemsPerThread items at most), each taking the next item as it is free.
+// aMakeWork is called once on each thread and gives its work function (empty
+// when the thread cannot work). False when a call returned false, a thread
+// could not work, or memory ran out.
+bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
+              const std::function<std::function<bool(int)>()>& aMakeWork);
+
 class FAST_TESS {
 public:
     FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "vrml_layer_fast.h"
@@ -160,49 +162,76 @@ bool FAST_TESS::findContacts() {
     });
 
     size_t cells = grid.Cells();
-    long long budget = kWorkPerVertex * ne + 1000000;
-    contacts.clear();
-
-    auto touch = [&](int k1, int k2) {
-        std::pair<int, int> p(std::min(k1, k2), std::max(k1, k2));
-
-        if (contacts.empty() || contacts.back() != p) contacts.push_back(p);
-    };
+    // The work is counted before any pair is tested, so that whether a layer is
+    // too crowded does not depend on the threads.
+    long long work = 0;
 
     for (size_t cell = 0; cell < cells; ++cell) {
-        for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
-            int e1 = grid.items[i];
-            int k1 = contourOf[e1];
-            int n1 = next(e1, k1);
+        long long c = grid.End(cell) - grid.Begin(cell);
+        work += c * (c + 1) / 2;
+    }
 
-            budget -= grid.End(cell) - i;
+    if (work > kWorkPerVertex * ne + 1000000)
+        return fail("contours are crowded too closely to be checked");
 
-            if (budget < 0) return fail("contours are crowded too closely to be checked");
+    // Cells in runs of whole rows, each run's contacts apart, joined in run
+    // order. About this many cells a run: enough work to be worth handing to a
+    // thread, few enough runs per thread to share them out evenly.
+    constexpr int kCellsPerRun = 16384;
+    const int rowsPerRun = std::max(1, kCellsPerRun / grid.nx);
+    const int runs = (grid.ny + rowsPerRun - 1) / rowsPerRun;
+    std::vector<std::vector<std::pair<int, int>>> found(runs);
 
-            for (int j = i + 1; j < grid.End(cell); ++j) {
-                int e2 = grid.items[j];
-                int k2 = contourOf[e2];
-                int n2 = next(e2, k2);
+    auto testRun = [&](int aRun) {
+        std::vector<std::pair<int, int>>& out = found[aRun];
+        auto touch = [&out](int k1, int k2) {
+            std::pair<int, int> p(std::min(k1, k2), std::max(k1, k2));
 
-                if (k1 == k2 && (n1 == e2 || n2 == e1)) {
-                    // Neighbours share a vertex; they must not fold back on
-                    // each other.
-                    int shared = (n1 == e2) ? e2 : e1;
-                    const LAYER_VERTEX* v = pts[shared];
-                    const LAYER_VERTEX* p = pts[shared == e2 ? e1 : e2];
-                    const LAYER_VERTEX* q = pts[shared == e2 ? n2 : n1];
-                    double cross = orient(p, v, q);
-                    double dot = (p->x - v->x) * (q->x - v->x) + (p->y - v->y) * (q->y - v->y);
+            if (out.empty() || out.back() != p) out.push_back(p);
+        };
+        size_t first = static_cast<size_t>(aRun) * rowsPerRun * grid.nx;
+        size_t last = std::min(cells, first + static_cast<size_t>(rowsPerRun) * grid.nx);
 
-                    if (dot > 0.0 && std::fabs(cross) <= 1e-9 * dot) touch(k1, k1);
+        for (size_t cell = first; cell < last; ++cell) {
+            for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
+                int e1 = grid.items[i];
+                int k1 = contourOf[e1];
+                int n1 = next(e1, k1);
 
-                    continue;
+                for (int j = i + 1; j < grid.End(cell); ++j) {
+                    int e2 = grid.items[j];
+                    int k2 = contourOf[e2];
+                    int n2 = next(e2, k2);
+
+                    if (k1 == k2 && (n1 == e2 || n2 == e1)) {
+                        // Neighbours share a vertex; they must not fold back on
+                        // each other.
+                        int shared = (n1 == e2) ? e2 : e1;
+                        const LAYER_VERTEX* v = pts[shared];
+                        const LAYER_VERTEX* p = pts[shared == e2 ? e1 : e2];
+                        const LAYER_VERTEX* q = pts[shared == e2 ? n2 : n1];
+                        double cross = orient(p, v, q);
+                        double dot = (p->x - v->x) * (q->x - v->x) + (p->y - v->y) * (q->y - v->y);
+
+                        if (dot > 0.0 && std::fabs(cross) <= 1e-9 * dot) touch(k1, k1);
+
+                        continue;
+                    }
+
+                    if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) touch(k1, k2);
                 }
-
-                if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) touch(k1, k2);
             }
         }
-    }
+
+        return true;
+    };
+
+    if (!ShareOut(threads, runs, 4, [&]() -> std::function<bool(int)> { return testRun; }))
+        return fail("out of memory");
+
+    contacts.clear();
+
+    for (const auto& run : found) contacts.insert(contacts.end(), run.begin(), run.end());
 
     std::sort(contacts.begin(), contacts.end());
     contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());

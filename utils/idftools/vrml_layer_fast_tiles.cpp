@@ -6,10 +6,9 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
+#include <functional>
+#include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "vrml_layer_fast.h"
@@ -197,49 +196,20 @@ bool FAST_TESS::tessellateTiles() {
     int ntiles = (nxs + 1) * (nys + 1);
     tileTris.resize(ntiles);
     std::vector<char> used(edges.size(), 0);
-    std::atomic<int> nextTile{0};
-    std::atomic<bool> failed{false};
 
-    auto work = [&]() {
-        TILE_TESS tess;
+    // Tiles are independent; each tile's triangles are kept apart and joined in
+    // tile order, so the result does not depend on the threads.
+    bool done = ShareOut(threads, ntiles, 16, [&]() -> std::function<bool(int)> {
+        auto tess = std::make_shared<TILE_TESS>();
 
-        if (!tess.Get()) {
-            failed = true;
-            return;
-        }
+        if (!tess->Get()) return nullptr;
 
-        while (!failed) {
-            int t = nextTile++;
+        return [this, tess, &used](int t) {
+            return tessellateTile(tess->Get(), t, used, tileTris[t]);
+        };
+    });
 
-            if (t >= ntiles) break;
-
-            try {
-                if (!tessellateTile(tess.Get(), t, used, tileTris[t])) failed = true;
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-        }
-    };
-
-    // Tiles are independent: a few threads share them out. Each tile's
-    // triangles are kept apart and joined in tile order, so the result does not
-    // depend on the threads.
-    unsigned hw = std::thread::hardware_concurrency();
-    int nthreads = std::min(threads, static_cast<int>(hw == 0 ? 1 : hw));
-    nthreads = std::min(nthreads, std::max(1, ntiles / 16));
-    std::vector<std::thread> pool;
-
-    try {
-        for (int i = 1; i < nthreads; ++i) pool.emplace_back(work);
-    } catch (const std::exception&) {
-        // Fewer threads than hoped: the remaining ones do the work.
-    }
-
-    work();
-
-    for (std::thread& th : pool) th.join();
-
-    return failed ? fail("GLU could not tessellate a tile without new vertices") : true;
+    return done ? true : fail("GLU could not tessellate a tile without new vertices");
 }
 
 }  // namespace vrml_layer_detail
