@@ -74,6 +74,26 @@ TEST(RecordReader, QuotesPassWhereTheWordingHasNoText) {
     EXPECT_EQ(rest, "kept");
 }
 
+TEST(RecordReader, StartTakesTheFieldsOfAnotherLineAndKeepsThePosition) {
+    std::istringstream in("# note\nnext\n");
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+    ASSERT_TRUE(reader.Read());
+    std::string field;
+    ASSERT_TRUE(reader.Next(field));
+    reader.Start(".HEADER \"MCAD\"");
+    EXPECT_FALSE(reader.IsComment());
+    EXPECT_EQ(static_cast<long long>(reader.Position()), 0);
+    ASSERT_TRUE(reader.Next(field));
+    EXPECT_EQ(field, ".HEADER");
+    EXPECT_FALSE(reader.Quoted());
+    ASSERT_TRUE(reader.Next(field));
+    EXPECT_EQ(field, "MCAD");
+    EXPECT_TRUE(reader.Quoted());
+    EXPECT_FALSE(reader.Next(field));
+    ASSERT_TRUE(reader.Read());
+    EXPECT_EQ(reader.Line(), "next");
+}
+
 TEST(RecordReader, CommentsAreRecordsAndBlankLinesAreNot) {
     std::istringstream in("\n# note\n\n1 2\n");
     IDF3::RECORD_READER reader(in, METHOD.c_str());

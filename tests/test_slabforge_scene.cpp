@@ -14,6 +14,14 @@ namespace {
 
 const std::string GOLDEN_DIR = std::string(IDF_FIXTURES_DIR) + "/boards/golden/";
 
+// A prism at the given precision, placed by a Transform when compact.
+SHAPE_OPTIONS Prism(int aPrecision, bool aCompact) {
+    SHAPE_OPTIONS options;
+    options.precision = aPrecision;
+    options.compact = aCompact;
+    return options;
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,8 +157,8 @@ TEST_F(SceneTest, MissingObjectOrLayerWritesNothing) {
     VRML_LAYER layer;
     OUTLINE_OBJECT obj;
     std::ostringstream out;
-    EXPECT_FALSE(WriteTriangles(out, nullptr, &layer, false, false, 1, 0, 5, false));
-    EXPECT_FALSE(WriteTriangles(out, &obj, nullptr, false, false, 1, 0, 5, false));
+    EXPECT_FALSE(WriteTriangles(out, nullptr, &layer, 1, 0, Prism(5, false)));
+    EXPECT_FALSE(WriteTriangles(out, &obj, nullptr, 1, 0, Prism(5, false)));
     EXPECT_EQ(out.str(), "");
 }
 
@@ -159,7 +167,7 @@ TEST_F(SceneTest, PlainShapeMatchesGolden) {
     MakeRectangle(layer, 10.0, 5.0);
     OUTLINE_OBJECT board;  // colour row 0, no name: no placement
     std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, &board, &layer, false, false, 0.8, -0.8, 5, false));
+    ASSERT_TRUE(WriteTriangles(out, &board, &layer, 0.8, -0.8, Prism(5, false)));
     EXPECT_TRUE(idf_test::MatchesGolden(GOLDEN_DIR + "shape_plain_rectangle.wrl", out.str()));
     EXPECT_TRUE(board.defined);
     EXPECT_TRUE(log.messages.empty()) << log.All();
@@ -181,7 +189,7 @@ TEST_F(SceneTest, CompactFirstInstanceIsDefinedInsidePlacement) {
     obj->tz = 0.5;
     obj->rotation = M_PI / 2.0;
     std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, obj, &layer, false, false, 2.8, 0.8, 5, true));
+    ASSERT_TRUE(WriteTriangles(out, obj, &layer, 2.8, 0.8, Prism(5, true)));
     const std::string text = out.str();
     EXPECT_EQ(text.rfind("Transform {\n"
                          "translation 10.00000 20.00000 0.50000\n"
@@ -220,7 +228,7 @@ TEST_F(SceneTest, CompactLaterInstanceIsUse) {
     obj.ty = 2.0;
     obj.tz = 3.0;
     std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, true));
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, 1, 0, Prism(5, true)));
     EXPECT_EQ(out.str(),
               "Transform {\n"
               "translation 1.00000 2.00000 3.00000\n"
@@ -239,7 +247,7 @@ TEST_F(SceneTest, CompactBottomInstanceIsHalfTurn) {
     obj.bottomSide = true;
     obj.tz = 1.0;
     std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, true));
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, 1, 0, Prism(5, true)));
     EXPECT_NE(out.str().find("translation 0.00000 0.00000 -1.00000\n"
                              "rotation 0.00000 1.00000 0 3.14159\n"),
               std::string::npos)
@@ -253,7 +261,7 @@ TEST_F(SceneTest, PlacementUsesBoardPrecision) {
     obj.defined = true;
     obj.tx = 0.125;
     std::ostringstream out;
-    WriteTriangles(out, &obj, &layer, false, false, 1, 0, 8, true);
+    WriteTriangles(out, &obj, &layer, 1, 0, Prism(8, true));
     EXPECT_NE(out.str().find("translation 0.12500000 0.00000000 0.00000000\n"), std::string::npos);
     // The rotation angle keeps five digits whatever the precision.
     EXPECT_NE(out.str().find("rotation 0 0 1 0.00000\n"), std::string::npos);
@@ -271,7 +279,7 @@ TEST_F(SceneTest, TopNotAboveBottomHasEmptyListsInBothForms) {
         obj.name = "OBJECTn7";
         obj.colorIndex = 2;
         std::ostringstream out;
-        ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 0.8, 0.8, 5, compact));
+        ASSERT_TRUE(WriteTriangles(out, &obj, &layer, 0.8, 0.8, Prism(5, compact)));
         ASSERT_EQ(log.messages.size(), 1u);
         EXPECT_EQ(log.messages[0],
                   "Errors writing 3D vertices to OBJECTn7\nWrite3DVertices(): top <= bottom");
@@ -288,7 +296,7 @@ TEST_F(SceneTest, FailedTessellationLeavesBothListsEmpty) {
     VRML_LAYER layer;  // nothing added: no result to write
     OUTLINE_OBJECT obj;
     std::ostringstream out;
-    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, false));
+    ASSERT_TRUE(WriteTriangles(out, &obj, &layer, 1, 0, Prism(5, false)));
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0],
               "Errors writing 3D vertices to \nWrite3DVertices(): insufficient vertices");
@@ -302,7 +310,7 @@ TEST_F(SceneTest, FailedStreamIsReported) {
     OUTLINE_OBJECT obj;
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    EXPECT_FALSE(WriteTriangles(out, &obj, &layer, false, false, 1, 0, 5, false));
+    EXPECT_FALSE(WriteTriangles(out, &obj, &layer, 1, 0, Prism(5, false)));
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 struct CaseName {
     template <typename P>
     std::string operator()(const ::testing::TestParamInfo<P>& aInfo) const {
@@ -136,7 +134,7 @@ TEST(VrmlLayer, CircleVerticesAreEvenlySpacedWithoutDuplicates) {
 
         EXPECT_DOUBLE_EQ(v[0].x, 4.0);
         EXPECT_DOUBLE_EQ(v[0].y, -2.0);
-        double side = 2.0 * std::sin(kPi / 32.0);
+        double side = 2.0 * std::sin(M_PI / 32.0);
         for (size_t i = 0; i < v.size(); ++i) {
             const LAYER_VERTEX& q = v[(i + 1) % v.size()];
             EXPECT_NEAR(std::hypot(q.x - v[i].x, q.y - v[i].y), side, 1e-12) << i;
@@ -162,7 +160,7 @@ TEST(VrmlLayer, ArcStopsBeforeItsEndPoint) {
     EXPECT_NEAR(first->x, 1.0, 1e-12);
     EXPECT_NEAR(first->y, 2.0, 1e-12);
     // One step short of the end point (2, 1).
-    double a = kPi / 2 - 14 * (kPi / 2) / 15;
+    double a = M_PI / 2 - 14 * (M_PI / 2) / 15;
     EXPECT_NEAR(last->x, 1.0 + std::cos(a), 1e-12);
     EXPECT_NEAR(last->y, 1.0 + std::sin(a), 1e-12);
 }
@@ -383,7 +381,7 @@ TEST_P(Tessellation, LoopsAndTrianglesCoverTheRegion) {
 }
 
 double circleArea(int n, double r) {
-    return 0.5 * n * r * r * std::sin(2 * kPi / n);
+    return 0.5 * n * r * r * std::sin(2 * M_PI / n);
 }
 
 INSTANTIATE_TEST_SUITE_P(

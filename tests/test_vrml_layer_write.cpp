@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 struct CaseName {
     template <typename P>
     std::string operator()(const ::testing::TestParamInfo<P>& aInfo) const {
@@ -79,7 +77,7 @@ TEST_P(Golden, ListsMatchByteForByte) {
 void pentagon(VRML_LAYER& aLayer) {
     std::vector<Pt> pts;
     for (int k = 0; k < 5; ++k)
-        pts.push_back({std::cos(2 * kPi * k / 5), std::sin(2 * kPi * k / 5)});
+        pts.push_back({std::cos(2 * M_PI * k / 5), std::sin(2 * M_PI * k / 5)});
     idf_test::AddPolygon(aLayer, pts);
 }
 
@@ -350,7 +348,7 @@ TEST_P(PrismReadBack, ClosedOrientedWithAreaTimesThickness) {
 }
 
 double polygonArea(int n, double r) {
-    return 0.5 * n * r * r * std::sin(2 * kPi / n);
+    return 0.5 * n * r * r * std::sin(2 * M_PI / n);
 }
 
 INSTANTIATE_TEST_SUITE_P(

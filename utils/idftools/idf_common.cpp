@@ -1,3 +1,6 @@
+// The geometry of points, segments and closed outlines; assembly, drills and notes have files
+// of their own.
+
 #include "idf_common.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The plain geometry both programs share (points, segments, closed outlines), the assembly of
+// loose segments into an outline, and the drilled-hole and note records of a board.
+
 #include <cstddef>
 #include <iosfwd>
 #include <iterator>

@@ -1,3 +1,6 @@
+// The exception of the library and the texts every message is made of: the source tag, the
+// line echo and the file position.
+
 #include "idf_error.h"
 
 #include <iostream>

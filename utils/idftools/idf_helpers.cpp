@@ -1,3 +1,6 @@
+// Lines, fields, numbers, units and keyword texts of the IDF files: the parsing every reader
+// builds on, apart from the reading frame and the output file.
+
 #include "idf_helpers.h"
 
 #include <charconv>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The lowest layer of the IDF library: the enumerations, reading lines and fields, numbers and
+// units, the texts of layers and owners, and the output file both programs write through.
+
 #include <ios>
 #include <iosfwd>
 #include <memory>

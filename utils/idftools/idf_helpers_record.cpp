@@ -25,6 +25,13 @@ bool RECORD_READER::ReadLine() {
     return NextIDFLine(stream, line, comment, position);
 }
 
+void RECORD_READER::Start(const std::string& aLine) {
+    line = aLine;
+    comment = false;
+    index = 0;
+    quoted = false;
+}
+
 bool RECORD_READER::Next(std::string& aField) {
     return GetIDFString(line, aField, quoted, index);
 }

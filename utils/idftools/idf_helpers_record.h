@@ -53,6 +53,9 @@ public:
     bool Read();
     // Reads one line and starts its fields: NextIDFLine, so false for a blank line too.
     bool ReadLine();
+    // Starts the fields of a line another reader took (a section's header line); the position
+    // stays where it is.
+    void Start(const std::string& aLine);
 
     std::istream& Stream() const { return stream; }
     const std::string& Line() const { return line; }

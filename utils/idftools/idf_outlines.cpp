@@ -228,25 +228,22 @@ std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader
                                                       const char* aBlankMessage,
                                                       const char* aQuotedDetail) {
     std::string name;
-    bool quoted = false;
-    headerIndex = 0;
+    record.Start(aHeader);
 
-    if (!IDF3::GetIDFString(aHeader, name, quoted, headerIndex)) {
-        if (quoted) Violation(aQuotedDetail, &aHeader);
+    if (!record.Next(name)) {
+        if (record.Quoted()) Violation(aQuotedDetail, &aHeader);
         Fail(aBlankMessage);
     }
 
-    if (quoted) Violation(aQuotedDetail, &aHeader);
+    if (record.Quoted()) Violation(aQuotedDetail, &aHeader);
 
     return name;
 }
 
-void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(const std::string& aHeader,
-                                             IDF3::FILE_VERSION aIdfVersion) {
+void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(IDF3::FILE_VERSION aIdfVersion) {
     std::string field;
-    bool quoted = false;
 
-    if (!IDF3::GetIDFString(aHeader, field, quoted, headerIndex)) {
+    if (!record.Next(field)) {
         outline.owner = IDF3::OWNER_UNOWNED;
 
         if (aIdfVersion == IDF3::VERSION_3)

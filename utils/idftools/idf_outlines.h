@@ -1,5 +1,8 @@
 #pragma once
 
+// Every outline section of the board and library files, one class per kind on a shared base
+// that owns the loops and reads and writes them.
+
 #include <cstddef>
 #include <ios>
 #include <iosfwd>
@@ -135,11 +138,16 @@ protected:
         // there is none, the violation aQuotedDetail with the header line when it is quoted.
         std::string SectionName(const std::string& aHeader, const char* aBlankMessage,
                                 const char* aQuotedDetail);
-        // The owner field that follows the section name; warns and falls back to UNOWNED.
-        void ReadOwner(const std::string& aHeader, IDF3::FILE_VERSION aIdfVersion);
+        // The owner field that follows the section name on its header line; warns and falls back
+        // to UNOWNED.
+        void ReadOwner(IDF3::FILE_VERSION aIdfVersion);
         // The next non-blank line; a premature end, or a comment (aCommentDetail), is a
         // violation.
         std::string NextRecord(const char* aCommentDetail);
+        // The next field of the record NextRecord read last; false when it has no more.
+        bool NextField(std::string& aField) { return record.Next(aField); }
+        // Whether the field NextField took last was quoted.
+        bool FieldQuoted() const { return record.Quoted(); }
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
         [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;
@@ -149,7 +157,6 @@ protected:
     private:
         BOARD_OUTLINE& outline;
         IDF3::RECORD_READER record;
-        int headerIndex = 0;
     };
 
     std::string errormsg;

@@ -1,3 +1,6 @@
+// The .BOARD_OUTLINE section: its owner, the board thickness and its closing; the loops are
+// read by the reader all outline sections share.
+
 #include <iostream>
 #include <locale>
 
@@ -15,16 +18,13 @@ void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     if (!IDF3::MatchToken(".BOARD_OUTLINE", name))
         frame.Violation("* violation: not a board outline\n", &aHeader);
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     const std::string record2 =
         frame.NextRecord("* violation: comment within .BOARD_OUTLINE section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no thickness specified\n", nullptr);
+    if (!frame.NextField(field)) frame.Violation("* violation: no thickness specified\n", nullptr);
 
     double value = 0.0;
 

@@ -1,16 +1,14 @@
+// The .ELECTRICAL and .MECHANICAL component outlines of the library file, their properties,
+// and the placeholder that stands in for an outline the library lacks.
+
 #include <cmath>
 #include <iostream>
 #include <locale>
 #include <new>
 
 #include "idf_error.h"
+#include "idf_helpers_record.h"
 #include "idf_outlines.h"
-
-namespace {
-
-constexpr double PI = 3.14159265358979323846;
-
-}  // namespace
 
 IDF3_COMP_OUTLINE::IDF3_COMP_OUTLINE(IDF3_OUTLINE_PARENT* aParent)
     : compType(IDF3::COMP_INVALID), refNum(0) {
@@ -43,24 +41,19 @@ void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHea
 
     const std::string record2 = frame.NextRecord("* violation: comment within section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no GEOMETRY NAME\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no GEOMETRY NAME\n", &record2);
 
     geometryName = field;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no PART NAME\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no PART NAME\n", &record2);
 
     partName = field;
 
     if (geometryName.empty() && partName.empty())
         frame.Violation("* violation: both GEOMETRY and PART names are empty\n", &record2);
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no UNIT type\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no UNIT type\n", &record2);
 
     if (IDF3::MatchToken("MM", field))
         unit = IDF3::UNIT_MM;
@@ -73,8 +66,7 @@ void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHea
             IDF3::Compose("* violation: invalid UNIT '", field, "': must be one of MM or THOU\n"),
             &record2);
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no height specified\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no height specified\n", &record2);
 
     double height = 0.0;
 
@@ -103,33 +95,28 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
 
     if (!aLibFile.good()) return;
 
-    std::string line;
-    bool isComment = false;
-    std::streampos position = aLibFile.tellg();
+    IDF3::RECORD_READER record(aLibFile, METHOD, "", aLibFile.tellg());
 
     const auto violation = [&](const std::string& aDetail) {
         IDF_THROW(METHOD, "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
-                  aDetail, IDF3::LineEcho(line), IDF3::FilePosition(position));
+                  aDetail, record.Echo(), record.Where());
     };
 
     while (aLibFile.good()) {
-        if (!IDF3::NextIDFLine(aLibFile, line, isComment, position)) continue;
+        if (!record.ReadLine()) continue;
 
-        if (isComment) violation("* violation: comment within section\n");
+        if (record.IsComment()) violation("* violation: comment within section\n");
 
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(line, field, quoted, index))
-            violation("* violation: bad property section (no PROP)\n");
+        if (!record.Next(field)) violation("* violation: bad property section (no PROP)\n");
 
-        if (quoted) violation("* violation: PROP or .END must not be quoted\n");
+        if (record.Quoted()) violation("* violation: PROP or .END must not be quoted\n");
 
         if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
             if (aLibFile.eof()) aLibFile.clear();
 
-            aLibFile.seekg(position);
+            aLibFile.seekg(record.Position());
             return;
         }
 
@@ -139,11 +126,9 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
         std::string propName;
         std::string propValue;
 
-        if (!IDF3::GetIDFString(line, propName, quoted, index))
-            violation("* violation: no PROP name\n");
+        if (!record.Next(propName)) violation("* violation: no PROP name\n");
 
-        if (!IDF3::GetIDFString(line, propValue, quoted, index))
-            violation("* violation: no PROP value\n");
+        if (!record.Next(propValue)) violation("* violation: no PROP value\n");
 
         if (!props.emplace(propName, propValue).second)
             violation("* violation: duplicate property name \"" + propName + "\"\n");
@@ -250,7 +235,7 @@ bool IDF3_COMP_OUTLINE::MakePlaceholder(const std::string& aGeomName,
         IDF_COORD points[10];
 
         for (int k = 0; k < 10; ++k) {
-            const double angle = PI / 10.0 + k * PI / 5.0;
+            const double angle = M_PI / 10.0 + k * M_PI / 5.0;
             const double radius = (k % 2 == 0) ? 1.5 : 2.5;
             points[k] = IDF_COORD(radius * std::cos(angle), radius * std::sin(angle));
         }

@@ -1,3 +1,5 @@
+// The .PLACE_REGION section: a region on a side, named for the group of components it holds.
+
 #include <iostream>
 #include <locale>
 
@@ -75,14 +77,12 @@ void GROUP_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     if (!IDF3::MatchToken(".PLACE_REGION", name)) frame.Fail("\n* BUG: not a .PLACE_REGION");
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     const std::string record2 = frame.NextRecord("* violation: comment within section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
+    if (!frame.NextField(field))
         frame.Violation("* violation: no board side specified\n", &record2);
 
     IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
@@ -93,18 +93,15 @@ void GROUP_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     side = layer;
 
-    if (!IDF3::GetIDFString(record2, field, quoted, index))
-        frame.Violation("* violation: no outline identifier\n", &record2);
+    if (!frame.NextField(field)) frame.Violation("* violation: no outline identifier\n", &record2);
 
     groupName = field;
 
     readOutlines(aBoardFile, aIdfVersion);
 
     const std::string closing = frame.NextRecord("* violation: comment within section\n");
-    index = 0;
 
-    if (!IDF3::GetIDFString(closing, field, quoted, index) ||
-        !IDF3::MatchToken(".END_PLACE_REGION", field))
+    if (!frame.NextField(field) || !IDF3::MatchToken(".END_PLACE_REGION", field))
         frame.Fail("\n* invalid .PLACE_REGION section: no .END_PLACE_REGION found");
 }
 

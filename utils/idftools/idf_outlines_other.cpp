@@ -1,3 +1,6 @@
+// The .OTHER_OUTLINE and .VIA_KEEPOUT sections: outlines with a side, and for the other outline
+// an identifier and a thickness.
+
 #include <iostream>
 #include <locale>
 
@@ -77,22 +80,19 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
             "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
             other ? "* BUG: not an .OTHER outline\n" : "* BUG: not a .VIA_KEEPOUT outline\n"));
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     if (other) {
         const std::string record2 =
             frame.NextRecord("* violation: comment within .OTHER_OUTLINE section\n");
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
+        if (!frame.NextField(field))
             frame.Violation("* violation: no outline identifier\n", &record2);
 
         uniqueID = field;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
-            frame.Violation("* violation: no thickness\n", &record2);
+        if (!frame.NextField(field)) frame.Violation("* violation: no thickness\n", &record2);
 
         double value = 0.0;
 
@@ -102,8 +102,7 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         thickness = toMillimetres(value, aIdfVersion, METHOD);
 
         if (aIdfVersion == IDF3::VERSION_3) {
-            if (!IDF3::GetIDFString(record2, field, quoted, index))
-                frame.Violation("* violation: no board side\n", &record2);
+            if (!frame.NextField(field)) frame.Violation("* violation: no board side\n", &record2);
 
             IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
 

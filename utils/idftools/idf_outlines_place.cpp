@@ -1,3 +1,5 @@
+// The .PLACE_OUTLINE and .PLACE_KEEPOUT sections: an area on a side with its height limit.
+
 #include <iostream>
 #include <locale>
 
@@ -90,15 +92,13 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     if (!IDF3::MatchToken(keepout ? ".PLACE_KEEPOUT" : ".PLACE_OUTLINE", name))
         frame.Fail(keepout ? "\n* BUG: not a .PLACE_KEEPOUT" : "\n* BUG: not a .PLACE_OUTLINE");
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within the section\n");
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
+        if (!frame.NextField(field))
             frame.Violation("* violation: no board side information\n", &record2);
 
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
@@ -109,7 +109,7 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
         side = layer;
 
-        if (IDF3::GetIDFString(record2, field, quoted, index)) {
+        if (frame.NextField(field)) {
             double height = 0.0;
 
             if (!IDF3::ParseNumber(field, height))
@@ -132,10 +132,8 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     const std::string closing = frame.NextRecord("* violation: comment within section\n");
     std::string field;
-    bool quoted = false;
-    int index = 0;
 
-    if (!IDF3::GetIDFString(closing, field, quoted, index) ||
+    if (!frame.NextField(field) ||
         !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
         frame.Fail(keepout ? "invalid .PLACE_KEEPOUT section: no .END_PLACE_KEEPOUT found"
                            : "invalid .PLACE_OUTLINE section: no .END_PLACE_OUTLINE found");

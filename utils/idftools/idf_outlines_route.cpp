@@ -1,3 +1,5 @@
+// The .ROUTE_OUTLINE and .ROUTE_KEEPOUT sections: an area on a set of routing layers.
+
 #include <iostream>
 #include <locale>
 
@@ -51,18 +53,16 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         frame.Fail(keepout ? "\n* BUG: not a ROUTE KEEPOUT outline"
                            : "\n* BUG: not a ROUTE outline");
 
-    frame.ReadOwner(aHeader, aIdfVersion);
+    frame.ReadOwner(aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within a section\n");
         std::string field;
-        bool quoted = false;
-        int index = 0;
 
-        if (!IDF3::GetIDFString(record2, field, quoted, index))
+        if (!frame.NextField(field))
             frame.Violation("* violation: no layers specification\n", &record2);
 
-        if (quoted)
+        if (frame.FieldQuoted())
             frame.Violation("* violation: layers specification must not be in quotes\n", &record2);
 
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;

@@ -1,3 +1,6 @@
+// The board model's life: clearing, the user's scale and precision, the placeholder outline,
+// and finding the board and library files a reading starts from.
+
 #include "idf_parser.h"
 
 #include <sys/stat.h>
@@ -224,12 +227,12 @@ bool IDF3_BOARD::ReadFile(const std::string& aFullFileNameUtf8, bool aNoSubstitu
 }
 
 bool IDF3_BOARD::readFileUtf8(const std::string& aGivenName, bool aNoSubstituteOutlines) {
-    static const char* const method = "IDF3_BOARD::ReadFile";
+    static const char* const METHOD = "IDF3_BOARD::ReadFile";
     errormsg.clear();
 
     try {
         if (!NameIsWellFormed(aGivenName))
-            IDF_THROW(method, "\n* invalid file name: '", aGivenName, "'");
+            IDF_THROW(METHOD, "\n* invalid file name: '", aGivenName, "'");
 
         const fs::path given(aGivenName);
         const std::string ext = ExtensionOf(given);
@@ -240,7 +243,7 @@ bool IDF3_BOARD::readFileUtf8(const std::string& aGivenName, bool aNoSubstituteO
         } else if (ext == "emn") {
             libExt = "emp";
         } else {
-            errormsg = IDF3::Compose(__FILE__, ": ", method, ": ", __LINE__, "\n",
+            errormsg = IDF3::Compose(__FILE__, ": ", METHOD, ": ", __LINE__, "\n",
                                      "* [INFO] invalid file name: '", aGivenName, "'");
         }
 
@@ -268,17 +271,17 @@ bool IDF3_BOARD::readFileUtf8(const std::string& aGivenName, bool aNoSubstituteO
             }
         }
 
-        if (!FileExists(brdName)) IDF_THROW(method, "\n* no such file: '", aGivenName, "'");
+        if (!FileExists(brdName)) IDF_THROW(METHOD, "\n* no such file: '", aGivenName, "'");
 
-        if (!FileReadable(brdName)) IDF_THROW(method, "\n* cannot read file: '", aGivenName, "'");
+        if (!FileReadable(brdName)) IDF_THROW(METHOD, "\n* cannot read file: '", aGivenName, "'");
 
         if (FileExists(libName)) {
             if (!FileReadable(libName))
-                IDF_THROW(method, "\n* cannot read library file: '", libName.string(), "'");
+                IDF_THROW(METHOD, "\n* cannot read library file: '", libName.string(), "'");
 
             readLibFile(libName.string());
         } else {
-            IDF_WARN(method, "no associated library file (*.emp)\n");
+            IDF_WARN(METHOD, "no associated library file (*.emp)\n");
         }
 
         readBoardFile(brdName.string(), aNoSubstituteOutlines);

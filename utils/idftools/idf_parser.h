@@ -1,5 +1,8 @@
 #pragma once
 
+// The board model: a board file with its library read into components, placed outlines and
+// sections; the entry of every reading of a board.
+
 #include <ios>
 #include <iosfwd>
 #include <list>

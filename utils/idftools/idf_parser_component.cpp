@@ -1,3 +1,6 @@
+// A placed component and the outlines placed with it: its reference, position, drills and the
+// rule of who may change it.
+
 #include <new>
 
 #include "idf_error.h"

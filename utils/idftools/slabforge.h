@@ -96,8 +96,16 @@ wxString MakeOutputPath(const wxString& aInputFile);
 std::string SceneTitle(const std::string& aBoardName);
 bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut);
 OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::string& aKey);
-bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,
-                    bool aTopFace, double aTop, double aBottom, int aPrecision, bool aCompact);
+// How WriteTriangles writes a shape.
+struct SHAPE_OPTIONS {
+    int precision = 5;     // digits after the point
+    bool planar = false;   // one face at the top height instead of a prism
+    bool topFace = false;  // planar: the face looks up
+    bool compact = false;  // a named object is placed by a Transform, DEF once, USE after
+};
+// One shape of aLayer between the heights aBottom and aTop, in aObject's colour.
+bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, double aTop,
+                    double aBottom, const SHAPE_OPTIONS& aOptions);
 
 // What a scene holds, counted by the builders as they write it.
 struct SCENE_SUMMARY {

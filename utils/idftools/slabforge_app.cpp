@@ -1,3 +1,6 @@
+// slabforge's application frame: the command line, the run from reading to the written scene,
+// and the program entry.
+
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/init.h>

@@ -1,3 +1,6 @@
+// The board slab: its outline, cut-outs and holes placed into one layer, and the placing of
+// outline loops into a layer that every shape builder uses.
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -169,7 +172,8 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSum
     const double bottom = -top;
 
     OUTLINE_OBJECT board;
-    WriteTriangles(aOut, &board, &layer, false, false, top, bottom, aBoard.GetUserPrecision(),
-                   false);
+    SHAPE_OPTIONS options;
+    options.precision = aBoard.GetUserPrecision();
+    WriteTriangles(aOut, &board, &layer, top, bottom, options);
     return true;
 }

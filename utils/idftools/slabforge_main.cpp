@@ -1,3 +1,6 @@
+// slabforge's executable: only what a process needs before the shared entry (a closed log
+// pipe must not end the run).
+
 #include <csignal>
 
 #include "slabforge.h"

@@ -1,3 +1,6 @@
+// The names and texts of a run: board texts as UTF-8 for log and scene, the digits for a
+// scale, and the path of the scene beside the board file.
+
 #include <wx/filename.h>
 #include <wx/strconv.h>
 

@@ -1,3 +1,6 @@
+// The text of the VRML scene: its header, one shape per outline with its colour and its
+// placement, and the table that names each distinct outline once.
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -22,8 +25,6 @@ const double colorTable[COLOR_ROWS][12] = {
     {0.102, 1.0, 0.984, 0, 0, 0, 0.102, 1.0, 0.984, 0.9, 0.0, 0.1}};
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // The stream belongs to the caller; every writer states the number format it needs.
 void PrepareStream(std::ostream& aOut) {
@@ -86,46 +87,39 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
     return result;
 }
 
-bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, bool aPlanar,
-                    bool aTopFace, double aTop, double aBottom, int aPrecision, bool aCompact) {
-    if (!aObject || !aLayer) return false;
+namespace {
 
-    PrepareStream(aOut);
-    aOut << "Transform {\n";
+// The Transform that places a compact object, opened; false when the object was written before
+// and a USE of it closed the Transform already.
+bool OpenPlacement(std::ostream& aOut, const OUTLINE_OBJECT& aObject, int aPrecision) {
+    aOut << std::setprecision(aPrecision);
+    aOut << "translation " << aObject.tx << " " << aObject.ty << " "
+         << (aObject.bottomSide ? -aObject.tz : aObject.tz) << "\n";
+    if (aObject.bottomSide) {
+        // A half turn about an in-plane axis: mirrors x, turns by -rotation, flips z.
+        double a = M_PI / 2.0 - aObject.rotation / 2.0;
+        aOut << "rotation " << std::cos(a) << " " << std::sin(a) << " 0 " << std::setprecision(5)
+             << M_PI << "\n";
+    } else {
+        aOut << "rotation 0 0 1 " << std::setprecision(5) << aObject.rotation << "\n";
+    }
+    aOut << "children [\n";
 
-    bool placed = aCompact && !aObject->name.empty();
-    if (placed) {
-        aOut << std::setprecision(aPrecision);
-        aOut << "translation " << aObject->tx << " " << aObject->ty << " "
-             << (aObject->bottomSide ? -aObject->tz : aObject->tz) << "\n";
-        if (aObject->bottomSide) {
-            // A half turn about an in-plane axis: mirrors x, turns by -rotation, flips z.
-            double a = PI / 2.0 - aObject->rotation / 2.0;
-            aOut << "rotation " << std::cos(a) << " " << std::sin(a) << " 0 "
-                 << std::setprecision(5) << PI << "\n";
-        } else {
-            aOut << "rotation 0 0 1 " << std::setprecision(5) << aObject->rotation << "\n";
-        }
-        aOut << "children [\n";
-
-        if (aObject->defined) {
-            aOut << "USE " << aObject->name << "\n";
-            aOut << "]\n}\n";
-            return !aOut.fail();
-        }
-
-        aOut << "DEF " << aObject->name << " Transform {\n";
+    if (aObject.defined) {
+        aOut << "USE " << aObject.name << "\n";
+        aOut << "]\n}\n";
+        return false;
     }
 
-    aObject->defined = true;
-    int row = aObject->colorIndex;
+    aOut << "DEF " << aObject.name << " Transform {\n";
+    return true;
+}
+
+void WriteAppearance(std::ostream& aOut, int aColorIndex) {
+    int row = aColorIndex;
     if (row < 0 || row >= COLOR_ROWS) row = 0;
     const double* color = colorTable[row];
 
-    aOut << "children [\n";
-    aOut << "Group {\n";
-    aOut << "children [\n";
-    aOut << "Shape {\n";
     aOut << "appearance Appearance {\n";
     aOut << "material Material {\n";
     aOut << std::setprecision(3);
@@ -137,22 +131,27 @@ bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLa
     aOut << "shininess " << color[11] << "\n";
     aOut << "}\n";
     aOut << "}\n";
+}
+
+// The point list and the index list of the face set.
+void WriteFaceSet(std::ostream& aOut, const OUTLINE_OBJECT& aObject, VRML_LAYER& aLayer,
+                  double aTop, double aBottom, const SHAPE_OPTIONS& aOptions) {
     aOut << "geometry IndexedFaceSet {\n";
     aOut << "solid TRUE\n";
     aOut << "coord Coordinate {\n";
     aOut << "point [\n";
 
     bool pointsWritten;
-    if (aPlanar) {
-        pointsWritten = aLayer->WriteVertices(aTop, aOut, aPrecision);
+    if (aOptions.planar) {
+        pointsWritten = aLayer.WriteVertices(aTop, aOut, aOptions.precision);
         if (!pointsWritten)
-            wxLogMessage("Errors writing planar vertices to %s\n%s", TextForLog(aObject->name),
-                         TextForLog(aLayer->GetError()));
+            wxLogMessage("Errors writing planar vertices to %s\n%s", TextForLog(aObject.name),
+                         TextForLog(aLayer.GetError()));
     } else {
-        pointsWritten = aLayer->Write3DVertices(aTop, aBottom, aOut, aPrecision);
+        pointsWritten = aLayer.Write3DVertices(aTop, aBottom, aOut, aOptions.precision);
         if (!pointsWritten)
-            wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObject->name),
-                         TextForLog(aLayer->GetError()));
+            wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObject.name),
+                         TextForLog(aLayer.GetError()));
     }
 
     aOut << "\n";
@@ -162,14 +161,37 @@ bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLa
 
     // Indices into a point list that was not written would make the file invalid.
     if (pointsWritten) {
-        if (aPlanar)
-            aLayer->WriteIndices(aTopFace, aOut);
+        if (aOptions.planar)
+            aLayer.WriteIndices(aOptions.topFace, aOut);
         else
-            aLayer->WritePrismIndices(aOut, false);
+            aLayer.WritePrismIndices(aOut, false);
     }
 
     aOut << "\n";
-    aOut << "]\n}\n}\n]\n}\n]\n}\n";
+    aOut << "]\n}\n";
+}
+
+}  // namespace
+
+bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, double aTop,
+                    double aBottom, const SHAPE_OPTIONS& aOptions) {
+    if (!aObject || !aLayer) return false;
+
+    PrepareStream(aOut);
+    aOut << "Transform {\n";
+
+    bool placed = aOptions.compact && !aObject->name.empty();
+    if (placed && !OpenPlacement(aOut, *aObject, aOptions.precision)) return !aOut.fail();
+
+    aObject->defined = true;
+
+    aOut << "children [\n";
+    aOut << "Group {\n";
+    aOut << "children [\n";
+    aOut << "Shape {\n";
+    WriteAppearance(aOut, aObject->colorIndex);
+    WriteFaceSet(aOut, *aObject, *aLayer, aTop, aBottom, aOptions);
+    aOut << "}\n]\n}\n]\n}\n";
     if (placed) aOut << "]\n}\n";
 
     return !aOut.fail();

@@ -1,3 +1,6 @@
+// The prisms of the placed component outlines and of the other outlines, one writing step
+// each, apart from the slab.
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -45,6 +48,14 @@ struct SHAPE_STEP {
         if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
     }
 
+    // Prisms at the board's precision.
+    SHAPE_OPTIONS Options(bool aCompact) const {
+        SHAPE_OPTIONS options;
+        options.precision = precision;
+        options.compact = aCompact;
+        return options;
+    }
+
     // Scaled heights, lower one second.
     void ScaleHeights(double& aTop, double& aBottom) const {
         aTop *= scale;
@@ -53,105 +64,124 @@ struct SHAPE_STEP {
     }
 };
 
-}  // namespace
+// Where a component sits: its placement, or the origin when it has none.
+struct PLACEMENT {
+    double x = 0.0;
+    double y = 0.0;
+    double angle = 0.0;
+    bool bottom = false;
 
-bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
-                         SCENE_SUMMARY* aSummary) {
-    SHAPE_STEP step(aBoard);
-    const double s = step.scale;
-    const double t = step.halfThickness;
-    bool allConverted = true;
-
-    for (const auto& entry : aBoard.GetComponents()) {
-        const IDF3_COMPONENT* comp = entry.second.get();
-
-        double x = 0.0;
-        double y = 0.0;
-        double angle = 0.0;
+    explicit PLACEMENT(const IDF3_COMPONENT& aComp) {
         IDF3::LAYER_KIND side = IDF3::LAYER_INVALID;
-        if (!comp->GetPosition(x, y, angle, side)) {
+        if (!aComp.GetPosition(x, y, angle, side)) {
             x = 0.0;
             y = 0.0;
             angle = 0.0;
             side = IDF3::LAYER_INVALID;
         }
-        const bool bottom = side == IDF3::LAYER_BOTTOM;
+        bottom = side == IDF3::LAYER_BOTTOM;
+    }
+};
+
+enum class SHAPE_RESULT { SKIPPED, WRITTEN, FAILED };
+
+// Heights of a component prism: above the board on the top side, below it on the bottom side;
+// compact ones are drawn on the top side and turned over by their placement.
+void ComponentHeights(const SHAPE_STEP& aStep, double aOffsetZ, double aHeight, bool aBottom,
+                      bool aCompact, double& aTop, double& aBot) {
+    const double t = aStep.halfThickness;
+    if (aCompact) {
+        aBot = t;
+        aTop = t + aHeight;
+    } else if (!aBottom) {
+        aBot = aOffsetZ + t;
+        aTop = aBot + aHeight;
+    } else {
+        aTop = -t - aOffsetZ;
+        aBot = aTop - aHeight;
+    }
+    aStep.ScaleHeights(aTop, aBot);
+}
+
+// One placed outline of aComp as a prism; the layer is left empty for the next one.
+SHAPE_RESULT WritePlacedOutline(SHAPE_STEP& aStep, const IDF3_COMPONENT& aComp,
+                                const PLACEMENT& aPlace, const IDF3_COMP_OUTLINE_DATA* aData,
+                                bool aCompact, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
+    IDF3_COMP_OUTLINE* outline = aData ? aData->GetCompOutline() : nullptr;
+    const bool marker = outline && outline->GetThickness() < MIN_HEIGHT;
+    if (!outline || (marker && hideZeroHeight)) {
+        aStep.layer.Clear();
+        return SHAPE_RESULT::SKIPPED;
+    }
+    const double h = marker ? MARKER_HEIGHT : outline->GetThickness();
+    const double s = aStep.scale;
+
+    double ox = 0.0;
+    double oy = 0.0;
+    double oz = 0.0;
+    double oa = 0.0;
+    aData->GetOffsets(ox, oy, oz, oa);
+    const double X = aPlace.x + ox;
+    const double Y = aPlace.y + oy;
+    const double A = aPlace.angle + oa;
+
+    const std::string& uid = outline->GetOutlineUID();
+    OUTLINE_OBJECT* obj = GetColor(aStep.table, aStep.colorCounter, uid);
+    const bool reuse = aCompact && obj->defined;
+
+    bool populated = true;
+    if (aCompact) {
+        if (!obj->defined)
+            populated = PopulateVRML(aStep.layer, outline->GetLoops(), false, s, 0.0, 0.0, 0.0);
+        obj->tx = X * s;
+        obj->ty = Y * s;
+        obj->tz = oz * s;
+        obj->rotation = A * M_PI / 180.0;
+    } else {
+        populated = PopulateVRML(aStep.layer, outline->GetLoops(), aPlace.bottom, s, X, Y, A);
+    }
+
+    // One unusable library outline must not take every later component with it.
+    if (!populated) {
+        wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
+                     TextForLog(uid), TextForLog(aComp.GetRefDes()));
+        aStep.layer.Clear();
+        return SHAPE_RESULT::FAILED;
+    }
+
+    if (!reuse) aStep.Tesselate();
+
+    double top;
+    double bot;
+    ComponentHeights(aStep, oz, h, aPlace.bottom, aCompact, top, bot);
+
+    obj = GetColor(aStep.table, aStep.colorCounter, uid);
+    obj->bottomSide = aPlace.bottom;
+    if (marker) obj->colorIndex = MARKER_COLOR;
+
+    WriteTriangles(aOut, obj, &aStep.layer, top, bot, aStep.Options(aCompact));
+    aStep.layer.Clear();
+    if (aSummary && outline->IsPlaceholder()) ++aSummary->placeholders;
+    return SHAPE_RESULT::WRITTEN;
+}
+
+}  // namespace
+
+bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
+                         SCENE_SUMMARY* aSummary) {
+    SHAPE_STEP step(aBoard);
+    bool allConverted = true;
+
+    for (const auto& entry : aBoard.GetComponents()) {
+        const IDF3_COMPONENT& comp = *entry.second;
+        const PLACEMENT place(comp);
         bool shown = false;
 
-        for (const std::unique_ptr<IDF3_COMP_OUTLINE_DATA>& data : comp->GetPlacedOutlines()) {
-            IDF3_COMP_OUTLINE* outline = data ? data->GetCompOutline() : nullptr;
-            if (!outline) {
-                step.layer.Clear();
-                continue;
-            }
-
-            const bool marker = outline->GetThickness() < MIN_HEIGHT;
-            if (marker && hideZeroHeight) {
-                step.layer.Clear();
-                continue;
-            }
-            const double h = marker ? MARKER_HEIGHT : outline->GetThickness();
-
-            double ox = 0.0;
-            double oy = 0.0;
-            double oz = 0.0;
-            double oa = 0.0;
-            data->GetOffsets(ox, oy, oz, oa);
-            const double X = x + ox;
-            const double Y = y + oy;
-            const double A = angle + oa;
-
-            const std::string& uid = outline->GetOutlineUID();
-            OUTLINE_OBJECT* obj = GetColor(step.table, step.colorCounter, uid);
-            const bool reuse = aCompact && obj->defined;
-
-            bool populated = true;
-            if (aCompact) {
-                if (!obj->defined)
-                    populated =
-                        PopulateVRML(step.layer, outline->GetLoops(), false, s, 0.0, 0.0, 0.0);
-                obj->tx = X * s;
-                obj->ty = Y * s;
-                obj->tz = oz * s;
-                obj->rotation = A * M_PI / 180.0;
-            } else {
-                populated = PopulateVRML(step.layer, outline->GetLoops(), bottom, s, X, Y, A);
-            }
-
-            // One unusable library outline must not take every later component with it.
-            if (!populated) {
-                wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
-                             TextForLog(uid), TextForLog(comp->GetRefDes()));
-                allConverted = false;
-                step.layer.Clear();
-                continue;
-            }
-
-            if (!reuse) step.Tesselate();
-
-            double top;
-            double bot;
-            if (aCompact) {
-                bot = t;
-                top = t + h;
-            } else if (!bottom) {
-                bot = oz + t;
-                top = bot + h;
-            } else {
-                top = -t - oz;
-                bot = top - h;
-            }
-            step.ScaleHeights(top, bot);
-
-            obj = GetColor(step.table, step.colorCounter, uid);
-            obj->bottomSide = bottom;
-            if (marker) obj->colorIndex = MARKER_COLOR;
-
-            WriteTriangles(aOut, obj, &step.layer, false, false, top, bot, step.precision,
-                           aCompact);
-            step.layer.Clear();
-            shown = true;
-            if (aSummary && outline->IsPlaceholder()) ++aSummary->placeholders;
+        for (const std::unique_ptr<IDF3_COMP_OUTLINE_DATA>& data : comp.GetPlacedOutlines()) {
+            SHAPE_RESULT result =
+                WritePlacedOutline(step, comp, place, data.get(), aCompact, aOut, aSummary);
+            if (result == SHAPE_RESULT::FAILED) allConverted = false;
+            if (result == SHAPE_RESULT::WRITTEN) shown = true;
         }
 
         if (aSummary && shown) ++aSummary->components;
@@ -204,7 +234,7 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY
         obj->bottomSide = bottom;
         if (marker) obj->colorIndex = MARKER_COLOR;
 
-        WriteTriangles(aOut, obj, &step.layer, false, false, top, bot, step.precision, false);
+        WriteTriangles(aOut, obj, &step.layer, top, bot, step.Options(false));
         step.layer.Clear();
         if (aSummary) ++aSummary->others;
     }

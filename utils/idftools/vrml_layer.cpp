@@ -1,11 +1,11 @@
+// The contours of a layer: vertices, circles and arcs cut into sides, winding and area.
+
 #include "vrml_layer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Far beyond any drawing, yet small enough that the tessellator's products of coordinates
 // stay finite: near the limits of double, GLU overflows and can spin for minutes.
@@ -98,7 +98,7 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
 }
 
 int VRML_LAYER::calcCircleSides(double aRadius) const {
-    double len = aRadius * 2.0 * kPi;
+    double len = aRadius * 2.0 * M_PI;
     double n = std::trunc(len / minSideLength);
 
     if (n > maxArcSides) {
@@ -119,11 +119,11 @@ int VRML_LAYER::calcCircleSides(double aRadius) const {
 int VRML_LAYER::calcArcSides(double aRadius, double aAngle) const {
     // The magnitude of the sweep sets the limit, so that an arc and its mirror
     // image are divided alike.
-    double limit = std::trunc(maxArcSides * std::fabs(aAngle) / kPi);
+    double limit = std::trunc(maxArcSides * std::fabs(aAngle) / M_PI);
 
     if (limit < 3.0) limit = 3.0;
 
-    double count = std::fabs(std::trunc(aRadius * kPi / minSideLength));
+    double count = std::fabs(std::trunc(aRadius * M_PI / minSideLength));
     double n;
 
     if (count <= limit)
@@ -162,7 +162,7 @@ bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aC
     }
 
     int nsides = calcCircleSides(aRadius);
-    double step = 2.0 * kPi / nsides;
+    double step = 2.0 * M_PI / nsides;
     bool ok = true;
 
     // Each angle is computed afresh: summing steps would let rounding add a
@@ -192,8 +192,8 @@ bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, dou
         return false;
     }
 
-    double sweep = aAngle / 180.0 * kPi;
-    double start = aStartAngle / 180.0 * kPi;
+    double sweep = aAngle / 180.0 * M_PI;
+    double start = aStartAngle / 180.0 * M_PI;
 
     // A zero sweep spans nothing: no vertex lies strictly before its end.
     if (sweep == 0.0) return true;

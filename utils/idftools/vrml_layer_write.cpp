@@ -1,3 +1,6 @@
+// The layer's VRML point and index lists, written in chunks and with their own number
+// formatting, apart from the tessellation that makes them.
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -123,6 +126,83 @@ void appendTriangle(CHUNKS& aOut, int a, int b, int c) {
     aOut.Used(p);
 }
 
+// Top faces as they are, then the bottom ones turned over and aCount further on; four a line.
+void appendFaces(CHUNKS& aOut, const std::vector<LAYER_TRIPLET>& aTriangles, int aCount) {
+    size_t face = 0;
+
+    auto faceSeparator = [&]() {
+        if (face > 0) aOut += (face % 4 == 0) ? ",\n" : ", ";
+        ++face;
+    };
+
+    for (const LAYER_TRIPLET& t : aTriangles) {
+        faceSeparator();
+        appendTriangle(aOut, t.i1, t.i2, t.i3);
+        aOut.Next();
+    }
+
+    for (const LAYER_TRIPLET& t : aTriangles) {
+        faceSeparator();
+        appendTriangle(aOut, t.i2 + aCount, t.i1 + aCount, t.i3 + aCount);
+        aOut.Next();
+    }
+}
+
+// The walls of a prism, two triangles for each edge of a loop, the top vertex aCount below its
+// bottom one; the line breaks run on across the loops of one list.
+class WALLS {
+public:
+    WALLS(CHUNKS& aOut, int aCount, bool aHaveFaces)
+        : out(aOut), n(aCount), haveFaces(aHaveFaces) {}
+
+    void AppendLoop(const std::vector<int>& aLoop) {
+        auto it = aLoop.begin();
+        int p = *it;
+
+        for (++it; it != aLoop.end(); ++it) {
+            appendPair(p, *it, false);
+            p = *it;
+        }
+
+        appendPair(p, aLoop.front(), true);
+    }
+
+private:
+    void appendPair(int p, int c, bool closing) {
+        bool newline = (counter % 4 == 2);
+        const char* sep = newline ? ",\n" : ", ";
+
+        // Nothing precedes the first wall of a layer without faces.
+        if (firstPair && !haveFaces) sep = newline ? " \n" : "  ";
+
+        firstPair = false;
+        out += sep;
+
+        if (haveFaces) {
+            appendTriangle(out, c, p, c + n);
+            out += ", ";
+            appendTriangle(out, c + n, p, p + n);
+        } else {
+            appendTriangle(out, c, c + n, p);
+            out += ", ";
+            appendTriangle(out, c + n, p + n, p);
+        }
+
+        out.Next();
+
+        if (newline && !closing)
+            counter = 1;
+        else
+            ++counter;
+    }
+
+    CHUNKS& out;
+    int n;
+    bool haveFaces;
+    int counter = 2;
+    bool firstPair = true;
+};
+
 }  // namespace
 
 // Every vertex is looked up before anything is written, so a failed lookup
@@ -191,58 +271,10 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
     }
 
     int n = static_cast<int>(ordmap.size());
-    bool haveFaces = !triangleList.empty();
-    size_t face = 0;
     CHUNKS out(aOutFile);
-
-    auto faceSeparator = [&]() {
-        if (face > 0) out += (face % 4 == 0) ? ",\n" : ", ";
-        ++face;
-    };
-
-    for (const LAYER_TRIPLET& t : triangleList) {
-        faceSeparator();
-        appendTriangle(out, t.i1, t.i2, t.i3);
-        out.Next();
-    }
-
-    for (const LAYER_TRIPLET& t : triangleList) {
-        faceSeparator();
-        appendTriangle(out, t.i2 + n, t.i1 + n, t.i3 + n);
-        out.Next();
-    }
-
-    int counter = 2;
-    bool firstPair = true;
+    appendFaces(out, triangleList, n);
+    WALLS walls(out, n, !triangleList.empty());
     size_t e = 0;
-
-    auto writePair = [&](int p, int c, bool closing) {
-        bool newline = (counter % 4 == 2);
-        const char* sep = newline ? ",\n" : ", ";
-
-        // Nothing precedes the first wall of a layer without faces.
-        if (firstPair && !haveFaces) sep = newline ? " \n" : "  ";
-
-        firstPair = false;
-        out += sep;
-
-        if (haveFaces) {
-            appendTriangle(out, c, p, c + n);
-            out += ", ";
-            appendTriangle(out, c + n, p, p + n);
-        } else {
-            appendTriangle(out, c, c + n, p);
-            out += ", ";
-            appendTriangle(out, c + n, p + n, p);
-        }
-
-        out.Next();
-
-        if (newline && !closing)
-            counter = 1;
-        else
-            ++counter;
-    };
 
     for (const auto& loop : outlines) {
         size_t idx = e++;
@@ -257,15 +289,7 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
             if (vertex && vertex->plated) continue;
         }
 
-        auto it = loop->begin();
-        int p = *it;
-
-        for (++it; it != loop->end(); ++it) {
-            writePair(p, *it, false);
-            p = *it;
-        }
-
-        writePair(p, loop->front(), true);
+        walls.AppendLoop(*loop);
     }
 
     out.Flush();
