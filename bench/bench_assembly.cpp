@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 void Group(std::ostream& aOut, int aCode, const std::string& aValue) {
     aOut << aCode << "\n" << aValue << "\n";
 }
@@ -59,7 +57,7 @@ void Header(std::ostream& aOut) {
 
 // n corners on a circle of radius aR around (aX, aY).
 IDF_COORD Corner(double aX, double aY, double aR, int aI, int aN) {
-    double a = 2.0 * PI * aI / aN;
+    double a = 2.0 * M_PI * aI / aN;
     return IDF_COORD(aX + aR * std::cos(a), aY + aR * std::sin(a));
 }
 

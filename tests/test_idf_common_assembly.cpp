@@ -13,8 +13,6 @@ namespace {
 
 using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
 
-constexpr double PI = 3.14159265358979323846;
-
 // One pool entry: a line (sweep 0), an arc in the IDF convention, or a full circle (sweep 360,
 // first point the centre, second a point on the circle).
 struct EDGE_SPEC {
@@ -45,7 +43,7 @@ bool Near(const IDF_COORD& aA, const IDF_COORD& aB, double aTol = 1e-3) {
 
 // The end point that an arc's centre, radius, start direction and sweep describe.
 IDF_COORD ArcEnd(const IDF_EDGE& aEdge) {
-    double phi = (aEdge.startAngle + aEdge.sweep) * PI / 180.0;
+    double phi = (aEdge.startAngle + aEdge.sweep) * M_PI / 180.0;
     return IDF_COORD(aEdge.centre.x + aEdge.radius * std::cos(phi),
                      aEdge.centre.y + aEdge.radius * std::sin(phi));
 }
@@ -65,7 +63,7 @@ void ExpectClosedChain(const IDF_OUTLINE& aOutline) {
         if (edge->sweep != 0.0 && !edge->IsFullCircle()) {
             double direction =
                 std::atan2(edge->start.y - edge->centre.y, edge->start.x - edge->centre.x) * 180.0 /
-                PI;
+                M_PI;
             EXPECT_NEAR(edge->startAngle, direction, 1e-3);
             EXPECT_TRUE(Near(ArcEnd(*edge), edge->end));
         }
@@ -438,7 +436,7 @@ POOL RandomPool(unsigned aSeed, bool aFarPoints) {
 
 // Twice the area the loop encloses, arcs included (positive counter-clockwise).
 double LoopArea(const IDF_OUTLINE& aOutline) {
-    if (aOutline.IsCircle()) return PI * aOutline.front()->radius * aOutline.front()->radius;
+    if (aOutline.IsCircle()) return M_PI * aOutline.front()->radius * aOutline.front()->radius;
 
     double area = 0.0;
 
@@ -446,7 +444,7 @@ double LoopArea(const IDF_OUTLINE& aOutline) {
         area += 0.5 * (edge->start.x * edge->end.y - edge->end.x * edge->start.y);
 
         if (std::fabs(edge->sweep) > 0.01) {
-            double s = edge->sweep * PI / 180.0;
+            double s = edge->sweep * M_PI / 180.0;
             area += 0.5 * edge->radius * edge->radius * (s - std::sin(s));
         }
     }
@@ -485,7 +483,7 @@ TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
         // No circle left in the pool encloses more than the loop built.
         for (const auto& edge : pool) {
             if (edge->IsFullCircle()) {
-                EXPECT_LE(PI * edge->radius * edge->radius, std::fabs(LoopArea(outline)) + 1e-6)
+                EXPECT_LE(M_PI * edge->radius * edge->radius, std::fabs(LoopArea(outline)) + 1e-6)
                     << "seed " << seed;
             }
         }
@@ -511,7 +509,7 @@ TEST(AssembleOutline, LargeDrawingDeliveredBackwards) {
     std::vector<IDF_COORD> corners;
 
     for (int i = 0; i < n; ++i) {
-        double a = 2.0 * PI * i / n;
+        double a = 2.0 * M_PI * i / n;
         corners.emplace_back(1000.0 * std::cos(a), 1000.0 * std::sin(a));
     }
 

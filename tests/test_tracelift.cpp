@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 DL_LineData Line(double aX1, double aY1, double aX2, double aY2) {
     return DL_LineData(aX1, aY1, 0.0, aX2, aY2, 0.0);
 }
@@ -342,7 +340,7 @@ TEST_P(TraceliftArcTest, RunsCounterClockwiseFromStartToEnd) {
     EXPECT_NEAR(e.sweep, c.sweep, 1e-9);
     EXPECT_NEAR(e.radius, 2.0, 1e-9);
     EXPECT_TRUE(Near(e.centre, 1, 1));
-    double a1 = c.a1 * PI / 180.0;
+    double a1 = c.a1 * M_PI / 180.0;
     EXPECT_TRUE(Near(e.start, 1 + 2 * std::cos(a1), 1 + 2 * std::sin(a1)));
 }
 
@@ -497,8 +495,8 @@ TEST(TraceliftPolyline, BulgeLimits) {
 
     ASSERT_EQ(drawing.GetSegments().size(), 3u);
     EXPECT_EQ(SegmentAt(drawing, 0).sweep, 0.0);
-    EXPECT_NEAR(SegmentAt(drawing, 1).sweep, -4.0 * std::atan(0.002) * 180.0 / PI, 1e-9);
-    EXPECT_NEAR(SegmentAt(drawing, 2).sweep, 4.0 * std::atan(2000.0) * 180.0 / PI, 1e-9);
+    EXPECT_NEAR(SegmentAt(drawing, 1).sweep, -4.0 * std::atan(0.002) * 180.0 / M_PI, 1e-9);
+    EXPECT_NEAR(SegmentAt(drawing, 2).sweep, 4.0 * std::atan(2000.0) * 180.0 / M_PI, 1e-9);
 }
 
 TEST(TraceliftPolyline, MirroredPolylineIsTurnedIntoWorldCoordinates) {
@@ -512,7 +510,7 @@ TEST(TraceliftPolyline, MirroredPolylineIsTurnedIntoWorldCoordinates) {
     // The half circle bulged below the object x axis, and mirroring keeps it below.
     EXPECT_NEAR(e.sweep, -180.0, 1e-9);
     EXPECT_TRUE(Near(e.centre, -5, 0, 1e-6));
-    double middle = (e.startAngle + e.sweep / 2) * PI / 180.0;
+    double middle = (e.startAngle + e.sweep / 2) * M_PI / 180.0;
     EXPECT_NEAR(e.centre.y + e.radius * std::sin(middle), -5.0, 1e-6);
 }
 
@@ -694,13 +692,13 @@ std::string RoundedRectangleFile(bool aInch) {
     drawing.setVariableInt("$INSUNITS", 4, 70);
     Polyline(drawing,
              {{2, 0, 0},
-              {18, 0, std::tan(PI / 8)},
+              {18, 0, std::tan(M_PI / 8)},
               {20, 2, 0},
-              {20, 8, std::tan(PI / 8)},
+              {20, 8, std::tan(M_PI / 8)},
               {18, 10, 0},
-              {2, 10, std::tan(PI / 8)},
+              {2, 10, std::tan(M_PI / 8)},
               {0, 8, 0},
-              {0, 2, std::tan(PI / 8)}},
+              {0, 2, std::tan(M_PI / 8)}},
              true);
     WRITTEN w = Write(drawing, aInch);
     EXPECT_TRUE(w.ok);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 // The largest distance from the sampled curve to the chords between consecutive points, the
 // curve sampled finely between the parameters at which the points were taken.
 double LargestDeviation(const std::vector<IDF_COORD>& aPoints,
@@ -45,7 +43,7 @@ TEST(TraceliftCurves, EllipseStaysWithinTheTolerance) {
     IDF_COORD c(3, 4);
     IDF_COORD u(40 * std::cos(0.3), 40 * std::sin(0.3));
     IDF_COORD v(-8 * std::sin(0.3), 8 * std::cos(0.3));
-    std::vector<IDF_COORD> points = tracelift::FlattenConic(c, u, v, 0.0, 2 * PI);
+    std::vector<IDF_COORD> points = tracelift::FlattenConic(c, u, v, 0.0, 2 * M_PI);
 
     ASSERT_GT(points.size(), 10u);
     EXPECT_EQ(points.front().x, points.back().x);
@@ -54,12 +52,12 @@ TEST(TraceliftCurves, EllipseStaysWithinTheTolerance) {
         return IDF_COORD(c.x + u.x * std::cos(aT) + v.x * std::sin(aT),
                          c.y + u.y * std::cos(aT) + v.y * std::sin(aT));
     };
-    EXPECT_LE(LargestDeviation(points, curve, 0.0, 2 * PI), tracelift::CURVE_TOLERANCE);
+    EXPECT_LE(LargestDeviation(points, curve, 0.0, 2 * M_PI), tracelift::CURVE_TOLERANCE);
 }
 
 TEST(TraceliftCurves, HugeEllipseTakesAtMostTheLimit) {
-    std::vector<IDF_COORD> points =
-        tracelift::FlattenConic(IDF_COORD(0, 0), IDF_COORD(1e7, 0), IDF_COORD(0, 1e6), 0.0, 2 * PI);
+    std::vector<IDF_COORD> points = tracelift::FlattenConic(IDF_COORD(0, 0), IDF_COORD(1e7, 0),
+                                                            IDF_COORD(0, 1e6), 0.0, 2 * M_PI);
 
     EXPECT_EQ(points.size(), static_cast<std::size_t>(tracelift::MAX_CURVE_SEGMENTS) + 1);
 }
@@ -180,8 +178,8 @@ void ExpectBox(const TRACELIFT& aDrawing, double aMinX, double aMinY, double aMa
 
 TEST(TraceliftEllipse, CircularEllipseIsACircleOrAnArc) {
     TRACELIFT drawing;
-    drawing.addEllipse(DL_EllipseData(1, 2, 0, 0, 3, 0, 1.0, 0, 2 * PI));
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 5, 0, 0, 1.0, 0, PI / 2));
+    drawing.addEllipse(DL_EllipseData(1, 2, 0, 0, 3, 0, 1.0, 0, 2 * M_PI));
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 5, 0, 0, 1.0, 0, M_PI / 2));
 
     ASSERT_EQ(drawing.GetSegments().size(), 2u);
     const IDF_EDGE& circle = *drawing.GetSegments().front();
@@ -196,7 +194,7 @@ TEST(TraceliftEllipse, CircularEllipseIsACircleOrAnArc) {
 TEST(TraceliftEllipse, PartialEllipseRunsFromItsStartToItsEndParameter) {
     TRACELIFT drawing;
     // Major axis along y, minor half as long: from the top over the left to the bottom.
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 0, 10, 0, 0.5, 0, PI));
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 0, 10, 0, 0.5, 0, M_PI));
 
     const auto& pool = drawing.GetSegments();
     ASSERT_GT(pool.size(), 10u);
@@ -208,16 +206,16 @@ TEST(TraceliftEllipse, PartialEllipseRunsFromItsStartToItsEndParameter) {
 TEST(TraceliftEllipse, MirroredEllipseTurnsItsMinorAxisTheOtherWay) {
     TRACELIFT drawing;
     drawing.setExtrusion(0, 0, -1, 0);
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 0, 10, 0, 0.5, 0, PI));
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 0, 10, 0, 0.5, 0, M_PI));
 
     ExpectBox(drawing, 0, -10, 5, 10);
 }
 
 TEST(TraceliftEllipse, EllipsesWithoutSizeAreLeftOut) {
     TRACELIFT drawing;
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 0, 0, 0, 0.5, 0, PI));
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 1, 0, 0, 0.0, 0, PI));
-    drawing.addEllipse(DL_EllipseData(0, 0, 0, 1, 0, 0, NAN, 0, PI));
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 0, 0, 0, 0.5, 0, M_PI));
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 1, 0, 0, 0.0, 0, M_PI));
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 1, 0, 0, NAN, 0, M_PI));
 
     EXPECT_TRUE(drawing.GetSegments().empty());
     EXPECT_EQ(drawing.GetIgnored().at("ELLIPSE entities ignored (no size)"), 2);

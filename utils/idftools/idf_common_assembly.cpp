@@ -17,8 +17,6 @@ namespace {
 
 using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double TWO_PI = 2.0 * PI;
 // Two tangent directions closer than this (radians) leave a node together; their curvature
 // then tells which one is the outer.
 constexpr double SAME_DIRECTION = 1e-6;
@@ -30,7 +28,7 @@ bool IsLine(const IDF_EDGE& aEdge) {
 
 // Same truncation as the arc constructors, so a reversed arc reads like one built forward.
 double DirectionOf(const IDF_COORD& aFrom, const IDF_COORD& aTo) {
-    double angle = std::atan2(aTo.y - aFrom.y, aTo.x - aFrom.x) / PI * 1800000.0;
+    double angle = std::atan2(aTo.y - aFrom.y, aTo.x - aFrom.x) / M_PI * 1800000.0;
     return std::trunc(angle) / 10000.0;
 }
 
@@ -46,7 +44,7 @@ void Reverse(IDF_EDGE& aEdge) {
 double Length(const IDF_EDGE& aEdge) {
     if (IsLine(aEdge)) return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
 
-    return std::fabs(aEdge.sweep) * PI / 180.0 * aEdge.radius;
+    return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
 }
 
 // Files end points in square cells two snap distances wide: a point that snaps to a node lies
@@ -246,7 +244,7 @@ void ASSEMBLY::collect() {
             CANDIDATE circle;
             circle.circle = it;
             circle.isCircle = true;
-            circle.area = PI * edge.radius * edge.radius;
+            circle.area = M_PI * edge.radius * edge.radius;
             circle.firstOrder = order;
             candidates.push_back(circle);
             continue;
@@ -391,7 +389,7 @@ TANGENT ASSEMBLY::tangentAt(HALF aHalf, bool aAtHead) const {
 // the leaving direction met first when turning counter-clockwise from the way back.
 HALF ASSEMBLY::nextHalf(HALF aArriving) const {
     TANGENT in = tangentAt(aArriving, true);
-    return rightmostLeaving(head(aArriving), in.angle + PI, -in.curvature, aArriving / 2);
+    return rightmostLeaving(head(aArriving), in.angle + M_PI, -in.curvature, aArriving / 2);
 }
 
 // Of the live half-edges leaving aNode (but aExcludedEdge), the one met first turning
@@ -406,13 +404,13 @@ HALF ASSEMBLY::rightmostLeaving(std::size_t aNode, double aBack, double aBackCur
         if (!edges[h / 2].alive || h / 2 == aExcludedEdge) continue;
 
         TANGENT out = tangentAt(h, false);
-        double turn = std::fmod(out.angle - aBack, TWO_PI);
+        double turn = std::fmod(out.angle - aBack, 2.0 * M_PI);
 
-        if (turn < 0.0) turn += TWO_PI;
+        if (turn < 0.0) turn += 2.0 * M_PI;
 
-        if (turn < SAME_DIRECTION || turn > TWO_PI - SAME_DIRECTION) {
+        if (turn < SAME_DIRECTION || turn > 2.0 * M_PI - SAME_DIRECTION) {
             // Leaving along the way back: bending left of it comes first, right of it last.
-            turn = out.curvature > aBackCurvature ? 0.0 : TWO_PI;
+            turn = out.curvature > aBackCurvature ? 0.0 : 2.0 * M_PI;
         }
 
         bool better = best == NONE ||
@@ -453,7 +451,7 @@ HALF ASSEMBLY::firstHalf(const std::vector<std::size_t>& aGroup) const {
     }
 
     // Nothing lies west of the leftmost node.
-    return rightmostLeaving(leftNode, PI, 0.0, NONE);
+    return rightmostLeaving(leftNode, M_PI, 0.0, NONE);
 }
 
 // Twice the enclosed area of the chords, plus the slices between each arc and its chord.
@@ -466,7 +464,7 @@ double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
         area += 0.5 * (p.x * q.y - q.x * p.y);
 
         if (!IsLine(edgeOf(h))) {
-            double s = sweepOf(h) * PI / 180.0;
+            double s = sweepOf(h) * M_PI / 180.0;
             double r = edgeOf(h).radius;
             area += 0.5 * r * r * (s - std::sin(s));
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+// The error every IDF reader and writer raises, with the message composing it uses; a header of
+// its own so that the lowest layers can raise it without the rest of the library.
+
 #include <exception>
 #include <ios>
 #include <locale>

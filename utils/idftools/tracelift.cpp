@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 // A bulge below this is a straight edge; larger magnitudes are clamped to the limit.
 constexpr double MIN_BULGE = 0.002;
 constexpr double MAX_BULGE = 2000.0;
@@ -324,9 +323,9 @@ void TRACELIFT::placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, d
 
     if (!aMap.IsSimilarity(k, turn)) {
         // Scaled unevenly: an elliptical arc.
-        double t0 = aA1 * PI / 180.0;
+        double t0 = aA1 * M_PI / 180.0;
         placeConic(aMap, IDF_COORD(aCx, aCy), IDF_COORD(aR, 0.0), IDF_COORD(0.0, aR), t0,
-                   t0 + aSweep * PI / 180.0);
+                   t0 + aSweep * M_PI / 180.0);
         return;
     }
 
@@ -340,7 +339,7 @@ void TRACELIFT::placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, d
 
     // Mirrored, the arc runs from the image of its end angle to that of its start.
     double a1 = aMap.Determinant() > 0.0 ? aA1 + turn : turn - (aA1 + aSweep);
-    double a1Rad = a1 * PI / 180.0;
+    double a1Rad = a1 * M_PI / 180.0;
     IDF_COORD start(centre.x + r * std::cos(a1Rad), centre.y + r * std::sin(a1Rad));
 
     append(std::make_unique<IDF_EDGE>(centre, start, aSweep, true));
@@ -361,7 +360,7 @@ void TRACELIFT::placeConic(const tracelift::PLACEMENT& aMap, const IDF_COORD& aC
     if (std::fabs(ru - rv) <= 1e-9 * ru && std::fabs(dot) <= 1e-9 * ru * rv) {
         // A circle after all: kept as an arc.
         double sense = cross > 0.0 ? 1.0 : -1.0;
-        double sweep = (aT1 - aT0) * 180.0 / PI;
+        double sweep = (aT1 - aT0) * 180.0 / M_PI;
 
         if (std::fabs(std::fabs(sweep) - 360.0) < IDF3::MIN_ANGLE) {
             append(std::make_unique<IDF_EDGE>(c, IDF_COORD(c.x + ru, c.y), 360.0, true));
@@ -422,7 +421,7 @@ void TRACELIFT::placeEllipse(const DL_EllipseData& aData, PLANE aPlane) {
         return;
     }
 
-    const double turn = 2.0 * PI;
+    const double turn = 2.0 * M_PI;
     double sweep = aData.angle2 - aData.angle1;
 
     if (sweep <= 0.0) sweep = std::fmod(sweep, turn) + turn;
@@ -477,7 +476,7 @@ void TRACELIFT::addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBu
     }
 
     double bulge = std::max(-MAX_BULGE, std::min(MAX_BULGE, aBulge));
-    double sweep = std::atan(bulge) * 720.0 / PI;
+    double sweep = std::atan(bulge) * 720.0 / M_PI;
     double k = 0.0;
     double turn = 0.0;
 
@@ -490,10 +489,10 @@ void TRACELIFT::addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBu
 
     // Scaled unevenly: the arc's ellipse, ending exactly on the vertices.
     IDF_EDGE arc(aFrom, aTo, sweep, false);
-    double t0 = arc.startAngle * PI / 180.0;
+    double t0 = arc.startAngle * M_PI / 180.0;
     std::vector<IDF_COORD> points = tracelift::FlattenConic(
         map.Apply(arc.centre.x, arc.centre.y), map.ApplyLinear(arc.radius, 0.0),
-        map.ApplyLinear(0.0, arc.radius), t0, t0 + sweep * PI / 180.0);
+        map.ApplyLinear(0.0, arc.radius), t0, t0 + sweep * M_PI / 180.0);
     points.front() = from;
     points.back() = to;
     appendPoints(points);

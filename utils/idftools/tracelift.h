@@ -1,5 +1,8 @@
 #pragma once
 
+// tracelift, DXF drawing -> IDF component outline: the drawing reader (a dxflib adapter), the
+// curve flattening it uses, and the dialog that asks for the rest and writes the .idf file.
+
 #include <dxflib/dl_creationadapter.h>
 
 #include <functional>

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int SPLINE_CLOSED = 1;
 
 bool AllFinite(std::initializer_list<double> aValues) {
@@ -157,7 +156,7 @@ void TRACELIFT::placeInsert(const DL_InsertData& aData, PLANE aPlane) {
     BLOCK& block = found->second;
     block.inserted = true;
 
-    const double a = aData.angle * PI / 180.0;
+    const double a = aData.angle * M_PI / 180.0;
     const double c = std::cos(a);
     const double s = std::sin(a);
     const int columns = std::max(1, aData.cols);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 // Checked against a little less than the tolerance, so that rounding keeps within it.
 constexpr double CHECK_TOLERANCE = tracelift::CURVE_TOLERANCE * 0.8;
 
@@ -122,7 +121,7 @@ bool tracelift::PLACEMENT::IsSimilarity(double& aScale, double& aRotation) const
 
     if (!(aScale > 0.0) || !(turned || mirrored)) return false;
 
-    aRotation = std::atan2(yx, xx) * 180.0 / PI;
+    aRotation = std::atan2(yx, xx) * 180.0 / M_PI;
     return true;
 }
 
@@ -137,7 +136,7 @@ std::vector<IDF_COORD> tracelift::FlattenConic(const IDF_COORD& aCentre, const I
     double spread = std::sqrt(0.25 * (uu - vv) * (uu - vv) + uv * uv);
     double axis = std::sqrt(half + spread);
     double sweep = aT1 - aT0;
-    bool closed = std::fabs(std::fabs(sweep) - 2.0 * PI) < 1e-9;
+    bool closed = std::fabs(std::fabs(sweep) - 2.0 * M_PI) < 1e-9;
     int count = closed ? 4 : 1;
 
     if (axis > CHECK_TOLERANCE) {

@@ -1,3 +1,6 @@
+// The interactive dialog of tracelift: the questions, the checks of each answer, and the
+// outline file written from them; apart from the drawing reader, which knows nothing of the user.
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The tracelift program entry: the process set-up only, so the whole run stays testable
+// through tracelift::Run with streams of the caller.
+
 #include <csignal>
 #include <iostream>
 

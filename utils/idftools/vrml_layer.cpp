@@ -9,7 +9,7 @@ namespace {
 
 // Far beyond any drawing, yet small enough that the tessellator's products of coordinates
 // stay finite: near the limits of double, GLU overflows and can spin for minutes.
-constexpr double kMaxCoordinate = 1e12;
+constexpr double MAX_COORDINATE = 1e12;
 
 // Turns a count computed in double precision into an int within [0, cap]; an
 // infinite or NaN count (absurd radius) takes the cap.
@@ -68,7 +68,7 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
         return false;
     }
 
-    if (std::fabs(aXpos) > kMaxCoordinate || std::fabs(aYpos) > kMaxCoordinate) {
+    if (std::fabs(aXpos) > MAX_COORDINATE || std::fabs(aYpos) > MAX_COORDINATE) {
         error = "AddVertex(): invalid coordinates (out of range)";
         return false;
     }

@@ -27,34 +27,34 @@ namespace vrml_layer_detail {
 // Closer than this (two contours, a cut line and a vertex, two cut points) the
 // fast path does not trust itself: the triangles' own degeneracy limit (about
 // 3.2e-5) is not far below.
-constexpr double kClear = 1e-4;
+constexpr double CLEAR = 1e-4;
 
 // Work allowed per vertex for the checks: contours crowded into a small part of
 // the board would fill a few grid cells with most of the sides, and the pairwise
 // tests there could take hours. Past the budget the layer goes to GLU.
-constexpr long long kWorkPerVertex = 64;
+constexpr long long WORK_PER_VERTEX = 64;
 
 // A contour wider or taller than this part of a tile is cut along the lines like
 // the outline; smaller ones stay whole in one tile and the lines pass around them.
-constexpr double kBigFraction = 0.25;
+constexpr double BIG_FRACTION = 0.25;
 
 // Places tried for a cut line, alternately either side of the middle of its gap,
-// 3 kClear apart (16 each way), before the line is left out: enough to step past
+// 3 CLEAR apart (16 each way), before the line is left out: enough to step past
 // a few big-contour vertices without wandering from where the line is wanted.
-constexpr int kLineTries = 33;
+constexpr int LINE_TRIES = 33;
 
 // Cells (and tiles) per axis at most, so that the index arrays stay small
 // whatever the ratio of the board's size to its smallest feature.
-constexpr int kMaxCellsPerAxis = 4096;
+constexpr int MAX_CELLS_PER_AXIS = 4096;
 
 // Every vertical line is tested against every side of the big contours; past
 // this many tests the region is cut into horizontal bands only.
-constexpr double kMaxLineTests = 5e7;
+constexpr double MAX_LINE_TESTS = 5e7;
 
 // A group of touching contours repaired with one GLU boundary pass may hold at
 // most this part of the layer's vertices: past it the pass is no longer local,
 // and the three passes are as quick.
-constexpr double kMaxRepairFraction = 0.25;
+constexpr double MAX_REPAIR_FRACTION = 0.25;
 
 using VP = LAYER_VERTEX*;
 
@@ -143,27 +143,27 @@ struct GRID : BUCKETS {
             for (int c = c0; c <= c1; ++c) aEmit(static_cast<size_t>(r) * nx + c);
     }
 
-    // The cells within kClear of the segment, row by row.
+    // The cells within CLEAR of the segment, row by row.
     template <typename EMIT>
     void CoverSegment(const LAYER_VERTEX* a, const LAYER_VERTEX* b, EMIT&& aEmit) const {
         double minx = std::min(a->x, b->x), maxx = std::max(a->x, b->x);
         double miny = std::min(a->y, b->y), maxy = std::max(a->y, b->y);
-        int r0 = Row(miny - kClear), r1 = Row(maxy + kClear);
+        int r0 = Row(miny - CLEAR), r1 = Row(maxy + CLEAR);
         double dy = b->y - a->y;
 
         for (int r = r0; r <= r1; ++r) {
             double lo = minx, hi = maxx;
 
             if (r0 != r1 && dy != 0.0) {
-                double sy0 = std::max(miny, y0 + r * ch - kClear);
-                double sy1 = std::min(maxy, y0 + (r + 1) * ch + kClear);
+                double sy0 = std::max(miny, y0 + r * ch - CLEAR);
+                double sy1 = std::min(maxy, y0 + (r + 1) * ch + CLEAR);
                 double xa = a->x + (sy0 - a->y) * (b->x - a->x) / dy;
                 double xb = a->x + (sy1 - a->y) * (b->x - a->x) / dy;
                 lo = std::max(minx, std::min(xa, xb));
                 hi = std::min(maxx, std::max(xa, xb));
             }
 
-            int c0 = Col(lo - kClear), c1 = Col(hi + kClear);
+            int c0 = Col(lo - CLEAR), c1 = Col(hi + CLEAR);
 
             for (int c = c0; c <= c1; ++c) aEmit(static_cast<size_t>(r) * nx + c);
         }

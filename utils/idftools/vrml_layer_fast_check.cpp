@@ -1,5 +1,5 @@
 // The proof that the contours of a large layer are separate: no two sides touch
-// or come closer than kClear (contours that do are listed for the local repair),
+// or come closer than CLEAR (contours that do are listed for the local repair),
 // no solid lies in another, and every hole lies in exactly one solid and in no
 // other hole (a hole in another hole, or outside every solid, changes nothing and
 // is left out). The boundary of the region is then the contours themselves.
@@ -35,21 +35,21 @@ bool opposite(double a, double b) {
     return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0);
 }
 
-// The segments cross or come closer than kClear.
+// The segments cross or come closer than CLEAR.
 bool segmentsClose(const LAYER_VERTEX* a1, const LAYER_VERTEX* b1, const LAYER_VERTEX* a2,
                    const LAYER_VERTEX* b2) {
     // Most pairs sharing a grid cell are apart by their boxes already.
-    if (std::min(a1->x, b1->x) > std::max(a2->x, b2->x) + kClear ||
-        std::min(a2->x, b2->x) > std::max(a1->x, b1->x) + kClear ||
-        std::min(a1->y, b1->y) > std::max(a2->y, b2->y) + kClear ||
-        std::min(a2->y, b2->y) > std::max(a1->y, b1->y) + kClear)
+    if (std::min(a1->x, b1->x) > std::max(a2->x, b2->x) + CLEAR ||
+        std::min(a2->x, b2->x) > std::max(a1->x, b1->x) + CLEAR ||
+        std::min(a1->y, b1->y) > std::max(a2->y, b2->y) + CLEAR ||
+        std::min(a2->y, b2->y) > std::max(a1->y, b1->y) + CLEAR)
         return false;
 
     if (opposite(orient(a1, b1, a2), orient(a1, b1, b2)) &&
         opposite(orient(a2, b2, a1), orient(a2, b2, b1)))
         return true;
 
-    const double c2 = kClear * kClear;
+    const double c2 = CLEAR * CLEAR;
     return pointSegDist2(a1, a2, b2) < c2 || pointSegDist2(b1, a2, b2) < c2 ||
            pointSegDist2(a2, a1, b1) < c2 || pointSegDist2(b2, a1, b1) < c2;
 }
@@ -78,7 +78,7 @@ void GRID::Setup(const BOX& aBox, double aCells) {
     double w = std::max(aBox.x1 - aBox.x0, 1e-9);
     double h = std::max(aBox.y1 - aBox.y0, 1e-9);
     double s = std::sqrt(w * h / std::max(1.0, aCells));
-    const double most = kMaxCellsPerAxis;
+    const double most = MAX_CELLS_PER_AXIS;
     Setup(aBox, static_cast<int>(std::min(most, std::max(1.0, std::ceil(w / s)))),
           static_cast<int>(std::min(most, std::max(1.0, std::ceil(h / s)))));
 }
@@ -105,7 +105,7 @@ bool FAST_TESS::measure() {
         BOX b = {pts[cstart[k]]->x, pts[cstart[k]]->y, pts[cstart[k]]->x, pts[cstart[k]]->y};
         // The loops of a repair end where GLU put its intersection points: their
         // sides may be as short as the distance at which two points are one.
-        const double shortest2 = resolved[k] ? snap2 : kClear * kClear;
+        const double shortest2 = resolved[k] ? snap2 : CLEAR * CLEAR;
 
         for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
             const LAYER_VERTEX* a = pts[e];
@@ -132,10 +132,10 @@ bool FAST_TESS::measure() {
 
     double w = all.x1 - all.x0, h = all.y1 - all.y0;
 
-    if (!(w > kClear) || !(h > kClear) || !std::isfinite(w) || !std::isfinite(h))
+    if (!(w > CLEAR) || !(h > CLEAR) || !std::isfinite(w) || !std::isfinite(h))
         return fail("the layer is too small or too large to be cut into tiles");
 
-    const double most = kMaxCellsPerAxis;
+    const double most = MAX_CELLS_PER_AXIS;
     double tiles = std::max(1.0, static_cast<double>(pts.size()) / tileVertices);
     double nbx = std::min(most, std::max(1.0, std::round(std::sqrt(tiles * w / h))));
     double nby = std::min(most, std::max(1.0, std::round(tiles / nbx)));
@@ -145,7 +145,7 @@ bool FAST_TESS::measure() {
 
     for (int k = 0; k < nc; ++k) {
         const BOX& b = boxes[k];
-        big[k] = (b.x1 - b.x0 > tileW * kBigFraction) || (b.y1 - b.y0 > tileH * kBigFraction);
+        big[k] = (b.x1 - b.x0 > tileW * BIG_FRACTION) || (b.y1 - b.y0 > tileH * BIG_FRACTION);
     }
 
     return true;
@@ -153,7 +153,7 @@ bool FAST_TESS::measure() {
 
 bool FAST_TESS::findContacts() {
     GRID grid;
-    BOX area = {all.x0 - kClear, all.y0 - kClear, all.x1 + kClear, all.y1 + kClear};
+    BOX area = {all.x0 - CLEAR, all.y0 - CLEAR, all.x1 + CLEAR, all.y1 + CLEAR};
     grid.Setup(area, static_cast<double>(pts.size()) / 2.0);
 
     int ne = static_cast<int>(pts.size());
@@ -171,14 +171,14 @@ bool FAST_TESS::findContacts() {
         work += c * (c + 1) / 2;
     }
 
-    if (work > kWorkPerVertex * ne + 1000000)
+    if (work > WORK_PER_VERTEX * ne + 1000000)
         return fail("contours are crowded too closely to be checked");
 
     // Cells in runs of whole rows, each run's contacts apart, joined in run
     // order. About this many cells a run: enough work to be worth handing to a
     // thread, few enough runs per thread to share them out evenly.
-    constexpr int kCellsPerRun = 16384;
-    const int rowsPerRun = std::max(1, kCellsPerRun / grid.nx);
+    constexpr int CELLS_PER_RUN = 16384;
+    const int rowsPerRun = std::max(1, CELLS_PER_RUN / grid.nx);
     const int runs = (grid.ny + rowsPerRun - 1) / rowsPerRun;
     std::vector<std::vector<std::pair<int, int>>> found(runs);
 
@@ -326,7 +326,7 @@ bool FAST_TESS::checkNesting() {
     grid.Build(static_cast<int>(smalls.size()),
                [&](int i, auto&& emit) { grid.CoverBox(boxes[smalls[i]], emit); });
 
-    long long budget = kWorkPerVertex * static_cast<long long>(pts.size()) + 1000000;
+    long long budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
     std::vector<char> keep(nc, 1);
     bool dropped = false;
 

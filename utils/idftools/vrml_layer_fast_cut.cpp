@@ -67,7 +67,7 @@ bool FAST_TESS::cutContours() {
 
                 double dx = v->x - loop.back()->x, dy = v->y - loop.back()->y;
 
-                if (dx * dx + dy * dy < kClear * kClear)
+                if (dx * dx + dy * dy < CLEAR * CLEAR)
                     return fail("a cut line passes too close to a vertex");
 
                 loop.push_back(v);
@@ -75,7 +75,7 @@ bool FAST_TESS::cutContours() {
 
             double dx = b->x - loop.back()->x, dy = b->y - loop.back()->y;
 
-            if (dx * dx + dy * dy < kClear * kClear)
+            if (dx * dx + dy * dy < CLEAR * CLEAR)
                 return fail("a cut line passes too close to a vertex");
         }
     }
@@ -118,7 +118,7 @@ bool FAST_TESS::collectBorders() {
         if (cuts.size() & 1) return fail("the tile borders do not close");
 
         for (size_t m = 0; m + 1 < cuts.size(); ++m) {
-            if (cuts[m + 1]->x - cuts[m]->x <= kClear)
+            if (cuts[m + 1]->x - cuts[m]->x <= CLEAR)
                 return fail("two cut points lie too close together");
         }
 
@@ -143,7 +143,7 @@ bool FAST_TESS::collectBorders() {
         if (cuts.size() & 1) return fail("the tile borders do not close");
 
         for (size_t m = 0; m + 1 < cuts.size(); ++m) {
-            if (cuts[m + 1]->y - cuts[m]->y <= kClear)
+            if (cuts[m + 1]->y - cuts[m]->y <= CLEAR)
                 return fail("two cut points lie too close together");
         }
 

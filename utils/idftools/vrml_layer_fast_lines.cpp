@@ -47,16 +47,16 @@ bool FAST_TESS::pickLine(double aWanted, const std::vector<std::pair<double, dou
 
     if (!(gapHi > gapLo)) return false;
 
-    for (int t = 0; t < kLineTries; ++t) {
-        double step = 3.0 * kClear * ((t + 1) / 2) * ((t & 1) ? 1.0 : -1.0);
+    for (int t = 0; t < LINE_TRIES; ++t) {
+        double step = 3.0 * CLEAR * ((t + 1) / 2) * ((t & 1) ? 1.0 : -1.0);
         double c = centre + step;
 
         if (!(c > gapLo && c < gapHi)) continue;
 
         auto v = std::lower_bound(aBigValues.begin(), aBigValues.end(), c);
 
-        if (v != aBigValues.end() && *v - c <= kClear) continue;
-        if (v != aBigValues.begin() && c - *(v - 1) <= kClear) continue;
+        if (v != aBigValues.end() && *v - c <= CLEAR) continue;
+        if (v != aBigValues.begin() && c - *(v - 1) <= CLEAR) continue;
         if (aValid && !aValid(c)) continue;
 
         aLine = c;
@@ -84,8 +84,8 @@ bool FAST_TESS::chooseLines() {
             }
         } else {
             const BOX& b = boxes[k];
-            coverY.emplace_back(b.y0 - 2.0 * kClear, b.y1 + 2.0 * kClear);
-            coverX.emplace_back(b.x0 - 2.0 * kClear, b.x1 + 2.0 * kClear);
+            coverY.emplace_back(b.y0 - 2.0 * CLEAR, b.y1 + 2.0 * CLEAR);
+            coverX.emplace_back(b.x0 - 2.0 * CLEAR, b.x1 + 2.0 * CLEAR);
         }
     }
 
@@ -109,7 +109,7 @@ bool FAST_TESS::chooseLines() {
                           std::hypot(v->x - after->x, v->y - after->y)});
         }
 
-        d += 2.0 * kClear;
+        d += 2.0 * CLEAR;
         coverY.emplace_back(v->y - d, v->y + d);
         coverX.emplace_back(v->x - d, v->x + d);
     }
@@ -135,7 +135,7 @@ bool FAST_TESS::chooseLines() {
 
     int nby = static_cast<int>(std::lround((all.y1 - all.y0) / tileH));
     int nbx = static_cast<int>(std::lround((all.x1 - all.x0) / tileW));
-    double minGap = 10.0 * kClear;
+    double minGap = 10.0 * CLEAR;
 
     for (int i = 1; i < nby; ++i) {
         double c;
@@ -164,8 +164,8 @@ bool FAST_TESS::chooseLines() {
     auto validX = [&](double d) {
         auto v = std::lower_bound(cutX.begin(), cutX.end(), d);
 
-        if (v != cutX.end() && *v - d <= kClear) return false;
-        if (v != cutX.begin() && d - *(v - 1) <= kClear) return false;
+        if (v != cutX.end() && *v - d <= CLEAR) return false;
+        if (v != cutX.begin() && d - *(v - 1) <= CLEAR) return false;
 
         for (int e : bigEdges) {
             const LAYER_VERTEX* a = pts[e];
@@ -176,8 +176,8 @@ bool FAST_TESS::chooseLines() {
             double y = a->y + (d - a->x) * (b->y - a->y) / (b->x - a->x);
             auto l = std::lower_bound(ys.begin(), ys.end(), y);
 
-            if (l != ys.end() && *l - y <= kClear) return false;
-            if (l != ys.begin() && y - *(l - 1) <= kClear) return false;
+            if (l != ys.end() && *l - y <= CLEAR) return false;
+            if (l != ys.begin() && y - *(l - 1) <= CLEAR) return false;
         }
 
         return true;
@@ -185,7 +185,7 @@ bool FAST_TESS::chooseLines() {
 
     // Each vertical line is tested against every big side; with very many of
     // them the region is cut into bands only.
-    if (static_cast<double>(bigEdges.size()) * nbx > kMaxLineTests) nbx = 1;
+    if (static_cast<double>(bigEdges.size()) * nbx > MAX_LINE_TESTS) nbx = 1;
 
     for (int j = 1; j < nbx; ++j) {
         double d;

@@ -271,7 +271,7 @@ bool FAST_TESS::repairContacts() {
 
     if (!tess.Get()) return fail("no GLU tessellator for the repair");
 
-    const double most = kMaxRepairFraction * static_cast<double>(pts.size());
+    const double most = MAX_REPAIR_FRACTION * static_cast<double>(pts.size());
     std::vector<VP> newPts;
     std::vector<int> newStart;
     std::vector<char> newHole, newHoleEntity, newResolved;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
 // A wedge of material at a pinched point: counter-clockwise from the direction
 // of the side leaving it, over span radians, to the side arriving.
 struct WEDGE {
@@ -42,8 +40,8 @@ struct RAY {
 };
 
 double angleFrom(double aFrom, double aAngle) {
-    double d = std::fmod(aAngle - aFrom, kTwoPi);
-    return d < 0.0 ? d + kTwoPi : d;
+    double d = std::fmod(aAngle - aFrom, 2.0 * M_PI);
+    return d < 0.0 ? d + 2.0 * M_PI : d;
 }
 
 }  // namespace
@@ -232,7 +230,7 @@ bool VRML_LAYER::splitPinches() {
                 // The middle of the opposite side lies inside the face's corner.
                 double dir = std::atan2(0.5 * (a->y + b->y) - v->y, 0.5 * (a->x + b->x) - v->x);
                 const WEDGE* best = &it->second.front();
-                double bestOut = kTwoPi;
+                double bestOut = 2.0 * M_PI;
 
                 for (const WEDGE& w : it->second) {
                     double into = angleFrom(w.from, dir);
@@ -243,7 +241,7 @@ bool VRML_LAYER::splitPinches() {
                     }
 
                     // Outside every wedge only by rounding: the nearest one.
-                    double off = std::min(into - w.span, kTwoPi - into);
+                    double off = std::min(into - w.span, 2.0 * M_PI - into);
 
                     if (off < bestOut) {
                         bestOut = off;

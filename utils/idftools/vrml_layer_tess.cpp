@@ -1,3 +1,6 @@
+// The three-pass GLU tessellation of a layer and the triangles and loops it leaves; apart from
+// the contours (vrml_layer.cpp), which are built and checked without GLU.
+
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -514,16 +517,16 @@ namespace vrml_layer_detail {
 
 // Below this squared distance two vertices are one point: addTriplet drops a triangle with
 // two such corners, tessCombine answers with the existing vertex.
-constexpr double kMinDist2 = 1e-9;
+constexpr double MIN_DIST2 = 1e-9;
 // The side length that limit belongs to: the layer's default minimum.
-constexpr double kDefaultMinSide = 0.1;
+constexpr double DEFAULT_MIN_SIDE = 0.1;
 
 // The limit holds at the default side length (scale 1) and shrinks with it: a layer built at
 // a small output scale has small sides too, and a fixed limit would drop the faces of
 // ordinary features, leaving open prisms.
 double DegenerateLimit(double aMinSideLength) {
-    const double ratio = aMinSideLength / kDefaultMinSide;
-    return ratio < 1.0 ? kMinDist2 * ratio * ratio : kMinDist2;
+    const double ratio = aMinSideLength / DEFAULT_MIN_SIDE;
+    return ratio < 1.0 ? MIN_DIST2 * ratio * ratio : MIN_DIST2;
 }
 
 LAYER_VERTEX* CoincidentSource(const double aCoords[3], LAYER_VERTEX* const aSources[4],

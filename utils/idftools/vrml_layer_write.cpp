@@ -16,7 +16,7 @@ namespace {
 // in a buffer of characters and handed to the stream a chunk at a time.
 class CHUNKS {
 public:
-    explicit CHUNKS(std::ostream& aOut) : out(aOut), buf(kChunk + 4096) {}
+    explicit CHUNKS(std::ostream& aOut) : out(aOut), buf(CHUNK + 4096) {}
     ~CHUNKS() { Flush(); }
 
     CHUNKS(const CHUNKS&) = delete;
@@ -50,7 +50,7 @@ public:
     }
 
     void Next() {
-        if (len >= kChunk) Flush();
+        if (len >= CHUNK) Flush();
     }
 
     void Flush() {
@@ -60,20 +60,20 @@ public:
     }
 
 private:
-    static constexpr size_t kChunk = 1 << 16;
+    static constexpr size_t CHUNK = 1 << 16;
     std::ostream& out;
     std::vector<char> buf;
     size_t len = 0;
 };
 
 // Whole part of the largest double (309 digits), sign, point and digits.
-constexpr size_t kNumberRoom = 400;
+constexpr size_t NUMBER_ROOM = 400;
 
 // Fixed notation with aPrecision digits, then trailing zeros dropped but the
 // point kept ("5." for 5). std::to_chars never consults the global locale.
 char* putNumber(char* aText, double aValue, int aPrecision) {
     auto res =
-        std::to_chars(aText, aText + kNumberRoom, aValue, std::chars_format::fixed, aPrecision);
+        std::to_chars(aText, aText + NUMBER_ROOM, aValue, std::chars_format::fixed, aPrecision);
 
     if (res.ec != std::errc()) {
         aText[0] = '0';
@@ -93,11 +93,11 @@ char* putNumber(char* aText, double aValue, int aPrecision) {
 }
 
 void appendNumber(CHUNKS& aOut, double aValue, int aPrecision) {
-    aOut.Used(putNumber(aOut.Room(kNumberRoom), aValue, aPrecision));
+    aOut.Used(putNumber(aOut.Room(NUMBER_ROOM), aValue, aPrecision));
 }
 
 std::string formatNumber(double aValue, int aPrecision) {
-    char text[kNumberRoom];
+    char text[NUMBER_ROOM];
     return std::string(text, putNumber(text, aValue, aPrecision));
 }
 
