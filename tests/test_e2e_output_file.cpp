@@ -212,15 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PROTECTED_CASE>& aInfo) { return aInfo.param.label; });
 
 // tracelift: the answers come from a file, the outline goes to aOutput.
+// The drawing and the answers are copied beside the output and read from there: the source
+// tree may sit where the unprivileged runs cannot enter.
 PROCESS_RESULT RunTracelift(const TEMP_DIR& aDir, const std::string& aOutput,
                             PROCESS_OPTIONS aOptions = {}) {
     const std::string drawing = std::string(IDF_FIXTURES_DIR) + "/dxf/circle_r2000_mm.dxf";
-    if (!WriteFileText(aDir.File("answers.txt"),
-                       drawing + "\nmm\nGEO\nPART\n2\n\n" + aOutput + "\n"))
+    if (!WriteFileText(aDir.File("drawing.dxf"), ReadFileText(drawing)) ||
+        !WriteFileText(aDir.File("answers.txt"),
+                       "drawing.dxf\nmm\nGEO\nPART\n2\n\n" + aOutput + "\n"))
         return {};
     aOptions.workDir = aDir.Path();
-    return idf_test::RunProcess({"/bin/sh", "-c", "exec \"$0\" < answers.txt", TRACELIFT_BIN},
-                                aOptions);
+    aOptions.stdinFile = aDir.File("answers.txt");
+    return idf_test::RunProcess({TRACELIFT_BIN}, aOptions);
 }
 
 TEST_F(OutputFileTest, TraceliftKeepsTheModeOfTheFileItReplaces) {
@@ -230,7 +233,8 @@ TEST_F(OutputFileTest, TraceliftKeepsTheModeOfTheFileItReplaces) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ModeOf(dir.File("out.idf")), 0600u);
     EXPECT_EQ(ReadFileText(dir.File("out.idf")).rfind(".ELECTRICAL\n", 0), 0u);
-    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"answers.txt", "out.idf"}));
+    EXPECT_EQ(ListDir(dir.Path()),
+              (std::vector<std::string>{"answers.txt", "drawing.dxf", "out.idf"}));
 }
 
 TEST_F(OutputFileTest, TraceliftRefusesAWriteProtectedOutput) {
@@ -259,7 +263,8 @@ TEST_F(OutputFileTest, TraceliftNeverReplacesWhatIsNotAFile) {
     struct stat st;
     ASSERT_EQ(lstat(dir.File("pipe.idf").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"answers.txt", "pipe.idf"}));
+    EXPECT_EQ(ListDir(dir.Path()),
+              (std::vector<std::string>{"answers.txt", "drawing.dxf", "pipe.idf"}));
 }
 
 TEST_F(OutputFileTest, TraceliftReplacesALinkWithoutWritingThroughIt) {
@@ -290,7 +295,7 @@ TEST_F(OutputFileTest, TraceliftStoppedBySizeLimitLeavesNoTemporaryFile) {
     PROCESS_RESULT r = RunTracelift(dir, "out.idf", options);
     EXPECT_TRUE(r.signaled);
     EXPECT_EQ(r.status, 128 + SIGXFSZ);
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"answers.txt"});
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"answers.txt", "drawing.dxf"}));
 }
 
 }  // namespace

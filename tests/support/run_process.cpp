@@ -47,8 +47,11 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& aExtr
     close(aOutPipe[1]);
     close(aErrPipe[0]);
     close(aErrPipe[1]);
-    int devNull = open("/dev/null", O_RDONLY);
-    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    // Opened before privileges are dropped, like the program itself.
+    const char* input = aOptions.stdinFile.empty() ? "/dev/null" : aOptions.stdinFile.c_str();
+    int inFd = open(input, O_RDONLY);
+    if (inFd < 0) _exit(124);
+    dup2(inFd, STDIN_FILENO);
     // The program is opened while still privileged: the build tree may sit in a directory
     // the unprivileged user cannot enter (a clone under a private temporary directory).
     int program = -1;
