@@ -194,52 +194,19 @@ void FAST_TESS::compact(const std::vector<char>& aKeep) {
 void FAST_TESS::dropDuplicates() {
     // A drill repeated at the same place makes the same polygon twice, vertex
     // for vertex; the later copy takes nothing more away.
-    std::vector<std::pair<std::uint64_t, int>> keys(nc);
+    std::vector<char> repeated = vrml_layer_detail::RepeatedLoops(
+        static_cast<size_t>(nc),
+        [&](size_t k) { return static_cast<size_t>(cstart[k + 1] - cstart[k]); },
+        [&](size_t k, size_t i) -> const LAYER_VERTEX& { return *pts[cstart[k] + i]; },
+        [&](size_t k) { return hole[k] != 0; });
 
-    for (int k = 0; k < nc; ++k) {
-        std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(hole[k]);
+    if (std::find(repeated.begin(), repeated.end(), 1) == repeated.end()) return;
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-            for (double c : {pts[e]->x, pts[e]->y}) {
-                std::uint64_t bits;
-                std::memcpy(&bits, &c, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-            }
-        }
+    std::vector<char> keep(nc);
 
-        keys[k] = {h, k};
-    }
+    for (int k = 0; k < nc; ++k) keep[k] = !repeated[k];
 
-    std::sort(keys.begin(), keys.end());
-
-    auto same = [&](int a, int b) {
-        if (hole[a] != hole[b] || cstart[a + 1] - cstart[a] != cstart[b + 1] - cstart[b])
-            return false;
-
-        for (int i = 0; i < cstart[a + 1] - cstart[a]; ++i) {
-            const LAYER_VERTEX* p = pts[cstart[a] + i];
-            const LAYER_VERTEX* q = pts[cstart[b] + i];
-
-            if (p->x != q->x || p->y != q->y) return false;
-        }
-
-        return true;
-    };
-
-    std::vector<char> keep(nc, 1);
-    bool dropped = false;
-
-    for (size_t i = 0; i < keys.size(); ++i) {
-        // Equal keys are sorted by contour: the first of a run is kept.
-        for (size_t j = i + 1; j < keys.size() && keys[j].first == keys[i].first; ++j) {
-            if (keep[keys[j].second] && same(keys[i].second, keys[j].second)) {
-                keep[keys[j].second] = 0;
-                dropped = true;
-            }
-        }
-    }
-
-    if (dropped) compact(keep);
+    compact(keep);
 }
 
 bool FAST_TESS::repairContacts() {

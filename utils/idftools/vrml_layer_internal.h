@@ -6,7 +6,11 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "vrml_layer.h"
@@ -36,6 +40,64 @@ void DecodeTriangles(unsigned int aKind, const std::vector<VERTEX>& v, EMIT&& aE
         default:
             break;
     }
+}
+
+// Marks every loop that repeats an earlier one vertex for vertex, of the same kind (hole or
+// solid): a drill repeated at the same place takes nothing more away. aSize(k) is the vertex
+// count of loop k, aPoint(k, i) its i-th vertex, aHole(k) its kind; loops of fewer than three
+// vertices are never marked. The first of a set of copies is kept.
+template <typename SIZE, typename POINT, typename HOLE>
+std::vector<char> RepeatedLoops(size_t aCount, SIZE&& aSize, POINT&& aPoint, HOLE&& aHole) {
+    std::vector<std::pair<std::uint64_t, size_t>> keys;
+    keys.reserve(aCount);
+
+    for (size_t k = 0; k < aCount; ++k) {
+        if (aSize(k) < 3) continue;
+
+        std::uint64_t h = 1469598103934665603ull ^ (aHole(k) ? 1u : 0u);
+
+        for (size_t i = 0; i < aSize(k); ++i) {
+            const LAYER_VERTEX& p = aPoint(k, i);
+
+            for (double c : {p.x, p.y}) {
+                double value = c == 0.0 ? 0.0 : c;  // -0 and 0 are one place
+                std::uint64_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+
+        keys.emplace_back(h, k);
+    }
+
+    std::sort(keys.begin(), keys.end());
+
+    auto same = [&](size_t a, size_t b) {
+        if (aHole(a) != aHole(b) || aSize(a) != aSize(b)) return false;
+
+        for (size_t i = 0; i < aSize(a); ++i) {
+            const LAYER_VERTEX& p = aPoint(a, i);
+            const LAYER_VERTEX& q = aPoint(b, i);
+
+            if (p.x != q.x || p.y != q.y) return false;
+        }
+
+        return true;
+    };
+
+    // Equal keys are sorted by loop: the first of a run is the one kept.
+    std::vector<char> repeated(aCount, 0);
+
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (repeated[keys[i].second]) continue;
+
+        for (size_t j = i + 1; j < keys.size() && keys[j].first == keys[i].first; ++j) {
+            if (!repeated[keys[j].second] && same(keys[i].second, keys[j].second))
+                repeated[keys[j].second] = 1;
+        }
+    }
+
+    return repeated;
 }
 
 // Squared distance below which two vertices are one point, for a layer whose

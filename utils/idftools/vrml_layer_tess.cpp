@@ -3,10 +3,6 @@
 
 #include <GL/glu.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <deque>
 #include <new>
 #include <string>
 #include <utility>
@@ -42,63 +38,6 @@ void GLAPIENTRY vlCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat aWe
     LAYER_VERTEX* out = nullptr;
     static_cast<VRML_LAYER*>(aLayer)->tessCombine(aCoords, sources, aWeights, &out);
     *aOutData = out;
-}
-
-// A drill repeated at the same place gives the same contour twice, vertex for vertex. The copy
-// takes nothing more away, but two coincident large circles can keep GLU's sweep busy for
-// hours; the passes leave every later copy out.
-std::vector<char> RepeatedContours(const std::vector<std::vector<int>>& aContours,
-                                   const std::deque<LAYER_VERTEX>& aVertices,
-                                   const std::vector<double>& aAreas) {
-    std::vector<char> repeated(aContours.size(), 0);
-    std::vector<std::pair<std::uint64_t, size_t>> keys;
-    keys.reserve(aContours.size());
-
-    for (size_t i = 0; i < aContours.size(); ++i) {
-        if (aContours[i].size() < 3) continue;
-
-        std::uint64_t h = 1469598103934665603ull ^ (aAreas[i] > 0.0 ? 1u : 0u);
-
-        for (int id : aContours[i]) {
-            for (double c : {aVertices[id].x, aVertices[id].y}) {
-                double value = c == 0.0 ? 0.0 : c;  // -0 and 0 are one place
-                std::uint64_t bits;
-                std::memcpy(&bits, &value, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-            }
-        }
-
-        keys.emplace_back(h, i);
-    }
-
-    std::sort(keys.begin(), keys.end());
-
-    auto same = [&](size_t a, size_t b) {
-        const std::vector<int>& ca = aContours[a];
-        const std::vector<int>& cb = aContours[b];
-
-        if ((aAreas[a] > 0.0) != (aAreas[b] > 0.0) || ca.size() != cb.size()) return false;
-
-        for (size_t k = 0; k < ca.size(); ++k) {
-            if (aVertices[ca[k]].x != aVertices[cb[k]].x ||
-                aVertices[ca[k]].y != aVertices[cb[k]].y)
-                return false;
-        }
-
-        return true;
-    };
-
-    // Equal keys are sorted by contour: the first of each set of copies is kept.
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (repeated[keys[i].second]) continue;
-
-        for (size_t j = i + 1; j < keys.size() && keys[j].first == keys[i].first; ++j) {
-            if (!repeated[keys[j].second] && same(keys[i].second, keys[j].second))
-                repeated[keys[j].second] = 1;
-        }
-    }
-
-    return repeated;
 }
 
 template <typename F>
@@ -301,7 +240,12 @@ void VRML_LAYER::pushVertex(LAYER_VERTEX* aVertex) {
 }
 
 void VRML_LAYER::pushContours(bool holes) {
-    const std::vector<char> repeated = RepeatedContours(contours, vertices, contourAreas);
+    // A drill repeated at the same place: the copy takes nothing more away, but two coincident
+    // large circles can keep GLU's sweep busy for hours.
+    const std::vector<char> repeated = vrml_layer_detail::RepeatedLoops(
+        contours.size(), [&](size_t k) { return contours[k].size(); },
+        [&](size_t k, size_t i) -> const LAYER_VERTEX& { return vertices[contours[k][i]]; },
+        [&](size_t k) { return contourAreas[k] > 0.0; });
 
     for (size_t i = 0; i < contours.size(); ++i) {
         const std::vector<int>& contour = contours[i];
