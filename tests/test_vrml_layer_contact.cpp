@@ -19,19 +19,7 @@ namespace {
 
 using idf_test::Pt;
 
-class MODE_GUARD {
-public:
-    explicit MODE_GUARD(TESS_MODE aMode) : saved(VRML_LAYER::GetTessellationMode()) {
-        VRML_LAYER::SetTessellationMode(aMode);
-    }
-    ~MODE_GUARD() { VRML_LAYER::SetTessellationMode(saved); }
-
-    MODE_GUARD(const MODE_GUARD&) = delete;
-    MODE_GUARD& operator=(const MODE_GUARD&) = delete;
-
-private:
-    TESS_MODE saved;
-};
+using idf_test::MODE_GUARD;
 
 void addPolygon(VRML_LAYER& aLayer, const std::vector<Pt>& aPoints, bool aHole) {
     int c = idf_test::AddPolygon(aLayer, aPoints);

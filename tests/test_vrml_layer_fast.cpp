@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "layer_shapes.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
 
@@ -22,20 +23,7 @@ namespace {
 
 using FILL = std::function<void(VRML_LAYER&)>;
 
-// Restores the process-wide mode whatever a test does.
-class MODE_GUARD {
-public:
-    explicit MODE_GUARD(TESS_MODE aMode) : saved(VRML_LAYER::GetTessellationMode()) {
-        VRML_LAYER::SetTessellationMode(aMode);
-    }
-    ~MODE_GUARD() { VRML_LAYER::SetTessellationMode(saved); }
-
-    MODE_GUARD(const MODE_GUARD&) = delete;
-    MODE_GUARD& operator=(const MODE_GUARD&) = delete;
-
-private:
-    TESS_MODE saved;
-};
+using idf_test::MODE_GUARD;
 
 void addPolygon(VRML_LAYER& aLayer, const std::vector<std::pair<double, double>>& aPoints,
                 bool aHole) {

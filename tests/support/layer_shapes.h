@@ -11,6 +11,21 @@
 
 namespace idf_test {
 
+// Restores the process-wide mode whatever a test does.
+class MODE_GUARD {
+public:
+    explicit MODE_GUARD(TESS_MODE aMode) : saved(VRML_LAYER::GetTessellationMode()) {
+        VRML_LAYER::SetTessellationMode(aMode);
+    }
+    ~MODE_GUARD() { VRML_LAYER::SetTessellationMode(saved); }
+
+    MODE_GUARD(const MODE_GUARD&) = delete;
+    MODE_GUARD& operator=(const MODE_GUARD&) = delete;
+
+private:
+    TESS_MODE saved;
+};
+
 struct Pt {
     double x;
     double y;
