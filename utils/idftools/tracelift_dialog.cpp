@@ -1,7 +1,6 @@
 // The interactive dialog of tracelift: the questions, the checks of each answer, and the
 // outline file written from them; apart from the drawing reader, which knows nothing of the user.
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -98,15 +97,6 @@ bool AskName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, const ch
     }
 }
 
-// The whole answer is one number, from its first character to its last.
-bool ReadsAsNumber(const std::string& aAnswer, double& aValue) {
-    if (aAnswer.empty() || std::isspace(static_cast<unsigned char>(aAnswer[0]))) return false;
-
-    std::istringstream field(aAnswer);
-    field.imbue(std::locale::classic());
-    return (field >> aValue) && field.peek() == std::char_traits<char>::eof();
-}
-
 bool AskHeight(std::istream& aIn, std::ostream& aOut, bool aInch, double& aHeight) {
     const double limit = aInch ? MAX_HEIGHT_MM / 25.4 : MAX_HEIGHT_MM;
     std::string answer;
@@ -118,7 +108,8 @@ bool AskHeight(std::istream& aIn, std::ostream& aOut, bool aInch, double& aHeigh
 
         double value = 0.0;
 
-        if (ReadsAsNumber(answer, value) && std::isfinite(value) && value > 0.001 &&
+        // The whole answer is one number, as a numeric field of a board file is.
+        if (IDF3::ParseNumber(answer, value) && std::isfinite(value) && value > 0.001 &&
             value <= limit) {
             aHeight = value;
             return true;
