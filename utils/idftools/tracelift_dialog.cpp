@@ -2,8 +2,6 @@
 // outline file written from them; apart from the drawing reader, which knows nothing of the user.
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
