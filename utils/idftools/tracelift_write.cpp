@@ -211,8 +211,20 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
 
     char label = outline.IsCounterClockwise() ? '0' : '1';
 
+    // Two decimals, or more where two would read back as a straight line.
     auto angleOf = [](const IDF_EDGE& aEdge) {
-        return IsLine(aEdge.sweep) ? std::string("0") : tracelift::Fixed(aEdge.sweep, 2);
+        if (IsLine(aEdge.sweep)) return std::string("0");
+
+        std::string text;
+        double back = 0.0;
+
+        for (int decimals = 2; decimals < 17; ++decimals) {
+            text = tracelift::Fixed(aEdge.sweep, decimals);
+
+            if (IDF3::ParseNumber(text, back) && std::fabs(back) > IDF3::MIN_ANGLE) break;
+        }
+
+        return text;
     };
 
     // The loop's points in order, the first repeated at the end, each with the angle of the
