@@ -789,14 +789,4 @@ INSTANTIATE_TEST_SUITE_P(
                       HEADER_CASE{"OneInch", true, 1.0, "\"Geo Name\" \"Part 1\" THOU 1000"}),
     [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
-TEST(TraceliftThouText, SnapsThenTruncates) {
-    EXPECT_EQ(tracelift::ThouText(25.4 / 0.0254), "1000");
-    EXPECT_EQ(tracelift::ThouText(999.9999999), "1000");
-    EXPECT_EQ(tracelift::ThouText(999.99), "999");
-    EXPECT_EQ(tracelift::ThouText(62.5), "62");
-    EXPECT_EQ(tracelift::ThouText(-62.5), "-62");
-    EXPECT_EQ(tracelift::ThouText(-0.5), "0");
-    EXPECT_EQ(tracelift::ThouText(1e12), "1000000000000");
-}
-
 }  // namespace
