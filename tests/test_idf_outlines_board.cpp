@@ -368,7 +368,7 @@ std::string RandomBoard(std::mt19937& aRandom, bool aThou) {
     const bool clockwise = !cutouts && unit(aRandom) < 0.5;
     std::vector<std::pair<double, double>> points;
     for (int k = 0; k < corners; ++k) {
-        const double angle = 2.0 * 3.14159265358979 * (k + 0.2 + 0.6 * unit(aRandom)) / corners;
+        const double angle = 2.0 * M_PI * (k + 0.2 + 0.6 * unit(aRandom)) / corners;
         const double radius = 60.0 + 40.0 * unit(aRandom);
         points.emplace_back(100.0 + radius * std::cos(angle), 100.0 + radius * std::sin(angle));
     }
