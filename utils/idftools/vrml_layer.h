@@ -149,6 +149,15 @@ private:
     // Where the region touches itself in a point, each wedge gets its own copy of
     // the vertex, so that no wall edge is used twice in one direction.
     bool splitPinches();
+    // Its steps (vrml_layer_pinch.cpp), on the boundary loops as linked nodes.
+    struct PINCH_WORK;
+    bool countPasses(std::vector<int>& aUses) const;
+    void linkPinchNodes(PINCH_WORK& aWork);
+    void collectPinches(PINCH_WORK& aWork) const;
+    bool threadPinch(PINCH_WORK& aWork, int aIndex);
+    bool copyPinchedVertices(PINCH_WORK& aWork);
+    void relinkOutlines(PINCH_WORK& aWork);
+    bool assignPinchedCorners(const PINCH_WORK& aWork);
     void addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2);
     void pushVertex(LAYER_VERTEX* aVertex);
     bool badContour(int aContour) const;

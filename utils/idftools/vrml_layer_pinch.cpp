@@ -44,217 +44,287 @@ double angleFrom(double aFrom, double aAngle) {
     return d < 0.0 ? d + 2.0 * M_PI : d;
 }
 
+// The sides at a pinched point as rays from it: for every pass, the side leaving
+// and the side arriving, sorted by angle. False when a neighbour has no vertex.
+bool raysAround(VRML_LAYER& aLayer, const std::vector<NODE>& aNodes, const LAYER_VERTEX* v,
+                const std::vector<int>& aList, std::vector<RAY>& aRays) {
+    auto at = [&](int aNode) { return aLayer.GetOutputVertex(aNodes[aNode].index); };
+
+    for (int u : aList) {
+        LAYER_VERTEX* p = at(aNodes[u].prev);
+        LAYER_VERTEX* q = at(aNodes[u].next);
+
+        if (!p || !q) return false;
+
+        aRays.push_back({std::atan2(q->y - v->y, q->x - v->x), true, u});
+        aRays.push_back({std::atan2(p->y - v->y, p->x - v->x), false, u});
+    }
+
+    std::sort(aRays.begin(), aRays.end(),
+              [](const RAY& a, const RAY& b) { return a.angle < b.angle; });
+    return true;
+}
+
+// Material lies counter-clockwise of each leaving side, up to the next arriving
+// one: true when the rays alternate so from aStart, the first leaving one, with no
+// two along each other (anything else is left as it is).
+bool raysAlternate(const std::vector<RAY>& aRays, size_t& aStart) {
+    size_t start = 0;
+
+    while (start < aRays.size() && !aRays[start].out) ++start;
+
+    bool alternate = start < aRays.size();
+
+    for (size_t r = 0; alternate && r < aRays.size(); ++r)
+        alternate =
+            aRays[(start + r) % aRays.size()].out == (r % 2 == 0) &&
+            aRays[(start + r) % aRays.size()].angle != aRays[(start + r + 1) % aRays.size()].angle;
+
+    aStart = start;
+    return alternate;
+}
+
+// The wedge that holds direction aDir, or, where it lies outside every wedge only
+// by rounding, the nearest one.
+const WEDGE& wedgeHolding(const std::vector<WEDGE>& aWedges, double aDir) {
+    const WEDGE* best = &aWedges.front();
+    double bestOut = 2.0 * M_PI;
+
+    for (const WEDGE& w : aWedges) {
+        double into = angleFrom(w.from, aDir);
+
+        if (into < w.span) return w;
+
+        double off = std::min(into - w.span, 2.0 * M_PI - into);
+
+        if (off < bestOut) {
+            bestOut = off;
+            best = &w;
+        }
+    }
+
+    return *best;
+}
+
 }  // namespace
 
+// The boundary as linked nodes while it is threaded through its pinches.
+struct VRML_LAYER::PINCH_WORK {
+    std::vector<int> uses;  // per output index: how many loops pass through it
+    std::vector<NODE> nodes;
+    // Loops of fewer than three vertices, set aside as they are.
+    std::vector<std::unique_ptr<std::vector<int>>> shortLoops;
+    std::vector<bool> shortSolid;
+    // Per pinched point (in boundary order), the nodes that pass through it.
+    std::unordered_map<int, std::vector<int>> passes;
+    std::vector<int> order;
+    std::unordered_map<int, std::vector<WEDGE>> wedges;
+    std::vector<char> touched;  // nodes whose next side was changed
+};
+
 bool VRML_LAYER::splitPinches() {
+    std::vector<int> uses;
+
+    if (!countPasses(uses) || triangleList.empty()) return true;
+
+    try {
+        PINCH_WORK work;
+        work.uses = std::move(uses);
+        linkPinchNodes(work);
+        collectPinches(work);
+
+        for (int k : work.order) {
+            if (!threadPinch(work, k)) return false;
+        }
+
+        if (!copyPinchedVertices(work)) return false;
+
+        relinkOutlines(work);
+
+        if (!assignPinchedCorners(work)) return false;
+    } catch (const std::bad_alloc&) {
+        error = "splitPinches(): out of memory";
+        return false;
+    }
+
+    return true;
+}
+
+// How many loops pass through each output vertex; true when one is passed twice.
+bool VRML_LAYER::countPasses(std::vector<int>& aUses) const {
     const int n = static_cast<int>(ordmap.size());
-    std::vector<int> uses(n, 0);
+    aUses.assign(n, 0);
     bool pinched = false;
 
     for (const auto& loop : outlines) {
         if (loop->size() < 3) continue;
 
         for (int k : *loop) {
-            if (k >= 0 && k < n && ++uses[k] == 2) pinched = true;
+            if (k >= 0 && k < n && ++aUses[k] == 2) pinched = true;
         }
     }
 
-    if (!pinched || triangleList.empty()) return true;
+    return pinched;
+}
 
-    try {
-        std::vector<NODE> nodes;
-        std::vector<std::unique_ptr<std::vector<int>>> shortLoops;
-        std::vector<bool> shortSolid;
+// The loops of three or more vertices as linked nodes; shorter ones are set aside.
+void VRML_LAYER::linkPinchNodes(PINCH_WORK& aWork) {
+    for (size_t l = 0; l < outlines.size(); ++l) {
+        const std::vector<int>& loop = *outlines[l];
+        const int m = static_cast<int>(loop.size());
 
-        for (size_t l = 0; l < outlines.size(); ++l) {
-            const std::vector<int>& loop = *outlines[l];
-            const int m = static_cast<int>(loop.size());
-
-            if (m < 3) {
-                shortLoops.push_back(std::move(outlines[l]));
-                shortSolid.push_back(outlineSolid[l]);
-                continue;
-            }
-
-            const int first = static_cast<int>(nodes.size());
-
-            for (int i = 0; i < m; ++i)
-                nodes.push_back(
-                    {loop[i], static_cast<int>(l), first + (i + m - 1) % m, first + (i + 1) % m});
+        if (m < 3) {
+            aWork.shortLoops.push_back(std::move(outlines[l]));
+            aWork.shortSolid.push_back(outlineSolid[l]);
+            continue;
         }
 
-        auto at = [&](int aNode) { return GetOutputVertex(nodes[aNode].index); };
+        const int first = static_cast<int>(aWork.nodes.size());
 
-        std::unordered_map<int, std::vector<int>> passes;
-        std::vector<int> order;
+        for (int i = 0; i < m; ++i)
+            aWork.nodes.push_back(
+                {loop[i], static_cast<int>(l), first + (i + m - 1) % m, first + (i + 1) % m});
+    }
+}
 
-        for (int u = 0; u < static_cast<int>(nodes.size()); ++u) {
-            const int k = nodes[u].index;
+// The nodes through each pinched point, the points in boundary order.
+void VRML_LAYER::collectPinches(PINCH_WORK& aWork) const {
+    const int n = static_cast<int>(ordmap.size());
 
-            if (k < 0 || k >= n || uses[k] < 2) continue;
+    for (int u = 0; u < static_cast<int>(aWork.nodes.size()); ++u) {
+        const int k = aWork.nodes[u].index;
 
-            std::vector<int>& list = passes[k];
+        if (k < 0 || k >= n || aWork.uses[k] < 2) continue;
 
-            if (list.empty()) order.push_back(k);
+        std::vector<int>& list = aWork.passes[k];
 
-            list.push_back(u);
-        }
+        if (list.empty()) aWork.order.push_back(k);
 
-        std::unordered_map<int, std::vector<WEDGE>> wedges;
-        std::vector<char> touched(nodes.size(), 0);
+        list.push_back(u);
+    }
 
-        for (int k : order) {
-            const std::vector<int>& list = passes[k];
+    aWork.touched.assign(aWork.nodes.size(), 0);
+}
+
+// Threads the passes through one pinched point so that each runs along one wedge.
+bool VRML_LAYER::threadPinch(PINCH_WORK& aWork, int aIndex) {
+    std::vector<NODE>& nodes = aWork.nodes;
+    const std::vector<int>& list = aWork.passes[aIndex];
+    LAYER_VERTEX* v = GetOutputVertex(aIndex);
+
+    if (!v) return false;
+
+    std::vector<RAY> rays;
+
+    if (!raysAround(*this, nodes, v, list, rays)) return false;
+
+    size_t start = 0;
+
+    if (!raysAlternate(rays, start)) return true;
+
+    std::vector<int> oldNext(list.size());
+
+    for (size_t i = 0; i < list.size(); ++i) oldNext[i] = nodes[list[i]].next;
+
+    std::vector<WEDGE>& here = aWork.wedges[aIndex];
+
+    for (size_t r = 0; r < rays.size(); r += 2) {
+        const RAY& out = rays[(start + r) % rays.size()];
+        const RAY& in = rays[(start + r + 1) % rays.size()];
+        // The pass that arrives along this wedge leaves along it too.
+        size_t leaving = std::find(list.begin(), list.end(), out.node) - list.begin();
+        nodes[in.node].next = oldNext[leaving];
+        nodes[oldNext[leaving]].prev = in.node;
+        aWork.touched[in.node] = 1;
+        here.push_back({out.angle, angleFrom(out.angle, in.angle), in.node});
+    }
+
+    return true;
+}
+
+// Every pass after the first through a point gets its own copy of the vertex.
+bool VRML_LAYER::copyPinchedVertices(PINCH_WORK& aWork) {
+    for (int k : aWork.order) {
+        auto it = aWork.wedges.find(k);
+
+        if (it == aWork.wedges.end()) continue;
+
+        for (size_t w = 1; w < it->second.size(); ++w) {
             LAYER_VERTEX* v = GetOutputVertex(k);
 
             if (!v) return false;
 
-            std::vector<RAY> rays;
+            auto copy = std::make_unique<LAYER_VERTEX>(*v);
 
-            for (int u : list) {
-                LAYER_VERTEX* p = at(nodes[u].prev);
-                LAYER_VERTEX* q = at(nodes[u].next);
+            if (nextExtraId == 0) nextExtraId = holesVertexCount + nextVertexId;
 
-                if (!p || !q) return false;
+            copy->id = nextExtraId++;
+            copy->outIndex = nextOutIndex++;
+            ordmap.push_back(copy->id);
+            aWork.nodes[it->second[w].node].index = copy->outIndex;
+            extraVertices.push_back(std::move(copy));
+        }
+    }
 
-                rays.push_back({std::atan2(q->y - v->y, q->x - v->x), true, u});
-                rays.push_back({std::atan2(p->y - v->y, p->x - v->x), false, u});
-            }
+    return true;
+}
 
-            std::sort(rays.begin(), rays.end(),
-                      [](const RAY& a, const RAY& b) { return a.angle < b.angle; });
+// The loops as now threaded; a loop through a pinch says afresh whether it
+// bounds material from outside.
+void VRML_LAYER::relinkOutlines(PINCH_WORK& aWork) {
+    const std::vector<NODE>& nodes = aWork.nodes;
+    auto at = [&](int aNode) { return GetOutputVertex(nodes[aNode].index); };
+    std::vector<bool> oldSolid = outlineSolid;
+    outlines.clear();
+    outlineSolid.clear();
+    std::vector<char> seen(nodes.size(), 0);
 
-            // Material lies counter-clockwise of each leaving side, up to the next
-            // arriving one; anything else (sides along each other) is left as it is.
-            size_t start = 0;
+    for (int u = 0; u < static_cast<int>(nodes.size()); ++u) {
+        if (seen[u]) continue;
 
-            while (start < rays.size() && !rays[start].out) ++start;
+        auto loop = std::make_unique<std::vector<int>>();
+        bool changed = false;
+        double sum = 0.0;
 
-            bool alternate = start < rays.size();
-
-            for (size_t r = 0; alternate && r < rays.size(); ++r)
-                alternate = rays[(start + r) % rays.size()].out == (r % 2 == 0) &&
-                            rays[(start + r) % rays.size()].angle !=
-                                rays[(start + r + 1) % rays.size()].angle;
-
-            if (!alternate) continue;
-
-            std::vector<int> oldNext(list.size());
-
-            for (size_t i = 0; i < list.size(); ++i) oldNext[i] = nodes[list[i]].next;
-
-            std::vector<WEDGE>& here = wedges[k];
-
-            for (size_t r = 0; r < rays.size(); r += 2) {
-                const RAY& out = rays[(start + r) % rays.size()];
-                const RAY& in = rays[(start + r + 1) % rays.size()];
-                // The pass that arrives along this wedge leaves along it too.
-                size_t leaving = std::find(list.begin(), list.end(), out.node) - list.begin();
-                nodes[in.node].next = oldNext[leaving];
-                nodes[oldNext[leaving]].prev = in.node;
-                touched[in.node] = 1;
-                here.push_back({out.angle, angleFrom(out.angle, in.angle), in.node});
-            }
+        for (int c = u; !seen[c]; c = nodes[c].next) {
+            seen[c] = 1;
+            loop->push_back(nodes[c].index);
+            changed = changed || aWork.touched[c];
+            LAYER_VERTEX* a = at(nodes[c].prev);
+            LAYER_VERTEX* b = at(c);
+            sum += (b->y + a->y) * (b->x - a->x);
         }
 
-        // Every pass after the first through a point gets its own copy.
-        for (int k : order) {
-            auto it = wedges.find(k);
+        outlines.push_back(std::move(loop));
+        outlineSolid.push_back(changed ? sum <= 0.0 : static_cast<bool>(oldSolid[nodes[u].loop]));
+    }
 
-            if (it == wedges.end()) continue;
+    for (size_t l = 0; l < aWork.shortLoops.size(); ++l) {
+        outlines.push_back(std::move(aWork.shortLoops[l]));
+        outlineSolid.push_back(aWork.shortSolid[l]);
+    }
+}
 
-            for (size_t w = 1; w < it->second.size(); ++w) {
-                LAYER_VERTEX* v = GetOutputVertex(k);
+// Every face corner at a pinched point takes the copy of the wedge it lies in.
+bool VRML_LAYER::assignPinchedCorners(const PINCH_WORK& aWork) {
+    for (LAYER_TRIPLET& t : triangleList) {
+        int* corner[3] = {&t.i1, &t.i2, &t.i3};
 
-                if (!v) return false;
+        for (int j = 0; j < 3; ++j) {
+            auto it = aWork.wedges.find(*corner[j]);
 
-                auto copy = std::make_unique<LAYER_VERTEX>(*v);
+            if (it == aWork.wedges.end()) continue;
 
-                if (nextExtraId == 0) nextExtraId = holesVertexCount + nextVertexId;
+            LAYER_VERTEX* v = GetOutputVertex(*corner[j]);
+            LAYER_VERTEX* a = GetOutputVertex(*corner[(j + 1) % 3]);
+            LAYER_VERTEX* b = GetOutputVertex(*corner[(j + 2) % 3]);
 
-                copy->id = nextExtraId++;
-                copy->outIndex = nextOutIndex++;
-                ordmap.push_back(copy->id);
-                nodes[it->second[w].node].index = copy->outIndex;
-                extraVertices.push_back(std::move(copy));
-            }
+            if (!v || !a || !b) return false;
+
+            // The middle of the opposite side lies inside the face's corner.
+            double dir = std::atan2(0.5 * (a->y + b->y) - v->y, 0.5 * (a->x + b->x) - v->x);
+            *corner[j] = aWork.nodes[wedgeHolding(it->second, dir).node].index;
         }
-
-        // The loops as now threaded; a loop through a pinch says afresh whether
-        // it bounds material from outside.
-        std::vector<bool> oldSolid = outlineSolid;
-        outlines.clear();
-        outlineSolid.clear();
-        std::vector<char> seen(nodes.size(), 0);
-
-        for (int u = 0; u < static_cast<int>(nodes.size()); ++u) {
-            if (seen[u]) continue;
-
-            auto loop = std::make_unique<std::vector<int>>();
-            bool changed = false;
-            double sum = 0.0;
-
-            for (int c = u; !seen[c]; c = nodes[c].next) {
-                seen[c] = 1;
-                loop->push_back(nodes[c].index);
-                changed = changed || touched[c];
-                LAYER_VERTEX* a = at(nodes[c].prev);
-                LAYER_VERTEX* b = at(c);
-                sum += (b->y + a->y) * (b->x - a->x);
-            }
-
-            outlines.push_back(std::move(loop));
-            outlineSolid.push_back(changed ? sum <= 0.0
-                                           : static_cast<bool>(oldSolid[nodes[u].loop]));
-        }
-
-        for (size_t l = 0; l < shortLoops.size(); ++l) {
-            outlines.push_back(std::move(shortLoops[l]));
-            outlineSolid.push_back(shortSolid[l]);
-        }
-
-        for (LAYER_TRIPLET& t : triangleList) {
-            int* corner[3] = {&t.i1, &t.i2, &t.i3};
-
-            for (int j = 0; j < 3; ++j) {
-                auto it = wedges.find(*corner[j]);
-
-                if (it == wedges.end()) continue;
-
-                LAYER_VERTEX* v = GetOutputVertex(*corner[j]);
-                LAYER_VERTEX* a = GetOutputVertex(*corner[(j + 1) % 3]);
-                LAYER_VERTEX* b = GetOutputVertex(*corner[(j + 2) % 3]);
-
-                if (!v || !a || !b) return false;
-
-                // The middle of the opposite side lies inside the face's corner.
-                double dir = std::atan2(0.5 * (a->y + b->y) - v->y, 0.5 * (a->x + b->x) - v->x);
-                const WEDGE* best = &it->second.front();
-                double bestOut = 2.0 * M_PI;
-
-                for (const WEDGE& w : it->second) {
-                    double into = angleFrom(w.from, dir);
-
-                    if (into < w.span) {
-                        best = &w;
-                        break;
-                    }
-
-                    // Outside every wedge only by rounding: the nearest one.
-                    double off = std::min(into - w.span, 2.0 * M_PI - into);
-
-                    if (off < bestOut) {
-                        bestOut = off;
-                        best = &w;
-                    }
-                }
-
-                *corner[j] = nodes[best->node].index;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        error = "splitPinches(): out of memory";
-        return false;
     }
 
     return true;
