@@ -235,6 +235,14 @@ private:
 
     // vrml_layer_fast_lines.cpp
     bool chooseLines();
+    // Its steps, on what the lines keep clear of.
+    struct LINE_WORK;
+    void collectObstacles(LINE_WORK& aWork) const;
+    void coverRepairedPinches(LINE_WORK& aWork) const;
+    void chooseHorizontalLines(const LINE_WORK& aWork);
+    void findHorizontalCuts(LINE_WORK& aWork) const;
+    bool verticalLineClear(const LINE_WORK& aWork, double d) const;
+    void chooseVerticalLines(const LINE_WORK& aWork);
     bool pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
                   const std::vector<double>& aBigValues, double aLo, double aHi,
                   const std::function<bool(double)>& aValid, double& aLine) const;

@@ -13,6 +13,28 @@
 
 namespace vrml_layer_detail {
 
+namespace {
+
+// Two lines closer than this are one: the later one is left out.
+constexpr double MIN_LINE_GAP = 10.0 * CLEAR;
+
+// Sorts the intervals and joins those that overlap or touch.
+void mergeCovered(std::vector<std::pair<double, double>>& v) {
+    std::sort(v.begin(), v.end());
+    size_t out = 0;
+
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (out > 0 && v[i].first <= v[out - 1].second)
+            v[out - 1].second = std::max(v[out - 1].second, v[i].second);
+        else
+            v[out++] = v[i];
+    }
+
+    v.resize(out);
+}
+
+}  // namespace
+
 bool FAST_TESS::pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
                          const std::vector<double>& aBigValues, double aLo, double aHi,
                          const std::function<bool(double)>& aValid, double& aLine) const {
@@ -66,32 +88,62 @@ bool FAST_TESS::pickLine(double aWanted, const std::vector<std::pair<double, dou
     return false;
 }
 
-bool FAST_TESS::chooseLines() {
+// What the lines keep clear of: the spans the small contours (and the repaired
+// pinches) cover on each axis, the big contours' vertices and sides, and the
+// points where the horizontal lines cut those sides.
+struct FAST_TESS::LINE_WORK {
     std::vector<std::pair<double, double>> coverY, coverX;
     std::vector<double> bigY, bigX;
     std::vector<int> bigEdges;
+    std::vector<double> cutX;
+};
 
-    std::vector<std::pair<VP, int>> repaired;
+bool FAST_TESS::chooseLines() {
+    LINE_WORK work;
+    collectObstacles(work);
+    coverRepairedPinches(work);
+    mergeCovered(work.coverY);
+    mergeCovered(work.coverX);
+    std::sort(work.bigY.begin(), work.bigY.end());
+    std::sort(work.bigX.begin(), work.bigX.end());
+    chooseHorizontalLines(work);
+    findHorizontalCuts(work);
+    chooseVerticalLines(work);
+    nxs = static_cast<int>(xs.size());
+    nys = static_cast<int>(ys.size());
+    return true;
+}
 
+// The big contours' vertices and sides, and the spans of the small ones' boxes
+// with room to spare.
+void FAST_TESS::collectObstacles(LINE_WORK& aWork) const {
     for (int k = 0; k < nc; ++k) {
         if (big[k]) {
             for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-                bigY.push_back(pts[e]->y);
-                bigX.push_back(pts[e]->x);
-                bigEdges.push_back(e);
-
-                if (resolved[k]) repaired.emplace_back(pts[e], e);
+                aWork.bigY.push_back(pts[e]->y);
+                aWork.bigX.push_back(pts[e]->x);
+                aWork.bigEdges.push_back(e);
             }
         } else {
             const BOX& b = boxes[k];
-            coverY.emplace_back(b.y0 - 2.0 * CLEAR, b.y1 + 2.0 * CLEAR);
-            coverX.emplace_back(b.x0 - 2.0 * CLEAR, b.x1 + 2.0 * CLEAR);
+            aWork.coverY.emplace_back(b.y0 - 2.0 * CLEAR, b.y1 + 2.0 * CLEAR);
+            aWork.coverX.emplace_back(b.x0 - 2.0 * CLEAR, b.x1 + 2.0 * CLEAR);
         }
     }
+}
 
-    // Where a repaired big loop passes a point twice (a hole tangent to the
-    // edge), its two passes run close together near it: no line may cross them
-    // within the shortest side there.
+// Where a repaired big loop passes a point twice (a hole tangent to the edge),
+// its two passes run close together near it: no line may cross them within the
+// shortest side there.
+void FAST_TESS::coverRepairedPinches(LINE_WORK& aWork) const {
+    std::vector<std::pair<VP, int>> repaired;
+
+    for (int k = 0; k < nc; ++k) {
+        if (!big[k] || !resolved[k]) continue;
+
+        for (int e = cstart[k]; e < cstart[k + 1]; ++e) repaired.emplace_back(pts[e], e);
+    }
+
     std::sort(repaired.begin(), repaired.end());
 
     for (size_t i = 0; i + 1 < repaired.size(); ++i) {
@@ -110,94 +162,80 @@ bool FAST_TESS::chooseLines() {
         }
 
         d += 2.0 * CLEAR;
-        coverY.emplace_back(v->y - d, v->y + d);
-        coverX.emplace_back(v->x - d, v->x + d);
+        aWork.coverY.emplace_back(v->y - d, v->y + d);
+        aWork.coverX.emplace_back(v->x - d, v->x + d);
     }
+}
 
-    auto merge = [](std::vector<std::pair<double, double>>& v) {
-        std::sort(v.begin(), v.end());
-        size_t out = 0;
-
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (out > 0 && v[i].first <= v[out - 1].second)
-                v[out - 1].second = std::max(v[out - 1].second, v[i].second);
-            else
-                v[out++] = v[i];
-        }
-
-        v.resize(out);
-    };
-
-    merge(coverY);
-    merge(coverX);
-    std::sort(bigY.begin(), bigY.end());
-    std::sort(bigX.begin(), bigX.end());
-
+void FAST_TESS::chooseHorizontalLines(const LINE_WORK& aWork) {
     int nby = static_cast<int>(std::lround((all.y1 - all.y0) / tileH));
-    int nbx = static_cast<int>(std::lround((all.x1 - all.x0) / tileW));
-    double minGap = 10.0 * CLEAR;
 
     for (int i = 1; i < nby; ++i) {
         double c;
 
-        if (pickLine(all.y0 + i * tileH, coverY, bigY, all.y0, all.y1, nullptr, c) &&
-            (ys.empty() || c > ys.back() + minGap))
+        if (pickLine(all.y0 + i * tileH, aWork.coverY, aWork.bigY, all.y0, all.y1, nullptr, c) &&
+            (ys.empty() || c > ys.back() + MIN_LINE_GAP))
             ys.push_back(c);
     }
+}
 
-    // Where the horizontal lines cut the big contours: no vertical line may
-    // pass close to such a point, nor cut a big side close to a horizontal line.
-    std::vector<double> cutX;
-
-    for (int e : bigEdges) {
+// Where the horizontal lines cut the big contours: no vertical line may pass
+// close to such a point, nor cut a big side close to a horizontal line.
+void FAST_TESS::findHorizontalCuts(LINE_WORK& aWork) const {
+    for (int e : aWork.bigEdges) {
         const LAYER_VERTEX* a = pts[e];
         const LAYER_VERTEX* b = pts[next(e, contourOf[e])];
         auto lo = std::upper_bound(ys.begin(), ys.end(), std::min(a->y, b->y));
         auto hi = std::lower_bound(ys.begin(), ys.end(), std::max(a->y, b->y));
 
         for (auto it = lo; it < hi; ++it)
-            cutX.push_back(a->x + (*it - a->y) * (b->x - a->x) / (b->y - a->y));
+            aWork.cutX.push_back(a->x + (*it - a->y) * (b->x - a->x) / (b->y - a->y));
     }
 
-    std::sort(cutX.begin(), cutX.end());
+    std::sort(aWork.cutX.begin(), aWork.cutX.end());
+}
 
-    auto validX = [&](double d) {
-        auto v = std::lower_bound(cutX.begin(), cutX.end(), d);
+// A vertical line at x = d keeps clear of the horizontal lines' cut points, and
+// cuts no big side close to a horizontal line.
+bool FAST_TESS::verticalLineClear(const LINE_WORK& aWork, double d) const {
+    const std::vector<double>& cutX = aWork.cutX;
+    auto v = std::lower_bound(cutX.begin(), cutX.end(), d);
 
-        if (v != cutX.end() && *v - d <= CLEAR) return false;
-        if (v != cutX.begin() && d - *(v - 1) <= CLEAR) return false;
+    if (v != cutX.end() && *v - d <= CLEAR) return false;
+    if (v != cutX.begin() && d - *(v - 1) <= CLEAR) return false;
 
-        for (int e : bigEdges) {
-            const LAYER_VERTEX* a = pts[e];
-            const LAYER_VERTEX* b = pts[next(e, contourOf[e])];
+    for (int e : aWork.bigEdges) {
+        const LAYER_VERTEX* a = pts[e];
+        const LAYER_VERTEX* b = pts[next(e, contourOf[e])];
 
-            if ((a->x < d) == (b->x < d)) continue;
+        if ((a->x < d) == (b->x < d)) continue;
 
-            double y = a->y + (d - a->x) * (b->y - a->y) / (b->x - a->x);
-            auto l = std::lower_bound(ys.begin(), ys.end(), y);
+        double y = a->y + (d - a->x) * (b->y - a->y) / (b->x - a->x);
+        auto l = std::lower_bound(ys.begin(), ys.end(), y);
 
-            if (l != ys.end() && *l - y <= CLEAR) return false;
-            if (l != ys.begin() && y - *(l - 1) <= CLEAR) return false;
-        }
+        if (l != ys.end() && *l - y <= CLEAR) return false;
+        if (l != ys.begin() && y - *(l - 1) <= CLEAR) return false;
+    }
 
-        return true;
-    };
+    return true;
+}
+
+void FAST_TESS::chooseVerticalLines(const LINE_WORK& aWork) {
+    int nbx = static_cast<int>(std::lround((all.x1 - all.x0) / tileW));
 
     // Each vertical line is tested against every big side; with very many of
     // them the region is cut into bands only.
-    if (static_cast<double>(bigEdges.size()) * nbx > MAX_LINE_TESTS) nbx = 1;
+    if (static_cast<double>(aWork.bigEdges.size()) * nbx > MAX_LINE_TESTS) nbx = 1;
+
+    auto valid = [&](double d) { return verticalLineClear(aWork, d); };
 
     for (int j = 1; j < nbx; ++j) {
         double d;
 
-        if (pickLine(all.x0 + j * tileW, coverX, bigX, all.x0, all.x1, validX, d) &&
-            (xs.empty() || d > xs.back() + minGap))
+        if (pickLine(all.x0 + j * tileW, aWork.coverX, aWork.bigX, all.x0, all.x1, valid, d) &&
+            (xs.empty() || d > xs.back() + MIN_LINE_GAP))
             xs.push_back(d);
     }
-
-    nxs = static_cast<int>(xs.size());
-    nys = static_cast<int>(ys.size());
-    return true;
 }
 
 }  // namespace vrml_layer_detail
