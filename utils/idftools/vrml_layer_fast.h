@@ -224,7 +224,14 @@ private:
     // vrml_layer_fast_check.cpp
     bool measure();
     bool findContacts();
+    void contactsInCells(const GRID& aGrid, size_t aFirst, size_t aLast,
+                         std::vector<std::pair<int, int>>& aOut) const;
     bool checkNesting();
+    // Its steps, on the indexes of the big and the small contours.
+    struct NEST_WORK;
+    void indexNesting(NEST_WORK& aWork) const;
+    int windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py) const;
+    bool windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles);
     void chooseProbes();
 
     // vrml_layer_fast_repair.cpp

@@ -54,6 +54,18 @@ bool segmentsClose(const LAYER_VERTEX* a1, const LAYER_VERTEX* b1, const LAYER_V
            pointSegDist2(a2, a1, b1) < c2 || pointSegDist2(b2, a1, b1) < c2;
 }
 
+// Sides e1 -> n1 and e2 -> n2 of one contour are neighbours sharing a vertex;
+// true when they fold back along each other.
+bool foldsBack(const std::vector<VP>& pts, int e1, int n1, int e2, int n2) {
+    int shared = (n1 == e2) ? e2 : e1;
+    const LAYER_VERTEX* v = pts[shared];
+    const LAYER_VERTEX* p = pts[shared == e2 ? e1 : e2];
+    const LAYER_VERTEX* q = pts[shared == e2 ? n2 : n1];
+    double cross = orient(p, v, q);
+    double dot = (p->x - v->x) * (q->x - v->x) + (p->y - v->y) * (q->y - v->y);
+    return dot > 0.0 && std::fabs(cross) <= 1e-9 * dot;
+}
+
 // Winding number of the contour pts[first .. last) about p, by an upward ray.
 int windingAbout(const std::vector<VP>& pts, int first, int last, double px, double py) {
     int w = 0;
@@ -183,46 +195,9 @@ bool FAST_TESS::findContacts() {
     std::vector<std::vector<std::pair<int, int>>> found(runs);
 
     auto testRun = [&](int aRun) {
-        std::vector<std::pair<int, int>>& out = found[aRun];
-        auto touch = [&out](int k1, int k2) {
-            std::pair<int, int> p(std::min(k1, k2), std::max(k1, k2));
-
-            if (out.empty() || out.back() != p) out.push_back(p);
-        };
         size_t first = static_cast<size_t>(aRun) * rowsPerRun * grid.nx;
         size_t last = std::min(cells, first + static_cast<size_t>(rowsPerRun) * grid.nx);
-
-        for (size_t cell = first; cell < last; ++cell) {
-            for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
-                int e1 = grid.items[i];
-                int k1 = contourOf[e1];
-                int n1 = next(e1, k1);
-
-                for (int j = i + 1; j < grid.End(cell); ++j) {
-                    int e2 = grid.items[j];
-                    int k2 = contourOf[e2];
-                    int n2 = next(e2, k2);
-
-                    if (k1 == k2 && (n1 == e2 || n2 == e1)) {
-                        // Neighbours share a vertex; they must not fold back on
-                        // each other.
-                        int shared = (n1 == e2) ? e2 : e1;
-                        const LAYER_VERTEX* v = pts[shared];
-                        const LAYER_VERTEX* p = pts[shared == e2 ? e1 : e2];
-                        const LAYER_VERTEX* q = pts[shared == e2 ? n2 : n1];
-                        double cross = orient(p, v, q);
-                        double dot = (p->x - v->x) * (q->x - v->x) + (p->y - v->y) * (q->y - v->y);
-
-                        if (dot > 0.0 && std::fabs(cross) <= 1e-9 * dot) touch(k1, k1);
-
-                        continue;
-                    }
-
-                    if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) touch(k1, k2);
-                }
-            }
-        }
-
+        contactsInCells(grid, first, last, found[aRun]);
         return true;
     };
 
@@ -236,6 +211,39 @@ bool FAST_TESS::findContacts() {
     std::sort(contacts.begin(), contacts.end());
     contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
     return true;
+}
+
+// The pairs of contours whose sides in the cells aFirst .. aLast touch or come
+// too close, into aOut (one thread's run of cells).
+void FAST_TESS::contactsInCells(const GRID& aGrid, size_t aFirst, size_t aLast,
+                                std::vector<std::pair<int, int>>& aOut) const {
+    auto touch = [&aOut](int k1, int k2) {
+        std::pair<int, int> p(std::min(k1, k2), std::max(k1, k2));
+
+        if (aOut.empty() || aOut.back() != p) aOut.push_back(p);
+    };
+
+    for (size_t cell = aFirst; cell < aLast; ++cell) {
+        for (int i = aGrid.Begin(cell); i < aGrid.End(cell); ++i) {
+            int e1 = aGrid.items[i];
+            int k1 = contourOf[e1];
+            int n1 = next(e1, k1);
+
+            for (int j = i + 1; j < aGrid.End(cell); ++j) {
+                int e2 = aGrid.items[j];
+                int k2 = contourOf[e2];
+                int n2 = next(e2, k2);
+
+                if (k1 == k2 && (n1 == e2 || n2 == e1)) {
+                    if (foldsBack(pts, e1, n1, e2, n2)) touch(k1, k1);
+
+                    continue;
+                }
+
+                if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) touch(k1, k2);
+            }
+        }
+    }
 }
 
 void FAST_TESS::chooseProbes() {
@@ -267,109 +275,33 @@ void FAST_TESS::chooseProbes() {
     }
 }
 
+// What the nesting test looks in: the big contours' sides in buckets by x (for
+// an upward ray), and grids of the big and of the small contours' boxes, so that
+// a board with many big ones (slots) does not test every contour against each.
+struct FAST_TESS::NEST_WORK {
+    std::vector<int> bigs;
+    std::vector<int> smalls;
+    std::vector<GRID> index;  // per big contour
+    GRID bigGrid;
+    GRID grid;
+    long long budget = 0;
+};
+
 bool FAST_TESS::checkNesting() {
     // The reference merges the solids first and cuts the holes out of that:
     // its boundary is the contours themselves when no solid lies in another
     // solid, and every hole lies in exactly one solid and in no other hole.
-    std::vector<int> bigs;
-    std::vector<int> smalls;
-
-    for (int k = 0; k < nc; ++k) (big[k] ? bigs : smalls).push_back(k);
-
-    // Big contours: their sides in buckets by x, for an upward ray.
-    std::vector<GRID> index(bigs.size());
-
-    for (size_t b = 0; b < bigs.size(); ++b) {
-        int k = bigs[b];
-        GRID& bk = index[b];
-        int m = cstart[k + 1] - cstart[k];
-        bk.Setup(boxes[k], std::max(1, m / 4), 1);
-        bk.Build(m, [&](int i, auto&& emit) {
-            int e = cstart[k] + i;
-            const LAYER_VERTEX* a = pts[e];
-            const LAYER_VERTEX* c = pts[next(e, k)];
-            bk.CoverBox({std::min(a->x, c->x), 0.0, std::max(a->x, c->x), 0.0}, emit);
-        });
-    }
-
-    auto windBig = [&](size_t b, double px, double py, long long& aBudget) {
-        int k = bigs[b];
-        const GRID& bk = index[b];
-        size_t q = static_cast<size_t>(bk.Col(px));
-        int w = 0;
-        aBudget -= bk.End(q) - bk.Begin(q);
-
-        for (int i = bk.Begin(q); i < bk.End(q); ++i) {
-            int e = cstart[k] + bk.items[i];
-            const LAYER_VERTEX* a = pts[e];
-            const LAYER_VERTEX* d = pts[next(e, k)];
-
-            if ((a->x <= px) == (d->x <= px)) continue;
-
-            double y = a->y + (px - a->x) * (d->y - a->y) / (d->x - a->x);
-
-            if (y > py) w += (d->x < a->x) ? 1 : -1;
-        }
-
-        return w;
-    };
-
-    // Boxes of the big contours, so that a board with many of them (slots)
-    // does not test every contour against every big one.
-    GRID bigGrid;
-    bigGrid.Setup(all, 4.0 * static_cast<double>(bigs.size()));
-    bigGrid.Build(static_cast<int>(bigs.size()),
-                  [&](int i, auto&& emit) { bigGrid.CoverBox(boxes[bigs[i]], emit); });
-
-    GRID grid;
-    grid.Setup(all, static_cast<double>(smalls.size()));
-    grid.Build(static_cast<int>(smalls.size()),
-               [&](int i, auto&& emit) { grid.CoverBox(boxes[smalls[i]], emit); });
-
-    long long budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
+    NEST_WORK work;
+    indexNesting(work);
+    work.budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
     std::vector<char> keep(nc, 1);
     bool dropped = false;
 
     for (int k = 0; k < nc; ++k) {
-        double px = pts[probe[k]]->x;
-        double py = pts[probe[k]]->y;
         int inSolids = 0;
         int inHoles = 0;
 
-        // The loops of one repair are one shape and are not tested against
-        // each other; a hole loop counts -1 about a point inside it.
-        auto add = [&](int d, int w) {
-            if (holeEntity[d])
-                inHoles -= w;
-            else
-                inSolids += w;
-        };
-
-        size_t bigCell = bigGrid.Cell(px, py);
-
-        for (int i = bigGrid.Begin(bigCell); i < bigGrid.End(bigCell); ++i) {
-            size_t b = static_cast<size_t>(bigGrid.items[i]);
-            int d = bigs[b];
-
-            if (entity[d] != entity[k] && boxes[d].Contains(px, py))
-                add(d, windBig(b, px, py, budget));
-        }
-
-        size_t cell = grid.Cell(px, py);
-
-        for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
-            int d = smalls[grid.items[i]];
-
-            if (entity[d] != entity[k] && boxes[d].Contains(px, py)) {
-                budget -= cstart[d + 1] - cstart[d];
-
-                if (budget < 0) return fail("contours are crowded too closely to be checked");
-
-                add(d, windingAbout(pts, cstart[d], cstart[d + 1], px, py));
-            }
-        }
-
-        if (budget < 0) return fail("contours are crowded too closely to be checked");
+        if (!windingsAbout(work, k, inSolids, inHoles)) return false;
 
         if (!holeEntity[k]) {
             if (inSolids != 0 || inHoles != 0)
@@ -388,6 +320,108 @@ bool FAST_TESS::checkNesting() {
         compact(keep);
         return measure();
     }
+
+    return true;
+}
+
+// Sorts the contours into big and small and builds the indexes over them.
+void FAST_TESS::indexNesting(NEST_WORK& aWork) const {
+    for (int k = 0; k < nc; ++k) (big[k] ? aWork.bigs : aWork.smalls).push_back(k);
+
+    const std::vector<int>& bigs = aWork.bigs;
+    const std::vector<int>& smalls = aWork.smalls;
+    aWork.index.resize(bigs.size());
+
+    for (size_t b = 0; b < bigs.size(); ++b) {
+        int k = bigs[b];
+        GRID& bk = aWork.index[b];
+        int m = cstart[k + 1] - cstart[k];
+        bk.Setup(boxes[k], std::max(1, m / 4), 1);
+        bk.Build(m, [&](int i, auto&& emit) {
+            int e = cstart[k] + i;
+            const LAYER_VERTEX* a = pts[e];
+            const LAYER_VERTEX* c = pts[next(e, k)];
+            bk.CoverBox({std::min(a->x, c->x), 0.0, std::max(a->x, c->x), 0.0}, emit);
+        });
+    }
+
+    GRID& bigGrid = aWork.bigGrid;
+    bigGrid.Setup(all, 4.0 * static_cast<double>(bigs.size()));
+    bigGrid.Build(static_cast<int>(bigs.size()),
+                  [&](int i, auto&& emit) { bigGrid.CoverBox(boxes[bigs[i]], emit); });
+
+    GRID& grid = aWork.grid;
+    grid.Setup(all, static_cast<double>(smalls.size()));
+    grid.Build(static_cast<int>(smalls.size()),
+               [&](int i, auto&& emit) { grid.CoverBox(boxes[smalls[i]], emit); });
+}
+
+// Winding number of big contour aWork.bigs[b] about (px, py), from the sides in
+// the point's bucket; what it looked at is taken from the budget.
+int FAST_TESS::windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py) const {
+    int k = aWork.bigs[b];
+    const GRID& bk = aWork.index[b];
+    size_t q = static_cast<size_t>(bk.Col(px));
+    int w = 0;
+    aWork.budget -= bk.End(q) - bk.Begin(q);
+
+    for (int i = bk.Begin(q); i < bk.End(q); ++i) {
+        int e = cstart[k] + bk.items[i];
+        const LAYER_VERTEX* a = pts[e];
+        const LAYER_VERTEX* d = pts[next(e, k)];
+
+        if ((a->x <= px) == (d->x <= px)) continue;
+
+        double y = a->y + (px - a->x) * (d->y - a->y) / (d->x - a->x);
+
+        if (y > py) w += (d->x < a->x) ? 1 : -1;
+    }
+
+    return w;
+}
+
+// How many solids and holes of other entities contour k's probe lies in; false
+// (and the layer to GLU) when the work runs over the budget.
+bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles) {
+    double px = pts[probe[k]]->x;
+    double py = pts[probe[k]]->y;
+
+    // The loops of one repair are one shape and are not tested against
+    // each other; a hole loop counts -1 about a point inside it.
+    auto add = [&](int d, int w) {
+        if (holeEntity[d])
+            aInHoles -= w;
+        else
+            aInSolids += w;
+    };
+
+    const GRID& bigGrid = aWork.bigGrid;
+    size_t bigCell = bigGrid.Cell(px, py);
+
+    for (int i = bigGrid.Begin(bigCell); i < bigGrid.End(bigCell); ++i) {
+        size_t b = static_cast<size_t>(bigGrid.items[i]);
+        int d = aWork.bigs[b];
+
+        if (entity[d] != entity[k] && boxes[d].Contains(px, py))
+            add(d, windingAboutBig(aWork, b, px, py));
+    }
+
+    const GRID& grid = aWork.grid;
+    size_t cell = grid.Cell(px, py);
+
+    for (int i = grid.Begin(cell); i < grid.End(cell); ++i) {
+        int d = aWork.smalls[grid.items[i]];
+
+        if (entity[d] != entity[k] && boxes[d].Contains(px, py)) {
+            aWork.budget -= cstart[d + 1] - cstart[d];
+
+            if (aWork.budget < 0) return fail("contours are crowded too closely to be checked");
+
+            add(d, windingAbout(pts, cstart[d], cstart[d + 1], px, py));
+        }
+    }
+
+    if (aWork.budget < 0) return fail("contours are crowded too closely to be checked");
 
     return true;
 }
