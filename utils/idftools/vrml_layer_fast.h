@@ -236,7 +236,13 @@ private:
 
     // vrml_layer_fast_repair.cpp
     void dropDuplicates();
+    // Contour lists being built anew, and the steps that fill and adopt them.
+    struct CONTOUR_LISTS;
+    void keepContour(CONTOUR_LISTS& aLists, int k) const;
+    void adoptContours(CONTOUR_LISTS& aLists);
     bool repairContacts();
+    bool repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup, int k,
+                     CONTOUR_LISTS& aLists);
     // Keeps the contours k with aKeep[k], in order.
     void compact(const std::vector<char>& aKeep);
 

@@ -161,34 +161,103 @@ int findRoot(std::vector<int>& aParent, int k) {
     return k;
 }
 
-}  // namespace
+// The groups of touching contours: each contour's root, whether a root heads a
+// group, and the members of each group in contour order (the group sits where
+// its first member was).
+struct GROUPS {
+    std::vector<int> root;
+    std::vector<char> grouped;
+    std::vector<std::vector<int>> members;
+};
 
-void FAST_TESS::compact(const std::vector<char>& aKeep) {
-    std::vector<VP> keptPts;
-    std::vector<int> keptStart;
-    std::vector<char> keptHole, keptHoleEntity, keptResolved;
-    std::vector<int> keptEntity;
-    keptPts.reserve(pts.size());
+GROUPS groupContacts(int nc, const std::vector<std::pair<int, int>>& aContacts) {
+    std::vector<int> parent(nc);
+    std::iota(parent.begin(), parent.end(), 0);
 
-    for (int k = 0; k < nc; ++k) {
-        if (!aKeep[k]) continue;
+    for (const auto& c : aContacts) {
+        int a = findRoot(parent, c.first), b = findRoot(parent, c.second);
 
-        keptStart.push_back(static_cast<int>(keptPts.size()));
-        keptPts.insert(keptPts.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
-        keptHole.push_back(hole[k]);
-        keptEntity.push_back(entity[k]);
-        keptHoleEntity.push_back(holeEntity[k]);
-        keptResolved.push_back(resolved[k]);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
     }
 
-    keptStart.push_back(static_cast<int>(keptPts.size()));
-    pts.swap(keptPts);
-    cstart.swap(keptStart);
-    hole.swap(keptHole);
-    entity.swap(keptEntity);
-    holeEntity.swap(keptHoleEntity);
-    resolved.swap(keptResolved);
+    GROUPS groups;
+    groups.root.resize(nc);
+    groups.grouped.assign(nc, 0);
+
+    for (int k = 0; k < nc; ++k) groups.root[k] = findRoot(parent, k);
+
+    for (const auto& c : aContacts) groups.grouped[groups.root[c.first]] = 1;
+
+    groups.members.resize(nc);
+
+    for (int k = 0; k < nc; ++k) {
+        if (groups.grouped[groups.root[k]]) groups.members[groups.root[k]].push_back(k);
+    }
+
+    return groups;
+}
+
+// One boundary pass over the contours of aGroup into aSink. With a solid: what is
+// inside it and in none of the holes. Holes alone: their union, turned round
+// into hole loops.
+void traceBoundary(GLUtesselator* aTess, const std::vector<VP>& pts, const std::vector<int>& cstart,
+                   const std::vector<int>& aGroup, bool aSolids, LOOP_SINK& aSink) {
+    gluTessProperty(aTess, GLU_TESS_WINDING_RULE,
+                    aSolids ? GLU_TESS_WINDING_POSITIVE : GLU_TESS_WINDING_NEGATIVE);
+    gluTessBeginPolygon(aTess, &aSink);
+
+    for (int m : aGroup) {
+        gluTessBeginContour(aTess);
+
+        for (int e = cstart[m]; e < cstart[m + 1]; ++e) PushVertex(aTess, pts[e]);
+
+        gluTessEndContour(aTess);
+    }
+
+    gluTessEndPolygon(aTess);
+}
+
+}  // namespace
+
+// Contour lists being built anew, swapped in whole when complete.
+struct FAST_TESS::CONTOUR_LISTS {
+    std::vector<VP> pts;
+    std::vector<int> start;
+    std::vector<char> hole, holeEntity, resolved;
+    std::vector<int> entity;
+};
+
+// Appends contour k as it is.
+void FAST_TESS::keepContour(CONTOUR_LISTS& aLists, int k) const {
+    aLists.start.push_back(static_cast<int>(aLists.pts.size()));
+    aLists.pts.insert(aLists.pts.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
+    aLists.hole.push_back(hole[k]);
+    aLists.entity.push_back(entity[k]);
+    aLists.holeEntity.push_back(holeEntity[k]);
+    aLists.resolved.push_back(resolved[k]);
+}
+
+// Closes the lists and makes them the layer's contours.
+void FAST_TESS::adoptContours(CONTOUR_LISTS& aLists) {
+    aLists.start.push_back(static_cast<int>(aLists.pts.size()));
+    pts.swap(aLists.pts);
+    cstart.swap(aLists.start);
+    hole.swap(aLists.hole);
+    entity.swap(aLists.entity);
+    holeEntity.swap(aLists.holeEntity);
+    resolved.swap(aLists.resolved);
     nc = static_cast<int>(hole.size());
+}
+
+void FAST_TESS::compact(const std::vector<char>& aKeep) {
+    CONTOUR_LISTS kept;
+    kept.pts.reserve(pts.size());
+
+    for (int k = 0; k < nc; ++k) {
+        if (aKeep[k]) keepContour(kept, k);
+    }
+
+    adoptContours(kept);
 }
 
 void FAST_TESS::dropDuplicates() {
@@ -210,121 +279,73 @@ void FAST_TESS::dropDuplicates() {
 }
 
 bool FAST_TESS::repairContacts() {
-    std::vector<int> parent(nc);
-    std::iota(parent.begin(), parent.end(), 0);
-
-    for (const auto& c : contacts) {
-        int a = findRoot(parent, c.first), b = findRoot(parent, c.second);
-
-        if (a != b) parent[std::max(a, b)] = std::min(a, b);
-    }
-
-    // Members of each group in contour order; the group sits where its first
-    // member was.
-    std::vector<int> root(nc);
-    std::vector<char> grouped(nc, 0);
-
-    for (int k = 0; k < nc; ++k) root[k] = findRoot(parent, k);
-
-    for (const auto& c : contacts) grouped[root[c.first]] = 1;
-
-    std::vector<std::vector<int>> members(nc);
-
-    for (int k = 0; k < nc; ++k) {
-        if (grouped[root[k]]) members[root[k]].push_back(k);
-    }
-
+    const GROUPS groups = groupContacts(nc, contacts);
     BOUNDARY_TESS tess;
 
     if (!tess.Get()) return fail("no GLU tessellator for the repair");
 
-    const double most = MAX_REPAIR_FRACTION * static_cast<double>(pts.size());
-    std::vector<VP> newPts;
-    std::vector<int> newStart;
-    std::vector<char> newHole, newHoleEntity, newResolved;
-    std::vector<int> newEntity;
-    newPts.reserve(pts.size());
-
-    auto keepContour = [&](int k) {
-        newStart.push_back(static_cast<int>(newPts.size()));
-        newPts.insert(newPts.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
-        newHole.push_back(hole[k]);
-        newEntity.push_back(entity[k]);
-        newHoleEntity.push_back(holeEntity[k]);
-        newResolved.push_back(resolved[k]);
-    };
+    CONTOUR_LISTS lists;
+    lists.pts.reserve(pts.size());
 
     for (int k = 0; k < nc; ++k) {
-        if (!grouped[root[k]]) {
-            keepContour(k);
+        if (!groups.grouped[groups.root[k]]) {
+            keepContour(lists, k);
             continue;
         }
 
-        if (root[k] != k) continue;
+        if (groups.root[k] != k) continue;
 
-        const std::vector<int>& group = members[k];
-        int solids = 0;
-        double size = 0.0;
-
-        for (int m : group) {
-            solids += hole[m] ? 0 : 1;
-            size += cstart[m + 1] - cstart[m];
-        }
-
-        // Two solids that touch are merged before any hole is cut, which one
-        // pass cannot do.
-        if (solids > 1) return fail("solid contours touch each other");
-        if (size > most) return fail("contours touch over a large part of the layer");
-
-        // With a solid: what is inside it and in none of the holes. Holes
-        // alone: their union, turned round into hole loops.
-        LOOP_SINK sink;
-        sink.owner = this;
-        gluTessProperty(tess.Get(), GLU_TESS_WINDING_RULE,
-                        solids ? GLU_TESS_WINDING_POSITIVE : GLU_TESS_WINDING_NEGATIVE);
-        gluTessBeginPolygon(tess.Get(), &sink);
-
-        for (int m : group) {
-            gluTessBeginContour(tess.Get());
-
-            for (int e = cstart[m]; e < cstart[m + 1]; ++e) PushVertex(tess.Get(), pts[e]);
-
-            gluTessEndContour(tess.Get());
-        }
-
-        gluTessEndPolygon(tess.Get());
-
-        if (sink.failed) return fail("GLU could not resolve touching contours");
-
-        for (std::vector<VP>& loop : sink.loops) {
-            if (!solids) std::reverse(loop.begin(), loop.end());
-
-            double s = clockwiseSum(loop);
-
-            if (s == 0.0) return fail("touching contours leave a loop of no area");
-
-            // Holes that close a ring round some material: the island would
-            // need the nesting of the three passes.
-            if (!solids && s < 0.0) return fail("touching holes enclose an island");
-
-            newStart.push_back(static_cast<int>(newPts.size()));
-            newPts.insert(newPts.end(), loop.begin(), loop.end());
-            newHole.push_back(s > 0.0);
-            newEntity.push_back(entity[k]);
-            newHoleEntity.push_back(solids ? 0 : 1);
-            newResolved.push_back(1);
-        }
+        if (!repairGroup(tess.Get(), groups.members[k], k, lists)) return false;
     }
 
-    newStart.push_back(static_cast<int>(newPts.size()));
-    pts.swap(newPts);
-    cstart.swap(newStart);
-    hole.swap(newHole);
-    entity.swap(newEntity);
-    holeEntity.swap(newHoleEntity);
-    resolved.swap(newResolved);
-    nc = static_cast<int>(hole.size());
+    adoptContours(lists);
     contacts.clear();
+    return true;
+}
+
+// Replaces the group of touching contours headed by contour k with the loops
+// of what it makes, appended to aLists.
+bool FAST_TESS::repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup, int k,
+                            CONTOUR_LISTS& aLists) {
+    const double most = MAX_REPAIR_FRACTION * static_cast<double>(pts.size());
+    int solids = 0;
+    double size = 0.0;
+
+    for (int m : aGroup) {
+        solids += hole[m] ? 0 : 1;
+        size += cstart[m + 1] - cstart[m];
+    }
+
+    // Two solids that touch are merged before any hole is cut, which one
+    // pass cannot do.
+    if (solids > 1) return fail("solid contours touch each other");
+    if (size > most) return fail("contours touch over a large part of the layer");
+
+    LOOP_SINK sink;
+    sink.owner = this;
+    traceBoundary(aTess, pts, cstart, aGroup, solids != 0, sink);
+
+    if (sink.failed) return fail("GLU could not resolve touching contours");
+
+    for (std::vector<VP>& loop : sink.loops) {
+        if (!solids) std::reverse(loop.begin(), loop.end());
+
+        double s = clockwiseSum(loop);
+
+        if (s == 0.0) return fail("touching contours leave a loop of no area");
+
+        // Holes that close a ring round some material: the island would
+        // need the nesting of the three passes.
+        if (!solids && s < 0.0) return fail("touching holes enclose an island");
+
+        aLists.start.push_back(static_cast<int>(aLists.pts.size()));
+        aLists.pts.insert(aLists.pts.end(), loop.begin(), loop.end());
+        aLists.hole.push_back(s > 0.0);
+        aLists.entity.push_back(entity[k]);
+        aLists.holeEntity.push_back(solids ? 0 : 1);
+        aLists.resolved.push_back(1);
+    }
+
     return true;
 }
 
