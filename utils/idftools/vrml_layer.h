@@ -14,6 +14,10 @@
 
 class GLUtesselator;
 
+namespace vrml_layer_detail {
+class FAST_TESS;
+}  // namespace vrml_layer_detail
+
 struct LAYER_VERTEX {
     double x = 0.0;
     double y = 0.0;
@@ -139,6 +143,11 @@ private:
     // True when the fast path made the results; false (no results, and the
     // reason in fastPathFallback) when one of its preconditions failed.
     bool tesselateFast();
+    // Its steps (vrml_layer_fast.cpp): the contours in, the results out.
+    bool loadFastContours(vrml_layer_detail::FAST_TESS& aFast);
+    int outputIndexOf(LAYER_VERTEX* v);
+    void takeFastOutlines(const vrml_layer_detail::FAST_TESS& aFast);
+    void takeFastTriangles(vrml_layer_detail::FAST_TESS& aFast);
     bool pushOutline(VRML_LAYER* holes);
     void pushContours(bool holes);
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);

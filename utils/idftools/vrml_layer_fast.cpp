@@ -144,27 +144,8 @@ bool VRML_LAYER::tesselateFast() {
         FAST_TESS fast(nextVertexId, fastTileVertices,
                        vrml_layer_detail::DegenerateLimit(minSideLength));
         fast.threads = tileThreads.load();
-        fast.pts.reserve(vertices.size());
-        fast.cstart.reserve(contours.size() + 1);
-        fast.hole.reserve(contours.size());
 
-        for (size_t i = 0; i < contours.size(); ++i) {
-            const std::vector<int>& contour = contours[i];
-
-            if (contour.size() < 3) continue;
-
-            if (contourAreas[i] == 0.0) {
-                fastPathFallback = "a contour has no area";
-                return false;
-            }
-
-            fast.cstart.push_back(static_cast<int>(fast.pts.size()));
-            fast.hole.push_back(contourAreas[i] > 0.0);
-
-            for (int id : contour) fast.pts.push_back(&vertices[id]);
-        }
-
-        fast.cstart.push_back(static_cast<int>(fast.pts.size()));
+        if (!loadFastContours(fast)) return false;
 
         if (!fast.Run()) {
             fastPathFallback = fast.reason;
@@ -175,50 +156,9 @@ bool VRML_LAYER::tesselateFast() {
         // any failure below leaves them to DropResults.
         extraVertices = std::move(fast.extra);
         nextExtraId = nextVertexId + static_cast<int>(extraVertices.size());
-
-        auto number = [&](LAYER_VERTEX* v) {
-            if (v->outIndex < 0) {
-                ordmap.push_back(v->id);
-                v->outIndex = nextOutIndex++;
-            }
-
-            return v->outIndex;
-        };
-
         ordmap.reserve(fast.pts.size() + extraVertices.size());
-        int nc = static_cast<int>(fast.hole.size());
-
-        for (int k = 0; k < nc; ++k) {
-            auto loop = std::make_unique<std::vector<int>>();
-
-            if (fast.big[k]) {
-                for (LAYER_VERTEX* v : fast.refined[k]) loop->push_back(number(v));
-            } else {
-                for (int e = fast.cstart[k]; e < fast.cstart[k + 1]; ++e)
-                    loop->push_back(number(fast.pts[e]));
-            }
-
-            outlines.push_back(std::move(loop));
-            outlineSolid.push_back(!fast.hole[k]);
-        }
-
-        size_t total = 0;
-
-        for (const auto& tile : fast.tileTris) total += tile.size();
-
-        triangleList.reserve(total);
-
-        for (auto& tile : fast.tileTris) {
-            for (const TRI& t : tile) {
-                number(t.a);
-                number(t.b);
-                number(t.c);
-                // The same degeneracy rule as the three passes.
-                addTriplet(t.a, t.b, t.c);
-            }
-
-            std::vector<TRI>().swap(tile);
-        }
+        takeFastOutlines(fast);
+        takeFastTriangles(fast);
     } catch (const std::bad_alloc&) {
         fastPathFallback = "out of memory";
         return false;
@@ -226,4 +166,82 @@ bool VRML_LAYER::tesselateFast() {
 
     usedFastPath = true;
     return true;
+}
+
+// The contours of three or more vertices into the fast path, each with its
+// winding; false when one has no area.
+bool VRML_LAYER::loadFastContours(FAST_TESS& aFast) {
+    aFast.pts.reserve(vertices.size());
+    aFast.cstart.reserve(contours.size() + 1);
+    aFast.hole.reserve(contours.size());
+
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const std::vector<int>& contour = contours[i];
+
+        if (contour.size() < 3) continue;
+
+        if (contourAreas[i] == 0.0) {
+            fastPathFallback = "a contour has no area";
+            return false;
+        }
+
+        aFast.cstart.push_back(static_cast<int>(aFast.pts.size()));
+        aFast.hole.push_back(contourAreas[i] > 0.0);
+
+        for (int id : contour) aFast.pts.push_back(&vertices[id]);
+    }
+
+    aFast.cstart.push_back(static_cast<int>(aFast.pts.size()));
+    return true;
+}
+
+// The vertex's output index, given it on its first use.
+int VRML_LAYER::outputIndexOf(LAYER_VERTEX* v) {
+    if (v->outIndex < 0) {
+        ordmap.push_back(v->id);
+        v->outIndex = nextOutIndex++;
+    }
+
+    return v->outIndex;
+}
+
+// One boundary loop per contour: a big contour's with its cut points, a small
+// one as it is.
+void VRML_LAYER::takeFastOutlines(const FAST_TESS& aFast) {
+    int nc = static_cast<int>(aFast.hole.size());
+
+    for (int k = 0; k < nc; ++k) {
+        auto loop = std::make_unique<std::vector<int>>();
+
+        if (aFast.big[k]) {
+            for (LAYER_VERTEX* v : aFast.refined[k]) loop->push_back(outputIndexOf(v));
+        } else {
+            for (int e = aFast.cstart[k]; e < aFast.cstart[k + 1]; ++e)
+                loop->push_back(outputIndexOf(aFast.pts[e]));
+        }
+
+        outlines.push_back(std::move(loop));
+        outlineSolid.push_back(!aFast.hole[k]);
+    }
+}
+
+// The tiles' triangles in tile order, each tile's freed once it is taken.
+void VRML_LAYER::takeFastTriangles(FAST_TESS& aFast) {
+    size_t total = 0;
+
+    for (const auto& tile : aFast.tileTris) total += tile.size();
+
+    triangleList.reserve(total);
+
+    for (auto& tile : aFast.tileTris) {
+        for (const TRI& t : tile) {
+            outputIndexOf(t.a);
+            outputIndexOf(t.b);
+            outputIndexOf(t.c);
+            // The same degeneracy rule as the three passes.
+            addTriplet(t.a, t.b, t.c);
+        }
+
+        std::vector<TRI>().swap(tile);
+    }
 }
