@@ -115,9 +115,10 @@ struct VRML_LAYER::PINCH_WORK {
     // Loops of fewer than three vertices, set aside as they are.
     std::vector<std::unique_ptr<std::vector<int>>> shortLoops;
     std::vector<bool> shortSolid;
-    // Per pinched point (in boundary order), the nodes that pass through it.
+    // Per pinched point, the nodes that pass through it; the points in boundary order.
     std::unordered_map<int, std::vector<int>> passes;
     std::vector<int> order;
+    // Per pinched point that could be threaded, its wedges of material.
     std::unordered_map<int, std::vector<WEDGE>> wedges;
     std::vector<char> touched;  // nodes whose next side was changed
 };
