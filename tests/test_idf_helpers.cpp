@@ -270,6 +270,25 @@ INSTANTIATE_TEST_SUITE_P(Fields, Integers,
                                            IntegerCase{"Empty", "", false, 0}),
                          CaseName<IntegerCase>);
 
+TEST(NumberTexts, FixedPointWithOrWithoutANegativeZero) {
+    EXPECT_EQ(IDF3::FixedText(2.5, 3), "2.500");
+    EXPECT_EQ(IDF3::FixedText(-1.23456, 2), "-1.23");
+    EXPECT_EQ(IDF3::FixedText(-0.0004, 3), "0.000");
+    EXPECT_EQ(IDF3::FixedText(-0.0004, 3, true), "-0.000");
+    EXPECT_EQ(IDF3::FixedText(-0.0, 1), "0.0");
+    EXPECT_EQ(IDF3::FixedText(1e6, 5), "1000000.00000");
+}
+
+TEST(NumberTexts, WholeThouSnapThenTruncate) {
+    EXPECT_EQ(IDF3::WholeThouText(25.4 / 0.0254), "1000");
+    EXPECT_EQ(IDF3::WholeThouText(999.9999999), "1000");
+    EXPECT_EQ(IDF3::WholeThouText(999.99), "999");
+    EXPECT_EQ(IDF3::WholeThouText(62.5), "62");
+    EXPECT_EQ(IDF3::WholeThouText(-62.5), "-62");
+    EXPECT_EQ(IDF3::WholeThouText(-0.5), "0");
+    EXPECT_EQ(IDF3::WholeThouText(1e12), "1000000000000");
+}
+
 struct CommaPoint : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
@@ -278,10 +297,12 @@ TEST(NumbersLocale, IgnoresTheGlobalLocale) {
     std::locale old = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
     double value = 0.0;
     bool ok = IDF3::ParseNumber("1.5", value);
+    std::string written = IDF3::FixedText(1.5, 2);
     std::locale::global(old);
 
     EXPECT_TRUE(ok);
     EXPECT_DOUBLE_EQ(1.5, value);
+    EXPECT_EQ(written, "1.50");
 }
 
 TEST(Layers, ParseEveryKeywordInAnyCase) {

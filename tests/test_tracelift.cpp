@@ -138,6 +138,41 @@ TEST(TraceliftWriteLoop, ArcAnglesAreWrittenWithTwoDecimals) {
               "0 10.00000 0.00000 0\n");
 }
 
+// A thin wedge of radius 10 m whose arc sweeps aSweep degrees.
+void Wedge(TRACELIFT& aDrawing, double aSweep) {
+    const double r = 10000.0;
+    const double end = aSweep * M_PI / 180.0;
+    aDrawing.addLine(Line(0, 0, r, 0));
+    aDrawing.addArc(Arc(0, 0, r, 0, aSweep));
+    aDrawing.addLine(Line(r * std::cos(end), r * std::sin(end), 0, 0));
+}
+
+TEST(TraceliftWriteLoop, SmallSweepsGetTheDecimalsThatKeepThemArcs) {
+    // Two decimals would write 0.012 as 0.01, which reads back as a straight line.
+    const std::pair<double, const char*> cases[] = {
+        {0.012, " 0.012"}, {0.0149, " 0.015"}, {0.016, " 0.02"}, {12.345, " 12.35"}};
+
+    for (const auto& c : cases) {
+        TRACELIFT drawing;
+        Wedge(drawing, c.first);
+        std::vector<std::string> lines = Lines(Write(drawing, false).records);
+        ASSERT_EQ(lines.size(), 4u) << c.first;
+
+        int arcs = 0;
+
+        for (const std::string& line : lines) {
+            std::string angle = line.substr(line.rfind(' '));
+
+            if (angle == " 0") continue;
+
+            EXPECT_EQ(angle, c.second) << line;
+            ++arcs;
+        }
+
+        EXPECT_EQ(arcs, 1) << c.first;
+    }
+}
+
 TEST(TraceliftWriteLoop, LastPointRepeatsTheFirstExactly) {
     TRACELIFT drawing;
     drawing.addLine(Line(0, 0, 10, 0));
@@ -753,15 +788,5 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\"Geo Name\" \"Part 1\" THOU 1001"},
                       HEADER_CASE{"OneInch", true, 1.0, "\"Geo Name\" \"Part 1\" THOU 1000"}),
     [](const auto& aInfo) { return std::string(aInfo.param.name); });
-
-TEST(TraceliftThouText, SnapsThenTruncates) {
-    EXPECT_EQ(tracelift::ThouText(25.4 / 0.0254), "1000");
-    EXPECT_EQ(tracelift::ThouText(999.9999999), "1000");
-    EXPECT_EQ(tracelift::ThouText(999.99), "999");
-    EXPECT_EQ(tracelift::ThouText(62.5), "62");
-    EXPECT_EQ(tracelift::ThouText(-62.5), "-62");
-    EXPECT_EQ(tracelift::ThouText(-0.5), "0");
-    EXPECT_EQ(tracelift::ThouText(1e12), "1000000000000");
-}
 
 }  // namespace

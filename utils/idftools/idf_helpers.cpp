@@ -5,8 +5,11 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <istream>
+#include <locale>
 #include <ostream>
+#include <sstream>
 
 #include "idf_error.h"
 
@@ -172,6 +175,30 @@ bool ToMillimetres(double& aValue, UNIT_KIND aUnit, FILE_VERSION aVersion) {
     }
 
     return false;
+}
+
+std::string FixedText(double aValue, int aDecimals, bool aNegativeZero) {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.precision(aDecimals);
+    os << aValue;
+    std::string text = os.str();
+
+    if (!aNegativeZero && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+
+    return text;
+}
+
+std::string WholeThouText(double aThou) {
+    // Snapping first keeps a value like 999.99999... (25.4 mm in thou) from losing a whole thou.
+    const double nearest = std::round(aThou);
+
+    if (std::fabs(aThou - nearest) <= 1e-6) aThou = nearest;
+
+    // + 0.0 turns a negative zero into zero.
+    return FixedText(std::trunc(aThou) + 0.0, 0);
 }
 
 bool MatchToken(const char* aKeyword, const std::string& aToken) {

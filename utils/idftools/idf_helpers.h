@@ -58,6 +58,14 @@ constexpr double TNM_TO_MM = 1e-5;
 // unchanged) for a unit the version does not have: ten nanometres belong to IDFv2 only.
 bool ToMillimetres(double& aValue, UNIT_KIND aUnit, FILE_VERSION aVersion);
 
+// aValue in fixed point with aDecimals, independent of any locale. A value that rounds to zero
+// loses its minus sign ("0.000", not "-0.000") unless aNegativeZero, as a stream writes it.
+std::string FixedText(double aValue, int aDecimals, bool aNegativeZero = false);
+
+// A length in thou as a whole number, truncated toward zero once a value within 1e-6 of a
+// whole thou is taken as that whole.
+std::string WholeThouText(double aThou);
+
 // Reads one line. aFilePos receives the offset of the line's start. True for a usable line
 // (data, or any comment line, even an empty one); false for a blank line or a failed stream.
 bool NextIDFLine(std::istream& aModel, std::string& aLine, bool& isComment,

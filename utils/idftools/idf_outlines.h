@@ -117,8 +117,6 @@ protected:
     IDF3::UNIT_KIND writtenUnit() const {
         return unit == IDF3::UNIT_THOU ? IDF3::UNIT_THOU : IDF3::UNIT_MM;
     }
-    // The point as it reads back from its written text, in millimetres.
-    IDF_COORD asWritten(const IDF_COORD& aPoint) const;
     // "MCAD\n", "ECAD\n" or "UNOWNED\n".
     void writeOwner(std::ostream& aBoardFile) const;
     // Refuses a text that cannot be written back as one field between double quotes.

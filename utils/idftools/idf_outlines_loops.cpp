@@ -10,14 +10,12 @@
 
 #include "idf_error.h"
 #include "idf_outlines.h"
+#include "idf_outlines_loop_text.h"
 
 namespace {
 
 const char* const READ_METHOD = "BOARD_OUTLINE::readOutlines";
 const char* const WRITE_METHOD = "BOARD_OUTLINE::writeOutline";
-
-// Loop records close on a point this near (mm) to the loop's first point.
-constexpr double CLOSURE_TOLERANCE = 1e-5;
 
 // An arc sweep beyond one full turn (and its tolerance) describes no geometry.
 constexpr double MAX_SWEEP = 360.0 + IDF3::MIN_ANGLE;
@@ -31,13 +29,6 @@ void Rewind(std::istream& aStream, std::streampos aPosition) {
     aStream.clear(aStream.rdstate() & ~std::ios::eofbit);
     aStream.seekg(aPosition);
 }
-
-// One loop record as it will be written.
-struct RECORD {
-    IDF_COORD point;
-    bool arc = false;
-    double angle = 0.0;
-};
 
 }  // namespace
 
@@ -250,7 +241,7 @@ void BOARD_OUTLINE::LOOP_READER::addPoint(const IDF_COORD& aPoint, double aAngle
 
         closed = true;
     } else if (!loop->empty()) {
-        closed = aPoint.IsNear(loop->front()->start, CLOSURE_TOLERANCE);
+        closed = aPoint.IsNear(loop->front()->start, IDF3::LOOP_CLOSURE_TOLERANCE);
     }
 
     // Each segment starts at the previous point, so the loop accepts it; a refused one stays
@@ -271,60 +262,6 @@ void BOARD_OUTLINE::readOutlines(std::istream& aBoardFile, IDF3::FILE_VERSION aI
     }
 }
 
-namespace {
-
-// The records of a loop of two or more segments in the order they are written. The loop's
-// last point is first made equal to its first, so the written loop closes exactly.
-std::vector<RECORD> LoopRecords(IDF_OUTLINE& aLoop, bool aReverse) {
-    std::vector<RECORD> records;
-    records.reserve(aLoop.size() + 1);
-    IDF_EDGE* first = aLoop.front();
-
-    if (!aReverse) {
-        aLoop.back()->end = first->start;
-        records.push_back(RECORD{first->start, false, 0.0});
-
-        for (const IDF_EDGE* segment : aLoop)
-            records.push_back(RECORD{segment->end, !IsStraight(segment->sweep), segment->sweep});
-
-        return records;
-    }
-
-    (*std::next(aLoop.begin()))->start = first->end;
-    records.push_back(RECORD{first->end, false, 0.0});
-    records.push_back(RECORD{first->start, !IsStraight(first->sweep), -first->sweep});
-
-    for (auto it = aLoop.end(); --it != aLoop.begin();) {
-        const IDF_EDGE* segment = *it;
-        records.push_back(RECORD{segment->start, !IsStraight(segment->sweep), -segment->sweep});
-    }
-
-    return records;
-}
-
-// An arc's sweep with three decimals, or more where three would read back as a straight line.
-void WriteSweep(std::ostream& aStream, double aSweep) {
-    int digits = 3;
-
-    for (; digits < 17; ++digits) {
-        std::ostringstream text;
-        text.imbue(std::locale::classic());
-        text.setf(std::ios::fixed, std::ios::floatfield);
-        text.precision(digits);
-        text << aSweep;
-        double back = 0.0;
-
-        // The segment constructor makes a line of any sweep up to 0.01 inclusive.
-        if (IDF3::ParseNumber(text.str(), back) && std::fabs(back) > IDF3::MIN_ANGLE) break;
-    }
-
-    aStream.setf(std::ios::fixed, std::ios::floatfield);
-    aStream.precision(digits);
-    aStream << aSweep;
-}
-
-}  // namespace
-
 void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline,
                                  std::size_t aIndex) {
     if (!aOutline) IDF_THROW(WRITE_METHOD, "\n* BUG: nullptr outline pointer");
@@ -333,71 +270,29 @@ void BOARD_OUTLINE::writeOutline(std::ostream& aBoardFile, IDF_OUTLINE* aOutline
 
     aBoardFile.imbue(std::locale::classic());
 
-    const auto writePoint = [this, &aBoardFile](std::size_t aLabel, const IDF_COORD& aPoint) {
-        aBoardFile << aLabel << " ";
-        writeLength(aBoardFile, aPoint.x);
-        aBoardFile << " ";
-        writeLength(aBoardFile, aPoint.y);
-    };
+    std::size_t label = single ? 0 : aIndex;
+    bool reverse = false;
 
     if (aOutline->size() == 1) {
-        IDF_EDGE* circle = aOutline->front();
-
-        if (!circle->IsFullCircle())
+        if (!aOutline->front()->IsFullCircle())
             IDF_THROW(WRITE_METHOD, "bad outline (single segment item, not circle)");
-
-        const std::size_t label = single ? 0 : aIndex;
-        writePoint(label, circle->start);
-        aBoardFile << " 0\n";
-        writePoint(label, circle->end);
-        aBoardFile << " 360\n";
-        return;
+    } else {
+        const bool ccw = aOutline->IsCounterClockwise();
+        label = single ? (ccw ? 0 : 1) : aIndex;
+        reverse = (ccw && label != 0) || (!ccw && label == 0);
     }
 
-    const bool ccw = aOutline->IsCounterClockwise();
-    const std::size_t label = single ? (ccw ? 0 : 1) : aIndex;
-    const std::vector<RECORD> records =
-        LoopRecords(*aOutline, (ccw && label != 0) || (!ccw && label == 0));
+    IDF3::LOOP_FORMAT format;
+    format.thou = writtenUnit() == IDF3::UNIT_THOU;
+    const IDF3::LOOP_TEXT loop = IDF3::LoopText(*aOutline, label, reverse, format);
 
     // A point that lands on the loop's start once rounded to the written precision would close
     // the loop early when read back; refuse rather than write a file that cannot be read.
-    const IDF_COORD start = asWritten(records.front().point);
+    if (loop.fault == IDF3::LOOP_FAULT::MEETS_START)
+        IDF_THROW(WRITE_METHOD, "\n* cannot write loop ", aIndex, ": point (", loop.meeting.x, ", ",
+                  loop.meeting.y, ") meets the loop's first point at the written precision");
 
-    for (std::size_t i = 2; i + 1 < records.size(); ++i) {
-        if (asWritten(records[i].point).IsNear(start, CLOSURE_TOLERANCE))
-            IDF_THROW(WRITE_METHOD, "\n* cannot write loop ", aIndex, ": point (",
-                      records[i].point.x, ", ", records[i].point.y,
-                      ") meets the loop's first point at the written precision");
-    }
-
-    for (const RECORD& record : records) {
-        writePoint(label, record.point);
-
-        if (record.arc) {
-            aBoardFile << " ";
-            WriteSweep(aBoardFile, record.angle);
-            aBoardFile << "\n";
-        } else {
-            aBoardFile << " 0\n";
-        }
-    }
-}
-
-IDF_COORD BOARD_OUTLINE::asWritten(const IDF_COORD& aPoint) const {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    writeLength(text, aPoint.x);
-    text << " ";
-    writeLength(text, aPoint.y);
-    std::istringstream in(text.str());
-    in.imbue(std::locale::classic());
-    IDF_COORD back;
-    in >> back.x >> back.y;
-
-    // What is written in millimetres or thou reads back by either version's rule.
-    IDF3::ToMillimetres(back.x, writtenUnit(), IDF3::VERSION_3);
-    IDF3::ToMillimetres(back.y, writtenUnit(), IDF3::VERSION_3);
-    return back;
+    aBoardFile << loop.text;
 }
 
 void BOARD_OUTLINE::writeLoops(std::ostream& aBoardFile) {

@@ -187,7 +187,6 @@ private:
     void placeSpline(const SPLINE_STATE& aSpline, PLANE aPlane);
     void placeInsert(const DL_InsertData& aData, PLANE aPlane);
     void addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge);
-    double toThou(double aValue) const;
     double toMillimetres(double aValue, bool aInch) const;
 
     POOL segments;
@@ -238,12 +237,6 @@ void WriteUsage(std::ostream& aOut);
 
 // Runs the dialogue; false when the input ends before every answer is given.
 bool AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, ANSWERS& aAnswers);
-
-// aValue in fixed notation with aDecimals decimals, in the classic locale (the file's numbers).
-std::string Fixed(double aValue, int aDecimals);
-
-// Height in thou for the header record: x 1000, truncated after snapping to a near whole number.
-std::string ThouText(double aValue);
 
 // Writes the comments, the section frame and aLoopRecords to aStream.
 void WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,

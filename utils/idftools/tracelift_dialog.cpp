@@ -166,16 +166,6 @@ bool tracelift::AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& 
            AskFileName(aIn, aOut, "* File name (*.idf): ", ".idf", aAnswers.outputFile);
 }
 
-std::string tracelift::ThouText(double aValue) {
-    // Snapping first keeps a value like 999.99999... (25.4 mm in thou) from losing a whole thou.
-    double nearest = std::round(aValue);
-
-    if (std::fabs(aValue - nearest) <= 1e-6) aValue = nearest;
-
-    // + 0.0 turns a negative zero into zero.
-    return Fixed(std::trunc(aValue) + 0.0, 0);
-}
-
 void tracelift::WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
                                  const std::string& aLoopRecords) {
     aStream.imbue(std::locale::classic());
@@ -186,9 +176,9 @@ void tracelift::WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
             << "\"" << aAnswers.geometryName << "\" \"" << aAnswers.partName << "\" ";
 
     if (aAnswers.inch) {
-        aStream << "THOU " << ThouText(aAnswers.height * 1000.0) << "\n";
+        aStream << "THOU " << IDF3::WholeThouText(aAnswers.height * 1000.0) << "\n";
     } else {
-        aStream << "MM " << Fixed(aAnswers.height, 3) << "\n";
+        aStream << "MM " << IDF3::FixedText(aAnswers.height, 3) << "\n";
     }
 
     aStream << aLoopRecords << ".END_ELECTRICAL\n";
