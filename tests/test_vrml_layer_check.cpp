@@ -19,7 +19,7 @@ struct CaseName {
 
 // A unit cube from (0,0,0) to (1,1,1), faces looking outward; "5."-style
 // numbers, commas as separators and a comment inside the list.
-const char* CUBE_GEOMETRY = R"(geometry IndexedFaceSet {
+const char* const CUBE_GEOMETRY = R"(geometry IndexedFaceSet {
 solid TRUE
 coord Coordinate {
 point [
