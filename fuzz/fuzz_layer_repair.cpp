@@ -20,8 +20,8 @@ namespace {
 
 const bool verbose = getenv("FUZZ_VERBOSE") != nullptr;
 
-constexpr double kWidth = 100.0;
-constexpr double kHeight = 80.0;
+constexpr double BOARD_WIDTH = 100.0;
+constexpr double BOARD_HEIGHT = 80.0;
 
 struct CIRCLE {
     double x;
@@ -70,7 +70,7 @@ CIRCLE Seed(FuzzedDataProvider& aInput) {
         case 0:  // tangent to the bottom edge, from inside
             return {aInput.ConsumeIntegralInRange<int>(20, 1980) * 0.05, r, r};
         case 1:  // across the right edge
-            return {kWidth + aInput.ConsumeIntegralInRange<int>(-20, 20) * 0.05,
+            return {BOARD_WIDTH + aInput.ConsumeIntegralInRange<int>(-20, 20) * 0.05,
                     aInput.ConsumeIntegralInRange<int>(20, 1580) * 0.05, r};
         case 2:  // on the cut-out's left side
             return {40.0 + aInput.ConsumeIntegralInRange<int>(-20, 20) * 0.05,
@@ -84,9 +84,9 @@ CIRCLE Seed(FuzzedDataProvider& aInput) {
 void Fill(VRML_LAYER& aLayer, const std::vector<CIRCLE>& aCircles, bool aCutOut) {
     int c = aLayer.StartContour();
     aLayer.AddVertex(c, 0.0, 0.0);
-    aLayer.AddVertex(c, kWidth, 0.0);
-    aLayer.AddVertex(c, kWidth, kHeight);
-    aLayer.AddVertex(c, 0.0, kHeight);
+    aLayer.AddVertex(c, BOARD_WIDTH, 0.0);
+    aLayer.AddVertex(c, BOARD_WIDTH, BOARD_HEIGHT);
+    aLayer.AddVertex(c, 0.0, BOARD_HEIGHT);
 
     if (aCutOut) {
         int h = aLayer.StartContour();

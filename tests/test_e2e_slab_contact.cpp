@@ -76,7 +76,7 @@ TEST_P(SlabContact, ClosedAndOrientedWithTheRightVolume) {
     EXPECT_NEAR(vrml_check::Volume(scene.shapes[0]), expected, 1e-6 * expected);
 }
 
-const CONTACT kContacts[] = {
+const CONTACT CONTACTS[] = {
     // A 1 mm drill is a polygon of 32 sides: its top and bottom corners touch the edges.
     {"HoleTangentToTheOutline", "",
      "1.0 20 49.5 NPTH BOARD OTHER ECAD\n1.0 30 0.5 NPTH BOARD OTHER ECAD\n",
@@ -96,7 +96,7 @@ const CONTACT kContacts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, SlabContact,
-                         ::testing::Combine(::testing::ValuesIn(kContacts), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(CONTACTS), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<CONTACT, bool>>& aInfo) {
                              return std::string(std::get<0>(aInfo.param).name) +
                                     (std::get<1>(aInfo.param) ? "_ManyHoles" : "_FewHoles");

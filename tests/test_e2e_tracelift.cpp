@@ -326,7 +326,7 @@ TEST_P(TraceliftDrawingTest, WritesOneClosedLoop) {
     EXPECT_TRUE(ReadsBackThroughLibrary(dir, idf_test::ReadFileText(dir.File("out.idf"))));
 }
 
-const DRAWING_CASE kDrawingCases[] = {
+const DRAWING_CASE DRAWING_CASES[] = {
     {"LineSquareR12Mm", "square_lines_r12.dxf", "mm", 5, 0, "0", 0, 0, 10, 10, ""},
     {"LineSquareR12UnitlessInInches", "square_lines_r12.dxf", "in", 5, 0, "0", 0, 0, 10000, 10000,
      ""},
@@ -358,7 +358,7 @@ const DRAWING_CASE kDrawingCases[] = {
      "[INFO] 65 segments not part of the outline\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(kDrawingCases),
+INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(DRAWING_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 // Drawings where the loop through the leftmost segment is not the outline, or that draw it with
@@ -411,12 +411,12 @@ TEST_P(TraceliftOutlineTest, WritesTheTrueOutline) {
     EXPECT_NEAR(sceneArea, c.area, c.areaTolerance + 0.002 * c.area);
 }
 
-const char* const kNotUsed1 = "[INFO] 1 closed outlines not used (the largest is written)";
+const char* const NOT_USED_1 = "[INFO] 1 closed outlines not used (the largest is written)";
 
-const OUTLINE_CASE kOutlineCases[] = {
+const OUTLINE_CASE OUTLINE_CASES[] = {
     {"FootPieceLeftOfTheBoard",
      "foot_piece_left_r2000.dxf",
-     {kNotUsed1},
+     {NOT_USED_1},
      false,
      1500,
      160,
@@ -501,7 +501,7 @@ const OUTLINE_CASE kOutlineCases[] = {
      1e-3},
     {"LoopsTouchingAtTheLeftmostPoint",
      "loops_touching_at_a_point_r2000.dxf",
-     {kNotUsed1},
+     {NOT_USED_1},
      false,
      50,
      20 * std::sqrt(2.0),
@@ -549,7 +549,7 @@ const OUTLINE_CASE kOutlineCases[] = {
      0.01},
     {"HalfEllipseTurnedWithAHoleBeside",
      "ellipse_half_r2000.dxf",
-     {kNotUsed1},
+     {NOT_USED_1},
      false,
      100 * M_PI,
      96.88448 / 2 + 40,
@@ -573,7 +573,7 @@ const OUTLINE_CASE kOutlineCases[] = {
      1e-3},
     {"SplineEdgeWithAHoleBeside",
      "spline_edge_with_hole_r2000.dxf",
-     {kNotUsed1},
+     {NOT_USED_1},
      false,
      300,
      85.71276,
@@ -659,7 +659,7 @@ const OUTLINE_CASE kOutlineCases[] = {
     {"BlocksNestedSixteenDeep",
      "insert_nesting_r2000.dxf",
      {"[INFO] 1 INSERT entities ignored (block inserts itself)",
-      "[INFO] 1 INSERT entities ignored (blocks nested deeper than 16)", kNotUsed1},
+      "[INFO] 1 INSERT entities ignored (blocks nested deeper than 16)", NOT_USED_1},
      false,
      800,
      120,
@@ -671,7 +671,7 @@ const OUTLINE_CASE kOutlineCases[] = {
      1e-3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Causes, TraceliftOutlineTest, ::testing::ValuesIn(kOutlineCases),
+INSTANTIATE_TEST_SUITE_P(Causes, TraceliftOutlineTest, ::testing::ValuesIn(OUTLINE_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftProgram, MirroredArcBendsUpward) {
@@ -721,7 +721,7 @@ TEST_P(TraceliftFailureTest, FailsWithoutAnOutputFile) {
     EXPECT_EQ(idf_test::ListDir(dir.Path()), std::vector<std::string>{"answers.txt"});
 }
 
-const FAILURE_CASE kFailureCases[] = {
+const FAILURE_CASE FAILURE_CASES[] = {
     {"SingleLine", Answers(Fixture("single_line_r2000.dxf"), "mm"),
      "* TRACELIFT: no closed outline can be made from the drawing\n"},
     {"EmptyDrawing", Answers(Fixture("empty_r2000.dxf"), "mm"), "* TRACELIFT: empty outline\n"},
@@ -741,7 +741,7 @@ const FAILURE_CASE kFailureCases[] = {
      "* TRACELIFT: cannot create the output file 'no/such/dir/out.idf'\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, TraceliftFailureTest, ::testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(Runs, TraceliftFailureTest, ::testing::ValuesIn(FAILURE_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftProgram, EndlessInputWithoutLineFeedsIsRefused) {

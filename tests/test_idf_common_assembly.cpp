@@ -107,7 +107,7 @@ TEST_P(AssembleOutlineTest, BuildsTheLargestClosedBoundary) {
     EXPECT_EQ(outline.IsCounterClockwise(), c.counterClockwise);
 }
 
-const ASSEMBLY_CASE kAssemblyCases[] = {
+const ASSEMBLY_CASE ASSEMBLY_CASES[] = {
     {"ScrambledSquareMixedDirections",
      {{10, 10, 0, 10, 0}, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {10, 0, 10, 10, 0}},
      4,
@@ -250,7 +250,7 @@ const ASSEMBLY_CASE kAssemblyCases[] = {
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pools, AssembleOutlineTest, ::testing::ValuesIn(kAssemblyCases),
+INSTANTIATE_TEST_SUITE_P(Pools, AssembleOutlineTest, ::testing::ValuesIn(ASSEMBLY_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(AssembleOutline, ReportsTheClosedOutlinesNotUsed) {

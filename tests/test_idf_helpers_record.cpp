@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -61,6 +62,41 @@ INSTANTIATE_TEST_SUITE_P(
                           "KeywordOfAnotherVersion", "2.5 NONE",
                           "heading\nbad SIDE ('NONE')\n* line: '2.5 NONE'\n* file position: 0"}),
     CaseName<FieldCase>);
+
+// The tag of the fault aCall raises: "* <file>:<line>:<method>".
+std::string FaultTag(const std::function<void()>& aCall) {
+    try {
+        aCall();
+    } catch (const IDF_ERROR& e) {
+        const std::string text = e.what();
+        return text.substr(0, text.find("(): "));
+    }
+
+    return "no fault";
+}
+
+// A helper's fault is tagged with the place the reader called it, as the reader's own are.
+TEST(RecordReader, FaultsNameTheCallersFileAndLine) {
+    std::istringstream in("x2 NONE\n");
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+    ASSERT_TRUE(reader.Read());
+    const auto at = [](int aLine) {
+        return std::string("* ") + __FILE__ + ":" + std::to_string(aLine) + ":" + METHOD;
+    };
+
+    int line = __LINE__ + 1;
+    std::string tag = FaultTag([&] { reader.Number(WORDING, "LENGTH"); });
+    EXPECT_EQ(tag, at(line));
+
+    line = __LINE__ + 1;
+    tag = FaultTag([&] { reader.Keyword(WORDING, "SIDE", {"TOP", "BOTTOM"}); });
+    EXPECT_EQ(tag, at(line));
+
+    const auto badUnit = static_cast<IDF3::UNIT_KIND>(7);
+    line = __LINE__ + 1;
+    tag = FaultTag([&] { reader.Millimetres(1.0, badUnit, IDF3::VERSION_3); });
+    EXPECT_EQ(tag, at(line));
+}
 
 TEST(RecordReader, QuotesPassWhereTheWordingHasNoText) {
     std::istringstream in("\"7\" \"TOP\"");

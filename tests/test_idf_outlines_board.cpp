@@ -16,8 +16,8 @@ namespace {
 
 using namespace outline_test;
 
-const char* const kMethod = "BOARD_OUTLINE::readData";
-const char* const kLoop = "0 0 0 0\n0 100 0 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n";
+const char* const METHOD = "BOARD_OUTLINE::readData";
+const char* const LOOP = "0 0 0 0\n0 100 0 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n";
 
 struct BoardCase {
     const char* name;
@@ -40,7 +40,7 @@ TEST_P(BoardReadTest, Reads) {
     const ReadResult r = ReadSection(outline, c.input, c.version);
     if (*c.error) {
         ASSERT_FALSE(r.ok);
-        EXPECT_EQ(FromMethod(r.error, kMethod), WithPosition(c.error, c.input, c.posLine));
+        EXPECT_EQ(FromMethod(r.error, METHOD), WithPosition(c.error, c.input, c.posLine));
         return;
     }
     ASSERT_TRUE(r.ok) << r.error;
@@ -56,7 +56,7 @@ TEST_P(BoardReadTest, Reads) {
 
 std::string Section(const std::string& aHeader, const std::string& aRecord2,
                     const std::string& aClosing = ".END_BOARD_OUTLINE\n") {
-    return aHeader + "\n" + aRecord2 + "\n" + kLoop + aClosing;
+    return aHeader + "\n" + aRecord2 + "\n" + LOOP + aClosing;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +155,7 @@ TEST(BoardRead, BlankHeaderLineIsAPlainError) {
         outline.readData(in, "", IDF3::VERSION_3);
         FAIL() << "no error";
     } catch (const std::exception& e) {
-        EXPECT_EQ(FromMethod(e.what(), kMethod),
+        EXPECT_EQ(FromMethod(e.what(), METHOD),
                   "BOARD_OUTLINE::readData(): invalid invocation: blank header line");
     }
 }
@@ -198,7 +198,7 @@ TEST(BoardRead, LeavesTheStreamAfterTheClosingLine) {
 
 // A board with an arc, a clockwise and a circular cut-out, and a counter-clockwise cut-out
 // last, which the writer turns round.
-const char* const kThouBoard = R"(.BOARD_OUTLINE MCAD
+const char* const THOU_BOARD = R"(.BOARD_OUTLINE MCAD
 62.0
 0 0 0 0
 0 4000 0 0
@@ -220,7 +220,7 @@ const char* const kThouBoard = R"(.BOARD_OUTLINE MCAD
 .END_BOARD_OUTLINE
 )";
 
-const char* const kMmBoard = R"(.BOARD_OUTLINE ECAD
+const char* const MM_BOARD = R"(.BOARD_OUTLINE ECAD
 1.6
 0 0 0 0
 0 80.5 0 0
@@ -260,8 +260,8 @@ TEST_P(BoardWriteGoldenTest, MatchesTheGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, BoardWriteGoldenTest,
-    ::testing::Values(GoldenCase{"Thou", IDF3::UNIT_THOU, kThouBoard, "board_outline_thou.golden"},
-                      GoldenCase{"Millimetre", IDF3::UNIT_MM, kMmBoard, "board_outline_mm.golden"}),
+    ::testing::Values(GoldenCase{"Thou", IDF3::UNIT_THOU, THOU_BOARD, "board_outline_thou.golden"},
+                      GoldenCase{"Millimetre", IDF3::UNIT_MM, MM_BOARD, "board_outline_mm.golden"}),
     CaseName<GoldenCase>);
 
 TEST(BoardWrite, WithoutLoopsStillWritesTheSection) {
@@ -334,8 +334,8 @@ TEST_P(BoardRoundTripTest, SameLoopsAfterWritingAndReading) {
 INSTANTIATE_TEST_SUITE_P(
     Boards, BoardRoundTripTest,
     ::testing::Values(
-        RoundTripCase{"ThouWithEveryKindOfCutout", IDF3::UNIT_THOU, kThouBoard},
-        RoundTripCase{"MillimetreWithCircles", IDF3::UNIT_MM, kMmBoard},
+        RoundTripCase{"ThouWithEveryKindOfCutout", IDF3::UNIT_THOU, THOU_BOARD},
+        RoundTripCase{"MillimetreWithCircles", IDF3::UNIT_MM, MM_BOARD},
         RoundTripCase{"ClockwiseOuterLoopAlone", IDF3::UNIT_MM,
                       ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 50 0\n0 100 50 -45\n0 100 0 0\n"
                       "0 0 0 0\n.END_BOARD_OUTLINE\n"},

@@ -13,13 +13,13 @@ namespace {
 
 using namespace outline_test;
 
-const char* const kReadData = "IDF3_COMP_OUTLINE::readData";
-const char* const kReadProps = "IDF3_COMP_OUTLINE::readProperties";
-const char* const kSquare = "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+const char* const READ_DATA = "IDF3_COMP_OUTLINE::readData";
+const char* const READ_PROPS = "IDF3_COMP_OUTLINE::readProperties";
+const char* const SQUARE = "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
 
 std::string Electrical(const std::string& aRecord2, const std::string& aTail = "",
                        const std::string& aEnd = ".END_ELECTRICAL\n") {
-    return ".ELECTRICAL\n" + aRecord2 + "\n" + kSquare + aTail + aEnd;
+    return ".ELECTRICAL\n" + aRecord2 + "\n" + SQUARE + aTail + aEnd;
 }
 
 struct CompCase {
@@ -84,15 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
         Accept("ThouHeight", IDF3::VERSION_3, Electrical("\"G\" \"P\" THOU 200"), "G_P",
                IDF3::COMP_ELECTRICAL, 5.08, 0),
         Accept("Mechanical", IDF3::VERSION_3,
-               ".MECHANICAL\n\"BOX\" \"B1\" MM 12\n" + std::string(kSquare) + ".END_MECHANICAL\n",
+               ".MECHANICAL\n\"BOX\" \"B1\" MM 12\n" + std::string(SQUARE) + ".END_MECHANICAL\n",
                "BOX_B1", IDF3::COMP_MECHANICAL, 12.0, 0),
         Accept("TenNanometreInVersion2", IDF3::VERSION_2,
                ".ELECTRICAL\n\"G\" \"P\" TNM 100000\n0 0 0 0\n0 100000 0 0\n"
                "0 100000 100000 0\n0 0 0 0\n.END_ELECTRICAL\n",
                "G_P", IDF3::COMP_ELECTRICAL, 1.0, 0),
         Accept("LowerCaseKeywords", IDF3::VERSION_3,
-               ".electrical\n\"G\" \"P\" mm 1\n" + std::string(kSquare) + ".end_electrical\n",
-               "G_P", IDF3::COMP_ELECTRICAL, 1.0, 0),
+               ".electrical\n\"G\" \"P\" mm 1\n" + std::string(SQUARE) + ".end_electrical\n", "G_P",
+               IDF3::COMP_ELECTRICAL, 1.0, 0),
         Accept("CircleFootprint", IDF3::VERSION_3,
                ".ELECTRICAL\n\"G\" \"P\" MM 1\n1 0 0 0\n1 2 0 360\n.END_ELECTRICAL\n", "G_P",
                IDF3::COMP_ELECTRICAL, 1.0, 0),
@@ -100,124 +100,124 @@ INSTANTIATE_TEST_SUITE_P(
                Electrical("\"G\" \"P\" MM 1", "PROP A 1\n", ".END_ELECTRICAL"), "G_P",
                IDF3::COMP_ELECTRICAL, 1.0, 1),
         Reject("QuotedSectionName", IDF3::VERSION_3, "\".ELECTRICAL\"\n\"G\" \"P\" MM 1\n",
-               kReadData,
+               READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: section name must not be in quotes\n"
                "* line: '\".ELECTRICAL\"'\n* file position: {pos}",
                "\"G\""),
-        Reject("OtherSectionName", IDF3::VERSION_3, ".PLACEMENT\n", kReadData,
+        Reject("OtherSectionName", IDF3::VERSION_3, ".PLACEMENT\n", READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: expecting .ELECTRICAL or .MECHANICAL header\n"
                "* line: '.PLACEMENT'\n* file position: {pos}",
                ""),
-        Reject("PrematureEnd", IDF3::VERSION_3, ".ELECTRICAL\n", kReadData,
+        Reject("PrematureEnd", IDF3::VERSION_3, ".ELECTRICAL\n", READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: premature end\n* file position: {pos}",
                ""),
-        Reject("CommentInsteadOfRecord2", IDF3::VERSION_3, ".ELECTRICAL\n#x\n", kReadData,
+        Reject("CommentInsteadOfRecord2", IDF3::VERSION_3, ".ELECTRICAL\n#x\n", READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: comment within section\n* line: 'x'\n* file position: {pos}",
                "#x"),
-        Reject("NoGeometryName", IDF3::VERSION_3, Electrical("\"G P MM 1"), kReadData,
+        Reject("NoGeometryName", IDF3::VERSION_3, Electrical("\"G P MM 1"), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no GEOMETRY NAME\n* line: '\"G P MM 1'\n* file position: {pos}",
                "\"G P"),
-        Reject("NoPartName", IDF3::VERSION_3, Electrical("\"G\""), kReadData,
+        Reject("NoPartName", IDF3::VERSION_3, Electrical("\"G\""), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no PART NAME\n* line: '\"G\"'\n* file position: {pos}",
                "\"G\""),
-        Reject("BothNamesEmpty", IDF3::VERSION_3, Electrical("\"\" \"\" MM 1"), kReadData,
+        Reject("BothNamesEmpty", IDF3::VERSION_3, Electrical("\"\" \"\" MM 1"), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: both GEOMETRY and PART names are empty\n"
                "* line: '\"\" \"\" MM 1'\n* file position: {pos}",
                "\"\" \"\""),
-        Reject("NoUnit", IDF3::VERSION_3, Electrical("\"G\" \"P\""), kReadData,
+        Reject("NoUnit", IDF3::VERSION_3, Electrical("\"G\" \"P\""), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no UNIT type\n* line: '\"G\" \"P\"'\n* file position: {pos}",
                "\"G\""),
-        Reject("InvalidUnit", IDF3::VERSION_3, Electrical("\"G\" \"P\" INCH 1"), kReadData,
+        Reject("InvalidUnit", IDF3::VERSION_3, Electrical("\"G\" \"P\" INCH 1"), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: invalid UNIT 'INCH': must be one of MM or THOU\n"
                "* line: '\"G\" \"P\" INCH 1'\n* file position: {pos}",
                "\"G\""),
         Reject("TenNanometreInVersion3", IDF3::VERSION_3, Electrical("\"G\" \"P\" TNM 1"),
-               kReadData,
+               READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: invalid UNIT 'TNM': must be one of MM or THOU\n"
                "* line: '\"G\" \"P\" TNM 1'\n* file position: {pos}",
                "\"G\""),
-        Reject("NoHeight", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM"), kReadData,
+        Reject("NoHeight", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM"), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no height specified\n* line: '\"G\" \"P\" MM'\n"
                "* file position: {pos}",
                "\"G\""),
-        Reject("HeightNotNumeric", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM tall"), kReadData,
+        Reject("HeightNotNumeric", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM tall"), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: invalid height 'tall'\n* line: '\"G\" \"P\" MM tall'\n"
                "* file position: {pos}",
                "\"G\""),
         Reject("DuplicateProperty", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\nPROP B 2\nPROP A 3\n"), kReadProps,
+               Electrical("\"G\" \"P\" MM 1", "PROP A 1\nPROP B 2\nPROP A 3\n"), READ_PROPS,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: duplicate property name \"A\"\n* line: 'PROP A 3'\n"
                "* file position: {pos}",
                "PROP A 3"),
         Reject("PropertyWithoutName", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\nPROP\n"), kReadProps,
+               Electrical("\"G\" \"P\" MM 1", "PROP A 1\nPROP\n"), READ_PROPS,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no PROP name\n* line: 'PROP'\n* file position: {pos}",
                "PROP\n"),
         Reject("PropertyWithoutValue", IDF3::VERSION_3, Electrical("\"G\" \"P\" MM 1", "PROP A\n"),
-               kReadProps,
+               READ_PROPS,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no PROP value\n* line: 'PROP A'\n* file position: {pos}",
                "PROP A"),
         Reject("QuotedPropKeyword", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n\"PROP\" B 2\n"), kReadProps,
+               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n\"PROP\" B 2\n"), READ_PROPS,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: PROP or .END must not be quoted\n* line: '\"PROP\" B 2'\n"
                "* file position: {pos}",
                "\"PROP\" B"),
         Reject("OtherRecordAmongProperties", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\nVALUE B 2\n"), kReadProps,
+               Electrical("\"G\" \"P\" MM 1", "PROP A 1\nVALUE B 2\n"), READ_PROPS,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: expecting PROP or .END_ELECTRICAL\n* line: 'VALUE B 2'\n"
                "* file position: {pos}",
                "VALUE"),
         Reject("CommentAmongProperties", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n# B\n"), kReadProps,
+               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n# B\n"), READ_PROPS,
                "IDF3_COMP_OUTLINE::readProperties(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: comment within section\n* line: 'B'\n* file position: {pos}",
                "# B"),
         Reject("PropertyInMechanicalSection", IDF3::VERSION_3,
-               ".MECHANICAL\n\"G\" \"P\" MM 1\n" + std::string(kSquare) +
+               ".MECHANICAL\n\"G\" \"P\" MM 1\n" + std::string(SQUARE) +
                    "PROP A 1\n.END_MECHANICAL\n",
-               kReadData,
+               READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no .END_MECHANICAL found\n* line: 'PROP A 1'\n"
                "* file position: {pos}",
                "PROP A 1"),
         Reject("PropertyInVersion2", IDF3::VERSION_2, Electrical("\"G\" \"P\" MM 1", "PROP A 1\n"),
-               kReadData,
+               READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no .END_ELECTRICAL found\n* line: 'PROP A 1'\n"
                "* file position: {pos}",
                "PROP A 1"),
         Reject("EndLineWithMoreText", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "", ".END_ELECTRICAL now\n"), kReadData,
+               Electrical("\"G\" \"P\" MM 1", "", ".END_ELECTRICAL now\n"), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no .END_ELECTRICAL found\n* line: '.END_ELECTRICAL now'\n"
                "* file position: {pos}",
                ".END_ELECTRICAL now"),
         Reject("EndLineOfTheOtherKind", IDF3::VERSION_3,
-               ".MECHANICAL\n\"G\" \"P\" MM 1\n" + std::string(kSquare) + ".END_ELECTRICAL\n",
-               kReadData,
+               ".MECHANICAL\n\"G\" \"P\" MM 1\n" + std::string(SQUARE) + ".END_ELECTRICAL\n",
+               READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: no .END_MECHANICAL found\n* line: '.END_ELECTRICAL'\n"
                "* file position: {pos}",
                ".END_ELECTRICAL"),
         Reject("FileEndsAmongProperties", IDF3::VERSION_3,
-               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n", ""), kReadData,
+               Electrical("\"G\" \"P\" MM 1", "PROP A 1\n", ""), READ_DATA,
                "IDF3_COMP_OUTLINE::readData(): \n* invalid outline: COMPONENT OUTLINE\n"
                "* violation: premature end\n* file position: {pos}",
                "\"G\""),
@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"PropertyValue", Electrical("G P MM 1", "PROP a 1\"\n"), "PROP value"}),
     CaseName<QuoteCase>);
 
-const char* const kThouLibrary = R"(.ELECTRICAL
+const char* const THOU_LIBRARY = R"(.ELECTRICAL
 "SOIC8" "LM358" THOU 68
 0 -100 -75 0
 0 100 -75 0
@@ -409,7 +409,7 @@ PROP "MFR" TI
 .END_ELECTRICAL
 )";
 
-const char* const kMmLibrary = R"(.MECHANICAL
+const char* const MM_LIBRARY = R"(.MECHANICAL
 "HEATSINK" "" MM 12.5
 1 0 0 0
 1 0 10 0
@@ -453,8 +453,8 @@ TEST_P(CompWriteGoldenTest, MatchesTheGoldenFileAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, CompWriteGoldenTest,
-    ::testing::Values(CompGoldenCase{"ThouElectrical", kThouLibrary, "comp_outline_thou.golden"},
-                      CompGoldenCase{"MillimetreMechanical", kMmLibrary, "comp_outline_mm.golden"}),
+    ::testing::Values(CompGoldenCase{"ThouElectrical", THOU_LIBRARY, "comp_outline_thou.golden"},
+                      CompGoldenCase{"MillimetreMechanical", MM_LIBRARY, "comp_outline_mm.golden"}),
     CaseName<CompGoldenCase>);
 
 TEST(CompWrite, PlaceholderWritesAndReadsBack) {

@@ -11,11 +11,11 @@ namespace {
 
 using namespace outline_test;
 
-const char* const kLoop = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
+const char* const LOOP = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
 
 std::string Region(const std::string& aHeader, const std::string& aRecord2,
                    const std::string& aClosing = ".END_PLACE_REGION\n") {
-    return aHeader + "\n" + aRecord2 + "\n" + kLoop + aClosing;
+    return aHeader + "\n" + aRecord2 + "\n" + LOOP + aClosing;
 }
 
 struct GroupCase {
@@ -105,7 +105,7 @@ TEST(GroupRead, TwoLoopsAreRefused) {
     FakeBoard board;
     GROUP_OUTLINE region(&board);
     const ReadResult r = ReadSection(
-        region, ".PLACE_REGION ECAD\nTOP G\n" + std::string(kLoop) + "1 1 1 0\n", IDF3::VERSION_3);
+        region, ".PLACE_REGION ECAD\nTOP G\n" + std::string(LOOP) + "1 1 1 0\n", IDF3::VERSION_3);
     EXPECT_NE(FromMethod(r.error, "BOARD_OUTLINE::readOutlines")
                   .find(".PLACE_REGION section may only have one outline\n"),
               std::string::npos);

@@ -28,8 +28,8 @@ public:
     void Adopt(std::unique_ptr<IDF_OUTLINE> aLoop) { outlines.push_back(std::move(aLoop)); }
 };
 
-constexpr bool kCutouts = false;
-constexpr bool kSingle = true;
+constexpr bool CUTOUTS = false;
+constexpr bool SINGLE = true;
 
 struct LoopRun {
     bool ok = false;
@@ -68,8 +68,8 @@ std::string Sweeps(const IDF_OUTLINE& aLoop) {
     return text.str();
 }
 
-const char* const kCcwSquare = "0 0 0 0\n0 100 0 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n";
-const char* const kCwSquare = "0 0 0 0\n0 0 50 0\n0 100 50 0\n0 100 0 0\n0 0 0 0\n";
+const char* const CCW_SQUARE = "0 0 0 0\n0 100 0 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n";
+const char* const CW_SQUARE = "0 0 0 0\n0 0 50 0\n0 100 50 0\n0 100 0 0\n0 0 0 0\n";
 
 struct AcceptCase {
     const char* name;
@@ -103,33 +103,33 @@ TEST_P(LoopReadAcceptTest, ReadsTheLoops) {
     EXPECT_EQ(run.rest, c.rest);
 }
 
-const char* const kNotCcw =
+const char* const NOT_CCW =
     "BOARD_OUTLINE::readOutlines(): invalid IDF3 file (BOARD_OUTLINE)\n"
     "* WARNING: first outline is not in CCW order\n";
-const char* const kCutoutNotCw =
+const char* const CUTOUT_NOT_CW =
     "BOARD_OUTLINE::readOutlines(): invalid IDF3 file (BOARD_OUTLINE)\n"
     "* WARNING: final cutout does not have points in CW order\n* file position: {pos}\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Records, LoopReadAcceptTest,
     ::testing::Values(
-        AcceptCase{"CcwSquare", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) + ".END_BOARD_OUTLINE\n", 1, "0,0,0,0", "", "",
+        AcceptCase{"CcwSquare", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) + ".END_BOARD_OUTLINE\n", 1, "0,0,0,0", "", "",
                    ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"CwSquareAloneWarns", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCwSquare) + ".END_BOARD_OUTLINE\n", 1, "0,0,0,0", kNotCcw, "",
+        AcceptCase{"CwSquareAloneWarns", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CW_SQUARE) + ".END_BOARD_OUTLINE\n", 1, "0,0,0,0", NOT_CCW, "",
                    ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"CcwCutoutLastWarnsWithEndPosition", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) +
+        AcceptCase{"CcwCutoutLastWarnsWithEndPosition", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) +
                        "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n.END_BOARD_OUTLINE\n",
-                   2, "0,0,0,0", kCutoutNotCw, ".END_BOARD_OUTLINE", ".END_BOARD_OUTLINE\n"},
+                   2, "0,0,0,0", CUTOUT_NOT_CW, ".END_BOARD_OUTLINE", ".END_BOARD_OUTLINE\n"},
         // Winding never refuses a section: the loops stay as read, with a warning.
-        AcceptCase{"CwMainLoopFollowedByCutoutWarns", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCwSquare) + "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n" +
+        AcceptCase{"CwMainLoopFollowedByCutoutWarns", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CW_SQUARE) + "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n" +
                        ".END_BOARD_OUTLINE\n",
-                   2, "0,0,0,0", kNotCcw, "", ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"CcwCutoutFollowedByAnotherWarnsWithItsIndex", kCutouts, IDF3::OUTLINE_OTHER,
-                   std::string(kCcwSquare) +
+                   2, "0,0,0,0", NOT_CCW, "", ".END_BOARD_OUTLINE\n"},
+        AcceptCase{"CcwCutoutFollowedByAnotherWarnsWithItsIndex", CUTOUTS, IDF3::OUTLINE_OTHER,
+                   std::string(CCW_SQUARE) +
                        "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n"
                        "2 30 10 0\n2 40 20 0\n2 40 10 0\n2 30 10 0\n.END_OTHER_OUTLINE\n",
                    3, "0,0,0,0",
@@ -137,52 +137,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "* WARNING: cutout 1 does not have points in CW order\n"
                    "* file position: {pos}\n",
                    "2 30 10 0", ".END_OTHER_OUTLINE\n"},
-        AcceptCase{"CwCutoutsInOrder", kCutouts, IDF3::OUTLINE_OTHER,
-                   std::string(kCcwSquare) +
+        AcceptCase{"CwCutoutsInOrder", CUTOUTS, IDF3::OUTLINE_OTHER,
+                   std::string(CCW_SQUARE) +
                        "1 10 10 0\n1 20 20 0\n1 20 10 0\n1 10 10 0\n"
                        "2 30 10 0\n2 40 20 0\n2 40 10 0\n2 30 10 0\n.END_OTHER_OUTLINE\n",
                    3, "0,0,0,0", "", "", ".END_OTHER_OUTLINE\n"},
-        AcceptCase{"CircularCutout", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) + "1 50 25 0\n1 55 25 360\n.END_BOARD_OUTLINE\n", 2,
+        AcceptCase{"CircularCutout", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) + "1 50 25 0\n1 55 25 360\n.END_BOARD_OUTLINE\n", 2,
                    "0,0,0,0", "", "", ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"CircleAt359_995", kCutouts, IDF3::OUTLINE_BOARD,
+        AcceptCase{"CircleAt359_995", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 5 0 359.995\n.END_BOARD_OUTLINE\n", 1, "360", "", "",
                    ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"CircleAtMinus360", kCutouts, IDF3::OUTLINE_BOARD,
+        AcceptCase{"CircleAtMinus360", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 5 0 -360\n.END_BOARD_OUTLINE\n", 1, "360", "", "",
                    ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"ClosedWithin1e5", kSingle, IDF3::OUTLINE_PLACE,
+        AcceptCase{"ClosedWithin1e5", SINGLE, IDF3::OUTLINE_PLACE,
                    "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0.00001 0 0\n.END_PLACE_OUTLINE\n", 1, "0,0,0",
                    "", "", ".END_PLACE_OUTLINE\n"},
-        AcceptCase{"SemicircleArc", kCutouts, IDF3::OUTLINE_BOARD,
+        AcceptCase{"SemicircleArc", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n0 0 0 180\n.END_BOARD_OUTLINE\n", 1, "0,180", "", "",
                    ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"FirstAngle0_01AndLaterAngle0_01IsStraight", kCutouts, IDF3::OUTLINE_BOARD,
+        AcceptCase{"FirstAngle0_01AndLaterAngle0_01IsStraight", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0.01\n0 100 0 0.01\n0 100 50 0\n0 0 50 -0.01\n0 0 0 0\n"
                    ".END_BOARD_OUTLINE\n",
                    1, "0,0,0,0", "", "", ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"SingleLoopIndexOne", kSingle, IDF3::OUTLINE_PLACE,
+        AcceptCase{"SingleLoopIndexOne", SINGLE, IDF3::OUTLINE_PLACE,
                    "1 0 0 0\n1 0 50 0\n1 100 50 0\n1 100 0 0\n1 0 0 0\n.END_PLACE_OUTLINE\n", 1,
                    "0,0,0,0", "", "", ".END_PLACE_OUTLINE\n"},
-        AcceptCase{"LowerCaseEnd", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) + ".end_board_outline\n", 1, "0,0,0,0", "", "",
+        AcceptCase{"LowerCaseEnd", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) + ".end_board_outline\n", 1, "0,0,0,0", "", "",
                    ".end_board_outline\n"},
-        AcceptCase{"PropStopsComponentRun", kSingle, IDF3::OUTLINE_COMPONENT,
-                   std::string(kCwSquare) + "PROP a b\n.END_ELECTRICAL\n", 1, "0,0,0,0", "", "",
+        AcceptCase{"PropStopsComponentRun", SINGLE, IDF3::OUTLINE_COMPONENT,
+                   std::string(CW_SQUARE) + "PROP a b\n.END_ELECTRICAL\n", 1, "0,0,0,0", "", "",
                    "PROP a b\n.END_ELECTRICAL\n"},
-        AcceptCase{"NoRecords", kCutouts, IDF3::OUTLINE_BOARD, "\n.END_BOARD_OUTLINE\n", 0, "", "",
+        AcceptCase{"NoRecords", CUTOUTS, IDF3::OUTLINE_BOARD, "\n.END_BOARD_OUTLINE\n", 0, "", "",
                    "", ".END_BOARD_OUTLINE\n"},
-        AcceptCase{"BlankLinesAndCrLf", kCutouts, IDF3::OUTLINE_BOARD,
+        AcceptCase{"BlankLinesAndCrLf", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\r\n\r\n0 100 0 0\r\n  \n0 100 50 0\r\n0 0 50 0\r\n0 0 0 0\r\n"
                    ".END_BOARD_OUTLINE\r\n",
                    1, "0,0,0,0", "", "", ".END_BOARD_OUTLINE\r\n"},
-        AcceptCase{"EndWithoutFinalLineFeed", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) + ".END_BOARD_OUTLINE", 1, "0,0,0,0", "", "",
+        AcceptCase{"EndWithoutFinalLineFeed", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) + ".END_BOARD_OUTLINE", 1, "0,0,0,0", "", "",
                    ".END_BOARD_OUTLINE"},
-        AcceptCase{"SingleLoopHasNoWindingRule", kSingle, IDF3::OUTLINE_ROUTE_KEEPOUT,
-                   std::string(kCwSquare) + ".END_ROUTE_KEEPOUT\n", 1, "0,0,0,0", "", "",
+        AcceptCase{"SingleLoopHasNoWindingRule", SINGLE, IDF3::OUTLINE_ROUTE_KEEPOUT,
+                   std::string(CW_SQUARE) + ".END_ROUTE_KEEPOUT\n", 1, "0,0,0,0", "", "",
                    ".END_ROUTE_KEEPOUT\n"},
-        AcceptCase{"ExtraFieldsIgnored", kCutouts, IDF3::OUTLINE_BOARD,
+        AcceptCase{"ExtraFieldsIgnored", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0 x\n0 100 0 0 y z\n0 100 50 0\n0 0 50 0\n0 0 0 0\n"
                    ".END_BOARD_OUTLINE\n",
                    1, "0,0,0,0", "", "", ".END_BOARD_OUTLINE\n"}),
@@ -211,139 +211,139 @@ TEST_P(LoopReadRejectTest, RaisesTheViolation) {
 INSTANTIATE_TEST_SUITE_P(
     Records, LoopReadRejectTest,
     ::testing::Values(
-        RejectCase{"SegmentAfterCircle", kCutouts, IDF3::OUTLINE_BOARD,
+        RejectCase{"SegmentAfterCircle", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 5 0 359.995\n0 5 5 0\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
                    "* violation: adding a segment to a closed outline\n"
                    "* line: '0 5 5 0'\n* file position: {pos}",
                    "0 5 5 0"},
-        RejectCase{"SegmentAfterClosedLoop", kSingle, IDF3::OUTLINE_PLACE,
-                   std::string(kCcwSquare) + "0 5 5 0\n",
+        RejectCase{"SegmentAfterClosedLoop", SINGLE, IDF3::OUTLINE_PLACE,
+                   std::string(CCW_SQUARE) + "0 5 5 0\n",
                    "\n* invalid outline: RECORD 3 of .PLACEMENT_OUTLINE\n"
                    "* violation: adding a segment to a closed outline\n"
                    "* line: '0 5 5 0'\n* file position: {pos}",
                    "0 5 5 0"},
-        RejectCase{"NotClosedAt1_1e5", kSingle, IDF3::OUTLINE_PLACE,
+        RejectCase{"NotClosedAt1_1e5", SINGLE, IDF3::OUTLINE_PLACE,
                    "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0.000011 0 0\n.END_PLACE_OUTLINE\n",
                    "invalid outline (not closed)\n* file position: {pos}", ".END_PLACE_OUTLINE"},
-        RejectCase{"OnePointLoop", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 0\n.END_BOARD_OUTLINE\n",
+        RejectCase{"OnePointLoop", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 0 0\n.END_BOARD_OUTLINE\n",
                    "invalid outline (not closed)\n* file position: {pos}", ".END_BOARD_OUTLINE"},
-        RejectCase{"OpenLoopBeforeNextIndex", kCutouts, IDF3::OUTLINE_BOARD,
+        RejectCase{"OpenLoopBeforeNextIndex", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n1 5 5 0\n",
                    "invalid outline ( outline # 0 not closed)\n* file position: {pos}", "1 5 5 0"},
-        RejectCase{"CutoutIndexSkipped", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) + "2 50 25 0\n",
+        RejectCase{"CutoutIndexSkipped", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) + "2 50 25 0\n",
                    "\n* invalid outline: .BOARD_OUTLINE section must have cutouts in numeric "
                    "order from 1 onwards\n* line: '2 50 25 0'\n* file position: {pos}",
                    "2 50 25 0"},
-        RejectCase{"FirstIndexOneWithCutouts", kCutouts, IDF3::OUTLINE_BOARD, "1 0 0 0\n",
+        RejectCase{"FirstIndexOneWithCutouts", CUTOUTS, IDF3::OUTLINE_BOARD, "1 0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .BOARD_OUTLINE is invalid (must be "
                    "0)\n* line: '1 0 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"FirstIndexTwoInSingleLoop", kSingle, IDF3::OUTLINE_VIA_KEEPOUT, "2 0 0 0\n",
+        RejectCase{"FirstIndexTwoInSingleLoop", SINGLE, IDF3::OUTLINE_VIA_KEEPOUT, "2 0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .VIA_KEEPOUT is invalid (must be 0 "
                    "or 1)\n* line: '2 0 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"SecondLoopInSingleLoop", kSingle, IDF3::OUTLINE_PLACE,
-                   std::string(kCcwSquare) + "1 5 5 0\n",
+        RejectCase{"SecondLoopInSingleLoop", SINGLE, IDF3::OUTLINE_PLACE,
+                   std::string(CCW_SQUARE) + "1 5 5 0\n",
                    "\n* invalid outline: .PLACEMENT_OUTLINE section may only have one outline\n"
                    "* line: '1 5 5 0'\n* file position: {pos}",
                    "1 5 5 0"},
-        RejectCase{"FirstIndexMinusOne", kCutouts, IDF3::OUTLINE_BOARD, "-1 0 0 0\n",
+        RejectCase{"FirstIndexMinusOne", CUTOUTS, IDF3::OUTLINE_BOARD, "-1 0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .BOARD_OUTLINE is invalid\n"
                    "* line: '-1 0 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"LaterIndexNegative", kCutouts, IDF3::OUTLINE_BOARD,
-                   std::string(kCcwSquare) + "-3 0 0 0\n",
+        RejectCase{"LaterIndexNegative", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   std::string(CCW_SQUARE) + "-3 0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .BOARD_OUTLINE is invalid\n"
                    "* line: '-3 0 0 0'\n* file position: {pos}",
                    "-3 0 0 0"},
-        RejectCase{"FirstAngle0_011", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 0.011\n",
+        RejectCase{"FirstAngle0_011", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 0 0.011\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
                    "* violation: first point of an outline has a non-zero angle\n"
                    "* line: '0 0 0 0.011'\n* file position: 0",
                    ""},
-        RejectCase{"QuotedIndex", kCutouts, IDF3::OUTLINE_BOARD, "\"0\" 0 0 0\n",
+        RejectCase{"QuotedIndex", CUTOUTS, IDF3::OUTLINE_BOARD, "\"0\" 0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .BOARD_OUTLINE is quoted\n"
                    "* line: '\"0\" 0 0 0'",
                    ""},
-        RejectCase{"IndexNotNumeric", kCutouts, IDF3::OUTLINE_BOARD, "abc 0 0 0\n",
+        RejectCase{"IndexNotNumeric", CUTOUTS, IDF3::OUTLINE_BOARD, "abc 0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .BOARD_OUTLINE is not numeric\n"
                    "* line: 'abc 0 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"PropOutsideComponent", kSingle, IDF3::OUTLINE_PLACE,
-                   std::string(kCcwSquare) + "PROP a b\n",
+        RejectCase{"PropOutsideComponent", SINGLE, IDF3::OUTLINE_PLACE,
+                   std::string(CCW_SQUARE) + "PROP a b\n",
                    "\n* invalid outline: RECORD 3, FIELD 1 of .PLACEMENT_OUTLINE is not numeric\n"
                    "* line: 'PROP a b'\n* file position: {pos}",
                    "PROP a b"},
-        RejectCase{"QuotedX", kCutouts, IDF3::OUTLINE_BOARD, "0 \"0\" 0 0\n",
+        RejectCase{"QuotedX", CUTOUTS, IDF3::OUTLINE_BOARD, "0 \"0\" 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 2 of .BOARD_OUTLINE must not be in "
                    "quotes\n* line: '0 \"0\" 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"MissingY", kCutouts, IDF3::OUTLINE_BOARD, "0 0\n",
+        RejectCase{"MissingY", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 3 of .BOARD_OUTLINE does not exist\n"
                    "* line: '0 0'\n* file position: 0",
                    ""},
-        RejectCase{"MissingAngle", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0\n",
+        RejectCase{"MissingAngle", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 4 of .BOARD_OUTLINE does not exist\n"
                    "* line: '0 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"InvalidX", kCutouts, IDF3::OUTLINE_BOARD, "0 x 0 0\n",
+        RejectCase{"InvalidX", CUTOUTS, IDF3::OUTLINE_BOARD, "0 x 0 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 2 of .BOARD_OUTLINE is an invalid X "
                    "value\n* line: '0 x 0 0'\n* file position: 0",
                    ""},
-        RejectCase{"InvalidY", kCutouts, IDF3::OUTLINE_BOARD, "0 0 y 0\n",
+        RejectCase{"InvalidY", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 y 0\n",
                    "\n* invalid outline: RECORD 3, FIELD 3 of .BOARD_OUTLINE is an invalid Y "
                    "value\n* line: '0 0 y 0'\n* file position: 0",
                    ""},
-        RejectCase{"InvalidAngle", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 a\n",
+        RejectCase{"InvalidAngle", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 0 a\n",
                    "\n* invalid outline: RECORD 3, FIELD 4 of .BOARD_OUTLINE is not a valid "
                    "angle\n* line: '0 0 0 a'\n* file position: 0",
                    ""},
-        RejectCase{"SweepBeyondOneTurn", kCutouts, IDF3::OUTLINE_BOARD,
+        RejectCase{"SweepBeyondOneTurn", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n0 0 0 720\n",
                    "\n* invalid outline: RECORD 3, FIELD 4 of .BOARD_OUTLINE is not a valid "
                    "angle\n* line: '0 0 0 720'\n* file position: {pos}",
                    "0 0 0 720"},
         // The one-turn limit is a segment's: a first point and a closed loop keep their own
         // messages.
-        RejectCase{"FirstPointSweepBeyondOneTurn", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 720\n",
+        RejectCase{"FirstPointSweepBeyondOneTurn", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 0 720\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
                    "* violation: first point of an outline has a non-zero angle\n"
                    "* line: '0 0 0 720'\n* file position: 0",
                    ""},
-        RejectCase{"SweepBeyondOneTurnAfterCircle", kCutouts, IDF3::OUTLINE_BOARD,
+        RejectCase{"SweepBeyondOneTurnAfterCircle", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 5 0 360\n0 0 0 720\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
                    "* violation: adding a segment to a closed outline\n"
                    "* line: '0 0 0 720'\n* file position: {pos}",
                    "0 0 0 720"},
-        RejectCase{"CommentInsideRun", kCutouts, IDF3::OUTLINE_BOARD, "0 0 0 0\n# note\n",
+        RejectCase{"CommentInsideRun", CUTOUTS, IDF3::OUTLINE_BOARD, "0 0 0 0\n# note\n",
                    "\n* invalid outline: .BOARD_OUTLINE\n* violation: comment within section\n"
                    "* line: 'note'\n* file position: {pos}",
                    "# note"},
-        RejectCase{"CircleInNonEmptyLoop", kCutouts, IDF3::OUTLINE_BOARD,
+        RejectCase{"CircleInNonEmptyLoop", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n0 20 0 360\n",
                    "\n* invalid outline: RECORD 3 of .BOARD_OUTLINE\n"
                    "* violation: adding a circle to a non-empty outline\n"
                    "* line: '0 20 0 360'\n* file position: {pos}",
                    "0 20 0 360"},
-        RejectCase{"EndOfFileInsideRun", kCutouts, IDF3::OUTLINE_BOARD, kCcwSquare,
+        RejectCase{"EndOfFileInsideRun", CUTOUTS, IDF3::OUTLINE_BOARD, CCW_SQUARE,
                    "problems reading file (premature end of outline)", ""},
-        RejectCase{"OpenComponentLoopAtProp", kSingle, IDF3::OUTLINE_COMPONENT,
+        RejectCase{"OpenComponentLoopAtProp", SINGLE, IDF3::OUTLINE_COMPONENT,
                    "0 0 0 0\n0 1 0 0\nPROP a b\n",
                    "invalid outline (not closed)\n* file position: {pos}", "PROP a b"}),
     CaseName<RejectCase>);
 
 TEST(LoopRead, CommentLineEchoKeepsTheTextAfterTheHash) {
     // The line reader drops the "#" only, then trims: the echo shows "note".
-    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
+    LoopProbe probe(CUTOUTS, IDF3::OUTLINE_BOARD);
     const LoopRun run = ReadLoops(probe, "#note\n");
     EXPECT_NE(run.error.find("* line: 'note'\n* file position: 0"), std::string::npos);
 }
 
 TEST(LoopRead, ThouPointsAreHeldInMillimetres) {
-    LoopProbe probe(kSingle, IDF3::OUTLINE_PLACE, IDF3::UNIT_THOU);
+    LoopProbe probe(SINGLE, IDF3::OUTLINE_PLACE, IDF3::UNIT_THOU);
     ASSERT_TRUE(ReadLoops(probe, "0 0 0 0\n0 1000 0 0\n0 1000 500 0\n0 0 0 0\n.END_X\n").ok);
     const IDF_EDGE* second = *std::next(probe.GetLoops().front()->begin());
     EXPECT_DOUBLE_EQ(second->end.x, 25.4);
@@ -351,23 +351,23 @@ TEST(LoopRead, ThouPointsAreHeldInMillimetres) {
 }
 
 TEST(LoopRead, TenNanometreUnitsOnlyInVersion2) {
-    LoopProbe v2(kSingle, IDF3::OUTLINE_PLACE, IDF3::UNIT_TNM);
+    LoopProbe v2(SINGLE, IDF3::OUTLINE_PLACE, IDF3::UNIT_TNM);
     ASSERT_TRUE(
         ReadLoops(v2, "0 0 0 0\n0 100000 0 0\n0 0 100000 0\n0 0 0 0\n.END_X\n", IDF3::VERSION_2)
             .ok);
     EXPECT_DOUBLE_EQ((*std::next(v2.GetLoops().front()->begin()))->start.x, 1.0);
 
-    LoopProbe v3(kSingle, IDF3::OUTLINE_PLACE, IDF3::UNIT_TNM);
+    LoopProbe v3(SINGLE, IDF3::OUTLINE_PLACE, IDF3::UNIT_TNM);
     const LoopRun run = ReadLoops(v3, "0 0 0 0\n", IDF3::VERSION_3);
     EXPECT_EQ(FromMethod(run.error, "BOARD_OUTLINE::readOutlines"),
               "BOARD_OUTLINE::readOutlines(): \n* BUG: invalid UNIT type: 2");
 }
 
 TEST(LoopRead, EarlierLoopsAreDeletedFirst) {
-    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
-    ASSERT_TRUE(ReadLoops(probe, std::string(kCcwSquare) + "1 50 25 0\n1 55 25 360\n.END_X\n").ok);
+    LoopProbe probe(CUTOUTS, IDF3::OUTLINE_BOARD);
+    ASSERT_TRUE(ReadLoops(probe, std::string(CCW_SQUARE) + "1 50 25 0\n1 55 25 360\n.END_X\n").ok);
     ASSERT_EQ(probe.CountLoops(), 2u);
-    ASSERT_TRUE(ReadLoops(probe, std::string(kCcwSquare) + ".END_\n").ok);
+    ASSERT_TRUE(ReadLoops(probe, std::string(CCW_SQUARE) + ".END_\n").ok);
     EXPECT_EQ(probe.CountLoops(), 1u);
 }
 
@@ -403,46 +403,45 @@ TEST_P(LoopWriteTest, WritesRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Records, LoopWriteTest,
     ::testing::Values(
-        WriteCase{"CcwMainInStoredOrder", kCutouts, IDF3::UNIT_MM, kCcwSquare,
+        WriteCase{"CcwMainInStoredOrder", CUTOUTS, IDF3::UNIT_MM, CCW_SQUARE,
                   "0 0.00000 0.00000 0\n0 100.00000 0.00000 0\n0 100.00000 50.00000 0\n"
                   "0 0.00000 50.00000 0\n0 0.00000 0.00000 0\n"},
-        WriteCase{"CwMainReversed", kCutouts, IDF3::UNIT_MM, kCwSquare,
+        WriteCase{"CwMainReversed", CUTOUTS, IDF3::UNIT_MM, CW_SQUARE,
                   "0 0.00000 50.00000 0\n0 0.00000 0.00000 0\n0 100.00000 0.00000 0\n"
                   "0 100.00000 50.00000 0\n0 0.00000 50.00000 0\n"},
-        WriteCase{"CircularCutoutKeepsItsRecords", kCutouts, IDF3::UNIT_MM,
-                  std::string(kCcwSquare) + "1 50 25 0\n1 55 25 360\n",
+        WriteCase{"CircularCutoutKeepsItsRecords", CUTOUTS, IDF3::UNIT_MM,
+                  std::string(CCW_SQUARE) + "1 50 25 0\n1 55 25 360\n",
                   "0 0.00000 0.00000 0\n0 100.00000 0.00000 0\n0 100.00000 50.00000 0\n"
                   "0 0.00000 50.00000 0\n0 0.00000 0.00000 0\n"
                   "1 50.00000 25.00000 0\n1 55.00000 25.00000 360\n"},
-        WriteCase{"CcwCutoutWithArcReversed", kCutouts, IDF3::UNIT_MM,
-                  std::string(kCcwSquare) + "1 20 20 0\n1 30 20 0\n1 20 20 180\n",
+        WriteCase{"CcwCutoutWithArcReversed", CUTOUTS, IDF3::UNIT_MM,
+                  std::string(CCW_SQUARE) + "1 20 20 0\n1 30 20 0\n1 20 20 180\n",
                   "0 0.00000 0.00000 0\n0 100.00000 0.00000 0\n0 100.00000 50.00000 0\n"
                   "0 0.00000 50.00000 0\n0 0.00000 0.00000 0\n"
                   "1 30.00000 20.00000 0\n1 20.00000 20.00000 0\n1 30.00000 20.00000 -180.000\n"},
-        WriteCase{"SingleLoopCcwLabelZero", kSingle, IDF3::UNIT_MM,
-                  "1 0 0 0\n1 10 0 0\n1 0 0 180\n",
+        WriteCase{"SingleLoopCcwLabelZero", SINGLE, IDF3::UNIT_MM, "1 0 0 0\n1 10 0 0\n1 0 0 180\n",
                   "0 0.00000 0.00000 0\n0 10.00000 0.00000 0\n0 0.00000 0.00000 180.000\n"},
-        WriteCase{"SingleLoopCwLabelOneStoredOrder", kSingle, IDF3::UNIT_MM,
+        WriteCase{"SingleLoopCwLabelOneStoredOrder", SINGLE, IDF3::UNIT_MM,
                   "0 0 0 0\n0 10 0 0\n0 0 0 -90.5\n",
                   "1 0.00000 0.00000 0\n1 10.00000 0.00000 0\n1 0.00000 0.00000 -90.500\n"},
-        WriteCase{"SingleLoopCircleLabelZero", kSingle, IDF3::UNIT_MM, "1 1 2 0\n1 3 2 -360\n",
+        WriteCase{"SingleLoopCircleLabelZero", SINGLE, IDF3::UNIT_MM, "1 1 2 0\n1 3 2 -360\n",
                   "0 1.00000 2.00000 0\n0 3.00000 2.00000 360\n"},
-        WriteCase{"ThouBackInThou", kSingle, IDF3::UNIT_THOU,
+        WriteCase{"ThouBackInThou", SINGLE, IDF3::UNIT_THOU,
                   "0 0 0 0\n0 1000 0 0\n0 1000 500 0\n0 0 0 0\n",
                   "0 0.0 0.0 0\n0 1000.0 0.0 0\n0 1000.0 500.0 0\n0 0.0 0.0 0\n"},
-        WriteCase{"MillimetreFiveDecimals", kSingle, IDF3::UNIT_MM,
+        WriteCase{"MillimetreFiveDecimals", SINGLE, IDF3::UNIT_MM,
                   "0 0 0 0\n0 25.4 0 0\n0 25.4 12.345678 0\n0 0 0 0\n",
                   "0 0.00000 0.00000 0\n0 25.40000 0.00000 0\n0 25.40000 12.34568 0\n"
                   "0 0.00000 0.00000 0\n"},
         // Three decimals would make 0.0104 read back as a straight line.
-        WriteCase{"SlightArcKeepsItsSweep", kSingle, IDF3::UNIT_MM,
+        WriteCase{"SlightArcKeepsItsSweep", SINGLE, IDF3::UNIT_MM,
                   "0 0 0 0\n0 10 0 0.0104\n0 10 10 0\n0 0 0 0\n",
                   "0 0.00000 0.00000 0\n0 10.00000 0.00000 0.0104\n0 10.00000 10.00000 0\n"
                   "0 0.00000 0.00000 0\n"}),
     CaseName<WriteCase>);
 
 TEST(LoopWrite, LastPointIsMadeEqualToTheFirst) {
-    LoopProbe probe(kSingle, IDF3::OUTLINE_PLACE);
+    LoopProbe probe(SINGLE, IDF3::OUTLINE_PLACE);
     ASSERT_TRUE(ReadLoops(probe, "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0.000004 0 0\n.END_\n").ok);
     std::ostringstream out;
     probe.writeLoops(out);
@@ -455,11 +454,11 @@ TEST(LoopWrite, LastPointIsMadeEqualToTheFirst) {
 // An export that winds every cut-out counter-clockwise (and its main loop clockwise): read
 // with one warning per loop, written back with the winding the format asks for.
 TEST(LoopWrite, WrongWindingIsReadWithWarningsAndWrittenRight) {
-    const std::string input = std::string(kCwSquare) +
+    const std::string input = std::string(CW_SQUARE) +
                               "1 10 10 0\n1 20 10 0\n1 20 20 0\n1 10 10 0\n"
                               "2 30 10 0\n2 40 10 0\n2 40 20 0\n2 30 10 0\n"
                               "3 50 10 0\n3 60 10 0\n3 60 20 0\n3 50 10 0\n.END_BOARD_OUTLINE\n";
-    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
+    LoopProbe probe(CUTOUTS, IDF3::OUTLINE_BOARD);
     const LoopRun run = ReadLoops(probe, input);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_EQ(probe.CountLoops(), 4u);
@@ -487,7 +486,7 @@ TEST(LoopWrite, WrongWindingIsReadWithWarningsAndWrittenRight) {
 
     std::ostringstream out;
     probe.writeLoops(out);
-    LoopProbe back(kCutouts, IDF3::OUTLINE_BOARD);
+    LoopProbe back(CUTOUTS, IDF3::OUTLINE_BOARD);
     const LoopRun reread = ReadLoops(back, out.str() + ".END_BOARD_OUTLINE\n");
     ASSERT_TRUE(reread.ok) << reread.error;
     EXPECT_EQ(reread.warnings, "");
@@ -500,7 +499,7 @@ TEST(LoopWrite, WrongWindingIsReadWithWarningsAndWrittenRight) {
 }
 
 TEST(LoopWrite, RefusesANullLoop) {
-    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
+    LoopProbe probe(CUTOUTS, IDF3::OUTLINE_BOARD);
     std::ostringstream out;
     try {
         probe.writeOutline(out, nullptr, 0);
@@ -512,7 +511,7 @@ TEST(LoopWrite, RefusesANullLoop) {
 }
 
 TEST(LoopWrite, RefusesALoopWithoutSegments) {
-    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
+    LoopProbe probe(CUTOUTS, IDF3::OUTLINE_BOARD);
     probe.Adopt(std::make_unique<IDF_OUTLINE>());
     std::ostringstream out;
     EXPECT_THROW(probe.writeLoops(out), IDF_ERROR);
@@ -520,7 +519,7 @@ TEST(LoopWrite, RefusesALoopWithoutSegments) {
 }
 
 TEST(LoopWrite, RefusesASingleSegmentThatIsNoCircle) {
-    LoopProbe probe(kCutouts, IDF3::OUTLINE_BOARD);
+    LoopProbe probe(CUTOUTS, IDF3::OUTLINE_BOARD);
     auto loop = std::make_unique<IDF_OUTLINE>();
     auto line = std::make_unique<IDF_EDGE>(IDF_COORD(0, 0), IDF_COORD(1, 0));
     ASSERT_TRUE(loop->push(line.get()));
@@ -538,7 +537,7 @@ TEST(LoopWrite, RefusesASingleSegmentThatIsNoCircle) {
 
 TEST(LoopWrite, RefusesAPointThatMeetsTheStartOnceRounded) {
     // 0.04 and 0.03 thou are written as 0.0: the loop would close at its fourth record.
-    LoopProbe probe(kSingle, IDF3::OUTLINE_PLACE, IDF3::UNIT_THOU);
+    LoopProbe probe(SINGLE, IDF3::OUTLINE_PLACE, IDF3::UNIT_THOU);
     ASSERT_TRUE(ReadLoops(probe,
                           "0 0 0 0\n0 1000 0 0\n0 1000 1000 0\n0 0.04 0.03 0\n0 -500 500 0\n"
                           "0 0 0 0\n.END_\n")

@@ -53,7 +53,7 @@ public:
     using BOARD_OUTLINE::readOutlines;
 };
 
-const char* const kRecords =
+const char* const RECORDS =
     "0 0 0 0\n0 100 0 0\n0 100 50 90\n0 0 50 0\n0 0 0 0\n1 10 10 0\n1 10 20 0\n1 20 20 0\n"
     "1 10 10 0\n2 50 25 0\n2 55 25 360\n.END_BOARD_OUTLINE\n";
 
@@ -64,7 +64,7 @@ TEST(OutOfMemory, LoopReaderDropsEveryLoopAndSaysSo) {
     int outOfMemory = 0;
     for (long n = 0; n < 400; ++n) {
         LoopProbe probe;
-        std::istringstream in(kRecords);
+        std::istringstream in(RECORDS);
         std::string error;
         {
             FailAfter fail(n);

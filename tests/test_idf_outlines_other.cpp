@@ -11,12 +11,12 @@ namespace {
 
 using namespace outline_test;
 
-const char* const kMethod = "OTHER_OUTLINE::readData";
-const char* const kLoop = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
-const char* const kCutout = "1 2 2 0\n1 2 4 0\n1 4 4 0\n1 4 2 0\n1 2 2 0\n";
+const char* const METHOD = "OTHER_OUTLINE::readData";
+const char* const LOOP = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
+const char* const CUTOUT = "1 2 2 0\n1 2 4 0\n1 4 4 0\n1 4 2 0\n1 2 2 0\n";
 
 std::string Other(const std::string& aHeader, const std::string& aRecord2,
-                  const std::string& aLoops = kLoop,
+                  const std::string& aLoops = LOOP,
                   const std::string& aClosing = ".END_OTHER_OUTLINE\n") {
     return aHeader + "\n" + aRecord2 + "\n" + aLoops + aClosing;
 }
@@ -68,7 +68,7 @@ TEST_P(OtherReadTest, Reads) {
     const ReadResult r = ReadSection(*outline, c.input, c.version);
     if (*c.error) {
         ASSERT_FALSE(r.ok);
-        EXPECT_EQ(FromMethod(r.error, *c.error == 'B' ? "BOARD_OUTLINE::readOutlines" : kMethod),
+        EXPECT_EQ(FromMethod(r.error, *c.error == 'B' ? "BOARD_OUTLINE::readOutlines" : METHOD),
                   WithPosition(c.error, c.input, c.posLine));
         return;
     }
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accept("ThouThickness", false, IDF3::VERSION_3, IDF3::UNIT_THOU,
                Other(".OTHER_OUTLINE MCAD", "X 100 top"), "X", 2.54, IDF3::LAYER_TOP, 1),
         Accept("EmptyQuotedIdentifierAndCutout", false, IDF3::VERSION_3, IDF3::UNIT_MM,
-               Other(".OTHER_OUTLINE MCAD", "\"\" 1 TOP", std::string(kLoop) + kCutout), "", 1.0,
+               Other(".OTHER_OUTLINE MCAD", "\"\" 1 TOP", std::string(LOOP) + CUTOUT), "", 1.0,
                IDF3::LAYER_TOP, 2),
         Accept("ViaKeepoutWithIndexOne", true, IDF3::VERSION_3, IDF3::UNIT_MM,
                ".VIA_KEEPOUT ECAD\n1 0 0 0\n1 10 0 0\n1 10 10 0\n1 0 0 0\n.END_VIA_KEEPOUT\n", "",
@@ -150,17 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                "* BUG: not a .VIA_KEEPOUT outline\n",
                ""),
         Reject("ClosingLineWithMoreText", false,
-               Other(".OTHER_OUTLINE MCAD", "HS1 5 TOP", kLoop, ".END_OTHER_OUTLINE x\n"),
+               Other(".OTHER_OUTLINE MCAD", "HS1 5 TOP", LOOP, ".END_OTHER_OUTLINE x\n"),
                "OTHER_OUTLINE::readData(): \n* invalid outline: .OTHER_OUTLINE\n"
                "* violation: no .END_OTHER_OUTLINE found\n* file position: {pos}",
                ".END_OTHER_OUTLINE x"),
         Reject("ViaKeepoutClosedAsOtherOutline", true,
-               std::string(".VIA_KEEPOUT ECAD\n") + kLoop + ".END_OTHER_OUTLINE\n",
+               std::string(".VIA_KEEPOUT ECAD\n") + LOOP + ".END_OTHER_OUTLINE\n",
                "OTHER_OUTLINE::readData(): \n* invalid outline: .VIA_KEEPOUT\n"
                "* violation: no .END_VIA_KEEPOUT found\n* file position: {pos}",
                ".END_OTHER_OUTLINE"),
         Reject("ViaKeepoutWithTwoLoops", true,
-               std::string(".VIA_KEEPOUT ECAD\n") + kLoop + kCutout + ".END_VIA_KEEPOUT\n",
+               std::string(".VIA_KEEPOUT ECAD\n") + LOOP + CUTOUT + ".END_VIA_KEEPOUT\n",
                "BOARD_OUTLINE::readOutlines(): \n* invalid outline: .VIA_KEEPOUT section may "
                "only have one outline\n* line: '1 2 2 0'\n* file position: {pos}",
                "1 2 2 0")),
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, OtherRoundTripTest,
     ::testing::Values(OtherTripCase{"OtherWithCutoutInThou", false, IDF3::UNIT_THOU,
                                     Other(".OTHER_OUTLINE MCAD", "\"A B\" 39.4 BOTTOM",
-                                          std::string(kLoop) + kCutout)},
+                                          std::string(LOOP) + CUTOUT)},
                       OtherTripCase{
                           "ViaKeepoutClockwise", true, IDF3::UNIT_MM,
                           ".VIA_KEEPOUT UNOWNED\n0 0 0 0\n0 0 5 0\n0 5 5 -90\n0 5 0 0\n0 0 0 0\n"

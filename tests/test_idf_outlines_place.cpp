@@ -11,7 +11,7 @@ namespace {
 
 using namespace outline_test;
 
-const char* const kLoop = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
+const char* const LOOP = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
 
 std::unique_ptr<PLACE_OUTLINE> Make(bool aKeepout, IDF3_OUTLINE_PARENT* aBoard) {
     if (aKeepout) return std::make_unique<PLACE_KO_OUTLINE>(aBoard);
@@ -20,7 +20,7 @@ std::unique_ptr<PLACE_OUTLINE> Make(bool aKeepout, IDF3_OUTLINE_PARENT* aBoard) 
 
 std::string Place(const std::string& aHeader, const std::string& aRecord2,
                   const std::string& aClosing = ".END_PLACE_OUTLINE\n") {
-    return aHeader + "\n" + aRecord2 + (aRecord2.empty() ? "" : "\n") + kLoop + aClosing;
+    return aHeader + "\n" + aRecord2 + (aRecord2.empty() ? "" : "\n") + LOOP + aClosing;
 }
 
 struct PlaceCase {

@@ -11,7 +11,7 @@ namespace {
 
 using namespace outline_test;
 
-const char* const kLoop = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
+const char* const LOOP = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n";
 
 std::unique_ptr<ROUTE_OUTLINE> Make(bool aKeepout, IDF3_OUTLINE_PARENT* aBoard) {
     if (aKeepout) return std::make_unique<ROUTE_KO_OUTLINE>(aBoard);
@@ -52,37 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, RouteReadTest,
     ::testing::Values(
         RouteCase{"Version3Inner", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\nINNER\n") + kLoop + ".END_ROUTE_OUTLINE\n", "",
+                  std::string(".ROUTE_OUTLINE ECAD\nINNER\n") + LOOP + ".END_ROUTE_OUTLINE\n", "",
                   "", IDF3::LAYER_INNER},
         RouteCase{"Version2HasNoLayerRecord", false, IDF3::VERSION_2,
-                  std::string(".ROUTE_OUTLINE\n") + kLoop + ".END_ROUTE_OUTLINE\n", "", "",
+                  std::string(".ROUTE_OUTLINE\n") + LOOP + ".END_ROUTE_OUTLINE\n", "", "",
                   IDF3::LAYER_ALL},
         RouteCase{"Version2KeepoutBoth", true, IDF3::VERSION_2,
-                  std::string(".ROUTE_KEEPOUT\nboth\n") + kLoop + ".END_ROUTE_KEEPOUT\n", "", "",
+                  std::string(".ROUTE_KEEPOUT\nboth\n") + LOOP + ".END_ROUTE_KEEPOUT\n", "", "",
                   IDF3::LAYER_BOTH},
         RouteCase{"Version3KeepoutAll", true, IDF3::VERSION_3,
-                  std::string(".ROUTE_KEEPOUT MCAD\nALL extra\n") + kLoop + ".end_route_keepout\n",
+                  std::string(".ROUTE_KEEPOUT MCAD\nALL extra\n") + LOOP + ".end_route_keepout\n",
                   "", "", IDF3::LAYER_ALL},
         RouteCase{"Version2KeepoutAll", true, IDF3::VERSION_2,
-                  std::string(".ROUTE_KEEPOUT\nALL\n") + kLoop + ".END_ROUTE_KEEPOUT\n",
+                  std::string(".ROUTE_KEEPOUT\nALL\n") + LOOP + ".END_ROUTE_KEEPOUT\n",
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_KEEPOUT\n"
                   "* violation: IDFv2 allows only TOP/BOTTOM/BOTH; layer was 'ALL'\n"
                   "* line: 'ALL'\n* file position: {pos}",
                   "ALL", IDF3::LAYER_INVALID},
         RouteCase{"QuotedLayers", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\n\"TOP\"\n") + kLoop,
+                  std::string(".ROUTE_OUTLINE ECAD\n\"TOP\"\n") + LOOP,
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_OUTLINE\n"
                   "* violation: layers specification must not be in quotes\n"
                   "* line: '\"TOP\"'\n* file position: {pos}",
                   "\"TOP\"", IDF3::LAYER_INVALID},
         RouteCase{"UnknownLayers", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\nSIDE\n") + kLoop,
+                  std::string(".ROUTE_OUTLINE ECAD\nSIDE\n") + LOOP,
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_OUTLINE\n"
                   "* violation: invalid layers specification\n* line: 'SIDE'\n"
                   "* file position: {pos}",
                   "SIDE", IDF3::LAYER_INVALID},
         RouteCase{"NoLayers", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\n\"TOP\n") + kLoop,
+                  std::string(".ROUTE_OUTLINE ECAD\n\"TOP\n") + LOOP,
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_OUTLINE\n"
                   "* violation: no layers specification\n* line: '\"TOP'\n"
                   "* file position: {pos}",
@@ -108,17 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "ROUTE_OUTLINE::readData(): \n* BUG: not a ROUTE KEEPOUT outline", "",
                   IDF3::LAYER_INVALID},
         RouteCase{"ClosingLineWithMoreText", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + kLoop + ".END_ROUTE_OUTLINE 1\n",
+                  std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + LOOP + ".END_ROUTE_OUTLINE 1\n",
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_OUTLINE\n"
                   "* violation: no .END_ROUTE_OUTLINE found\n* file position: {pos}",
                   ".END_ROUTE_OUTLINE 1", IDF3::LAYER_INVALID},
         RouteCase{"KeepoutClosedAsOutline", true, IDF3::VERSION_3,
-                  std::string(".ROUTE_KEEPOUT ECAD\nTOP\n") + kLoop + ".END_ROUTE_OUTLINE\n",
+                  std::string(".ROUTE_KEEPOUT ECAD\nTOP\n") + LOOP + ".END_ROUTE_OUTLINE\n",
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_KEEPOUT\n"
                   "* violation: no .END_ROUTE_KEEPOUT found\n* file position: {pos}",
                   ".END_ROUTE_OUTLINE", IDF3::LAYER_INVALID},
         RouteCase{"TwoLoops", false, IDF3::VERSION_3,
-                  std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + kLoop + "1 1 1 0\n",
+                  std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + LOOP + "1 1 1 0\n",
                   "BOARD_OUTLINE::readOutlines(): \n* invalid outline: .ROUTE_OUTLINE section "
                   "may only have one outline\n* line: '1 1 1 0'\n* file position: {pos}",
                   "1 1 1 0", IDF3::LAYER_INVALID}),
@@ -166,7 +166,7 @@ TEST(RouteOutline, OwnedByTheOtherSideRefusesChanges) {
     ROUTE_OUTLINE route(&board);
     ASSERT_TRUE(
         ReadSection(route,
-                    std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + kLoop + ".END_ROUTE_OUTLINE\n",
+                    std::string(".ROUTE_OUTLINE ECAD\nTOP\n") + LOOP + ".END_ROUTE_OUTLINE\n",
                     IDF3::VERSION_3)
             .ok);
     EXPECT_FALSE(route.SetLayers(IDF3::LAYER_BOTTOM));
@@ -181,7 +181,7 @@ TEST(RouteOutline, OwnedByTheOtherSideRefusesChanges) {
 TEST(RouteWrite, WritesTheLayerRecordInEveryVersion) {
     FakeBoard board;
     ROUTE_OUTLINE route(&board);
-    ASSERT_TRUE(ReadSection(route, std::string(".ROUTE_OUTLINE\n") + kLoop + ".END_ROUTE_OUTLINE\n",
+    ASSERT_TRUE(ReadSection(route, std::string(".ROUTE_OUTLINE\n") + LOOP + ".END_ROUTE_OUTLINE\n",
                             IDF3::VERSION_2)
                     .ok);
     route.AppendComment("routing area");
@@ -196,7 +196,7 @@ TEST(RouteWrite, WritesTheLayerRecordInEveryVersion) {
 TEST(RouteWrite, UnsetLayersWriteNothing) {
     FakeBoard board;
     ROUTE_OUTLINE route(&board);
-    ASSERT_TRUE(ReadSection(route, std::string(".ROUTE_OUTLINE\n") + kLoop + ".END_ROUTE_OUTLINE\n",
+    ASSERT_TRUE(ReadSection(route, std::string(".ROUTE_OUTLINE\n") + LOOP + ".END_ROUTE_OUTLINE\n",
                             IDF3::VERSION_2)
                     .ok);
     ASSERT_TRUE(route.SetLayers(IDF3::LAYER_INVALID));
@@ -211,7 +211,7 @@ TEST(RouteWrite, LayerOutsideTheKeywordsFailsAfterTheHeader) {
     ROUTE_KO_OUTLINE route(&board);
     ASSERT_TRUE(
         ReadSection(route,
-                    std::string(".ROUTE_KEEPOUT ECAD\nTOP\n") + kLoop + ".END_ROUTE_KEEPOUT\n",
+                    std::string(".ROUTE_KEEPOUT ECAD\nTOP\n") + LOOP + ".END_ROUTE_KEEPOUT\n",
                     IDF3::VERSION_3)
             .ok);
     ASSERT_TRUE(route.SetLayers(static_cast<IDF3::LAYER_KIND>(7)));
@@ -259,7 +259,7 @@ TEST_P(RouteRoundTripTest, ReadsBackTheSameData) {
 INSTANTIATE_TEST_SUITE_P(
     Sections, RouteRoundTripTest,
     ::testing::Values(RouteTripCase{"OutlineBottomThou", false, IDF3::UNIT_THOU,
-                                    std::string(".ROUTE_OUTLINE MCAD\nBOTTOM\n") + kLoop +
+                                    std::string(".ROUTE_OUTLINE MCAD\nBOTTOM\n") + LOOP +
                                         ".END_ROUTE_OUTLINE\n"},
                       RouteTripCase{"KeepoutClockwiseCircle", true, IDF3::UNIT_MM,
                                     ".ROUTE_KEEPOUT ECAD\nINNER\n1 5 5 0\n1 7 5 -360\n"

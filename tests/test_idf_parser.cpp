@@ -13,14 +13,14 @@ using namespace parser_test;
 
 namespace {
 
-const std::string kReadFile = "IDF3_BOARD::ReadFile";
+const std::string READ_FILE = "IDF3_BOARD::ReadFile";
 
-const std::string kBoard = std::string(kHeaderV3Mm) + kBoardOutline +
-                           ".DRILLED_HOLES\n1.0 50 25 NPTH BOARD MTG UNOWNED\n"
-                           "0.8 10 10 PTH U1 PIN ECAD\n.END_DRILLED_HOLES\n"
-                           ".PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\n"
-                           "G1 P1 U2\n20 10 0 90 BOTTOM PLACED\n.END_PLACEMENT\n";
-const std::string kLibrary = std::string(kLibHeader) + kElectricalG1;
+const std::string BOARD = std::string(HEADER_V3_MM) + BOARD_OUTLINE_SECTION +
+                          ".DRILLED_HOLES\n1.0 50 25 NPTH BOARD MTG UNOWNED\n"
+                          "0.8 10 10 PTH U1 PIN ECAD\n.END_DRILLED_HOLES\n"
+                          ".PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\n"
+                          "G1 P1 U2\n20 10 0 90 BOTTOM PLACED\n.END_PLACEMENT\n";
+const std::string LIBRARY = std::string(LIB_HEADER) + ELECTRICAL_G1;
 
 // Reads aName and returns what went to std::cerr; the result lands in aOk.
 std::string ReadCapturing(IDF3_BOARD& aBoard, const std::string& aName, bool& aOk,
@@ -45,8 +45,8 @@ void ExpectEmpty(const IDF3_BOARD& aBoard) {
 
 TEST(ReadFile, ReadsTheLibraryFirstThenTheBoard) {
     TempDir dir;
-    const std::string name = dir.File("board.emn", kBoard);
-    dir.File("board.emp", kLibrary);
+    const std::string name = dir.File("board.emn", BOARD);
+    dir.File("board.emp", LIBRARY);
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     bool ok = false;
@@ -66,14 +66,14 @@ TEST(ReadFile, ReadsTheLibraryFirstThenTheBoard) {
 
 TEST(ReadFile, WithoutLibraryWarnsAndSubstitutes) {
     TempDir dir;
-    const std::string name = dir.File("board.emn", kBoard);
+    const std::string name = dir.File("board.emn", BOARD);
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     bool ok = false;
     std::string warnings = ReadCapturing(board, name, ok);
 
     ASSERT_TRUE(ok) << board.GetError();
-    EXPECT_NE(warnings.find(kReadFile + "(): no associated library file (*.emp)\n"),
+    EXPECT_NE(warnings.find(READ_FILE + "(): no associated library file (*.emp)\n"),
               std::string::npos)
         << warnings;
     EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), 1) << warnings;
@@ -83,7 +83,7 @@ TEST(ReadFile, WithoutLibraryWarnsAndSubstitutes) {
 
 TEST(ReadFile, WithoutLibraryAndWithoutSubstitutionPlacementsHaveNoOutline) {
     TempDir dir;
-    const std::string name = dir.File("board.emn", kBoard);
+    const std::string name = dir.File("board.emn", BOARD);
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     bool ok = false;
@@ -139,50 +139,50 @@ TEST_P(ReadFileLookup, FindsBoardAndLibrary) {
     }
 }
 
-const LookupCase kLookups[] = {
-    {"LowerCase", {{"b.emn", kBoard}, {"b.emp", kLibrary}}, "b.emn", true, false},
-    {"UpperCase", {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b.EMN", true, false},
+const LookupCase LOOKUPS[] = {
+    {"LowerCase", {{"b.emn", BOARD}, {"b.emp", LIBRARY}}, "b.emn", true, false},
+    {"UpperCase", {{"b.EMN", BOARD}, {"b.EMP", LIBRARY}}, "b.EMN", true, false},
     {"UpperCaseBoardLowerCaseLibraryNotPaired",
-     {{"b.EMN", kBoard}, {"b.emp", kLibrary}},
+     {{"b.EMN", BOARD}, {"b.emp", LIBRARY}},
      "b.EMN",
      false,
      false},
-    {"NoExtensionFindsLowerCase", {{"b.emn", kBoard}, {"b.emp", kLibrary}}, "b", true, true},
-    {"NoExtensionFindsUpperCase", {{"b.EMN", kBoard}, {"b.EMP", kLibrary}}, "b", true, true},
+    {"NoExtensionFindsLowerCase", {{"b.emn", BOARD}, {"b.emp", LIBRARY}}, "b", true, true},
+    {"NoExtensionFindsUpperCase", {{"b.EMN", BOARD}, {"b.EMP", LIBRARY}}, "b", true, true},
     {"MissingLowerCaseNameFindsUpperCase",
-     {{"b.EMN", kBoard}, {"b.EMP", kLibrary}},
+     {{"b.EMN", BOARD}, {"b.EMP", LIBRARY}},
      "b.emn",
      true,
      false},
     {"MissingUpperCaseNameFindsLowerCase",
-     {{"b.emn", kBoard}, {"b.emp", kLibrary}},
+     {{"b.emn", BOARD}, {"b.emp", LIBRARY}},
      "b.EMN",
      true,
      false},
     // A missing name of another extension still leads to the emn file and its emp library.
     {"MissingOtherExtensionFindsLowerCase",
-     {{"b.emn", kBoard}, {"b.emp", kLibrary}},
+     {{"b.emn", BOARD}, {"b.emp", LIBRARY}},
      "b.txt",
      true,
      true},
     {"OtherExtensionReadsItAsTheLibrary",
-     {{"b.emn", kBoard}, {"b.lib", kLibrary}},
+     {{"b.emn", BOARD}, {"b.lib", LIBRARY}},
      "b.lib",
      true,
      true},
     {"NonAsciiName",
-     {{"pl\xC3\xA1ta.emn", kBoard}, {"pl\xC3\xA1ta.emp", kLibrary}},
+     {{"pl\xC3\xA1ta.emn", BOARD}, {"pl\xC3\xA1ta.emp", LIBRARY}},
      "pl\xC3\xA1ta.emn",
      true,
      false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names, ReadFileLookup, testing::ValuesIn(kLookups), CaseName());
+INSTANTIATE_TEST_SUITE_P(Names, ReadFileLookup, testing::ValuesIn(LOOKUPS), CaseName());
 
 TEST(ReadFile, WideNameIsTakenAsUnicode) {
     TempDir dir;
-    dir.File("pl\xC3\xA1ta \xE2\x82\xAC.emn", kBoard);
-    dir.File("pl\xC3\xA1ta \xE2\x82\xAC.emp", kLibrary);
+    dir.File("pl\xC3\xA1ta \xE2\x82\xAC.emn", BOARD);
+    dir.File("pl\xC3\xA1ta \xE2\x82\xAC.emp", LIBRARY);
 
     std::wstring wide;
     for (char c : dir.path) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
@@ -201,8 +201,8 @@ TEST(ReadFile, WideNameThatIsNoUnicodeIsRefused) {
     wide += static_cast<wchar_t>(0xD800);
     wide += L".emn";
     EXPECT_FALSE(board.ReadFile(wide));
-    EXPECT_EQ(FromMethod(board.GetError(), kReadFile),
-              kReadFile + "(): \n* invalid file name: 'bad\xEF\xBF\xBD.emn'");
+    EXPECT_EQ(FromMethod(board.GetError(), READ_FILE),
+              READ_FILE + "(): \n* invalid file name: 'bad\xEF\xBF\xBD.emn'");
 }
 
 struct FailureCase {
@@ -232,26 +232,27 @@ TEST_P(ReadFileFailure, ClearsTheModelAndKeepsTheText) {
     ExpectEmpty(board);
 }
 
-const std::string kBrokenPlacement =
-    std::string(kHeaderV3Mm) + kBoardOutline + ".DRILLED_HOLES\n0.8 10 10 PTH U1 PIN ECAD\n" +
+const std::string BROKEN_PLACEMENT =
+    std::string(HEADER_V3_MM) + BOARD_OUTLINE_SECTION +
+    ".DRILLED_HOLES\n0.8 10 10 PTH U1 PIN ECAD\n" +
     ".END_DRILLED_HOLES\n.PLACEMENT\nG1 P1 U1\n10 10 0 0 TOP PLACED\nG1 P1 U1\n1,5 1 0 0 BOTTOM "
     "PLACED\n.END_PLACEMENT\n";
 
-const FailureCase kFailures[] = {
-    {"EmptyName", {}, "", kReadFile, "\n* invalid file name: ''"},
-    {"NoSuchFile", {}, "nothing.emn", kReadFile, "\n* no such file: '@'"},
-    {"NoSuchFileWithoutExtension", {}, "nothing", kReadFile, "\n* no such file: '@'"},
-    {"DirectoryName", {}, "sub/", kReadFile, "\n* invalid file name: '@'"},
+const FailureCase FAILURES[] = {
+    {"EmptyName", {}, "", READ_FILE, "\n* invalid file name: ''"},
+    {"NoSuchFile", {}, "nothing.emn", READ_FILE, "\n* no such file: '@'"},
+    {"NoSuchFileWithoutExtension", {}, "nothing", READ_FILE, "\n* no such file: '@'"},
+    {"DirectoryName", {}, "sub/", READ_FILE, "\n* invalid file name: '@'"},
     {"OtherExtensionWithoutBoardFile",
-     {{"b.txt", kLibrary}},
+     {{"b.txt", LIBRARY}},
      "b.txt",
-     kReadFile,
+     READ_FILE,
      "\n* no such file: '@'"},
     // Only emn and EMN name the board file itself; another case mix looks for the emn file.
     {"MixedCaseExtensionIsNoBoardFile",
-     {{"b.Emn", kBoard}},
+     {{"b.Emn", BOARD}},
      "b.Emn",
-     kReadFile,
+     READ_FILE,
      "\n* no such file: '@'"},
     {"BrokenLibraryStopsBeforeTheBoard",
      {{"b.emn", "not read at all"}, {"b.emp", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n"}},
@@ -259,7 +260,7 @@ const FailureCase kFailures[] = {
      "IDF3_BOARD::readLibHeader",
      "invalid IDF library\n* Expecting string: LIBRARY_FILE (got 'BOARD_FILE')\n"},
     {"BrokenBoardAfterGoodLibrary",
-     {{"b.emn", kBrokenPlacement}, {"b.emp", kLibrary}},
+     {{"b.emn", BROKEN_PLACEMENT}, {"b.emp", LIBRARY}},
      "b.emn",
      "IDF3_COMP_OUTLINE_DATA::readPlaceData",
      "invalid IDF file\n* violation: X value is not numeric (PLACEMENT RECORD 3)\n"
@@ -271,15 +272,15 @@ const FailureCase kFailures[] = {
      "problems reading board header"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names, ReadFileFailure, testing::ValuesIn(kFailures), CaseName());
+INSTANTIATE_TEST_SUITE_P(Names, ReadFileFailure, testing::ValuesIn(FAILURES), CaseName());
 
 TEST(ReadFile, UnreadableFilesAreReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
 
     for (const char* locked : {"b.emn", "b.emp"}) {
         TempDir dir;
-        const std::string name = dir.File("b.emn", kBoard);
-        const std::string lib = dir.File("b.emp", kLibrary);
+        const std::string name = dir.File("b.emn", BOARD);
+        const std::string lib = dir.File("b.emp", LIBRARY);
         ::chmod(dir.Name(locked).c_str(), 0);
 
         IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -289,7 +290,7 @@ TEST(ReadFile, UnreadableFilesAreReported) {
         const std::string expected = std::string(locked) == "b.emn"
                                          ? "\n* cannot read file: '" + name + "'"
                                          : "\n* cannot read library file: '" + lib + "'";
-        EXPECT_EQ(FromMethod(board.GetError(), kReadFile), kReadFile + "(): " + expected);
+        EXPECT_EQ(FromMethod(board.GetError(), READ_FILE), READ_FILE + "(): " + expected);
     }
 }
 
@@ -303,8 +304,8 @@ TEST(ReadFile, OnlyRegularFilesAreBoardFiles) {
         bool ok = true;
         ReadCapturing(board, dir.Name(name), ok);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(FromMethod(board.GetError(), kReadFile),
-                  kReadFile + "(): \n* no such file: '" + dir.Name(name) + "'");
+        EXPECT_EQ(FromMethod(board.GetError(), READ_FILE),
+                  READ_FILE + "(): \n* no such file: '" + dir.Name(name) + "'");
     }
 }
 
@@ -359,7 +360,7 @@ TEST(ReadFile, ExportQuirksAreRead) {
 
 TEST(ReadFile, FailureKeepsTheBoardThicknessAndSettings) {
     TempDir dir;
-    const std::string good = dir.File("good.emn", std::string(kHeaderV3Mm) +
+    const std::string good = dir.File("good.emn", std::string(HEADER_V3_MM) +
                                                       ".BOARD_OUTLINE ECAD\n2.4\n0 0 0 0\n0 9 0 0\n"
                                                       "0 9 9 0\n0 0 0 0\n.END_BOARD_OUTLINE\n");
     // Fails in its header, before its own board outline could change the thickness.
@@ -382,9 +383,9 @@ TEST(ReadFile, FailureKeepsTheBoardThicknessAndSettings) {
 
 TEST(ReadFile, ASecondReadAddsToTheModel) {
     TempDir dir;
-    const std::string first = dir.File("a.emn", kBoard);
+    const std::string first = dir.File("a.emn", BOARD);
     const std::string second =
-        dir.File("b.emn", std::string(kHeaderV3Mm) + kBoardOutline +
+        dir.File("b.emn", std::string(HEADER_V3_MM) + BOARD_OUTLINE_SECTION +
                               ".PLACEMENT\nG1 P1 U9\n1 1 0 0 TOP PLACED\n.END_PLACEMENT\n");
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -411,8 +412,8 @@ TEST(BoardModel, StartsWithItsDefaults) {
 
 TEST(BoardModel, ClearEmptiesEverything) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    IDF3_BOARD_TEST_ACCESS::ReadLibrary(board, kLibrary);
-    IDF3_BOARD_TEST_ACCESS::ReadBoard(board, kBoard);
+    IDF3_BOARD_TEST_ACCESS::ReadLibrary(board, LIBRARY);
+    IDF3_BOARD_TEST_ACCESS::ReadBoard(board, BOARD);
     ASSERT_FALSE(board.GetComponents().empty());
 
     board.Clear();
@@ -444,7 +445,7 @@ TEST_P(BoardSetting, IsStoredOrRefused) {
     }
 }
 
-const SettingCase kSettings[] = {
+const SettingCase SETTINGS[] = {
     {"ScaleZero", [](IDF3_BOARD& b) { return b.SetUserScale(0.0); }, false,
      ":IDF3_BOARD::SetUserScale():\n* BUG: user scale factor must not be 0"},
     {"ScaleNegative",
@@ -459,6 +460,6 @@ const SettingCase kSettings[] = {
      [](IDF3_BOARD& b) { return b.SetUserPrecision(8) && b.GetUserPrecision() == 8; }, true, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, BoardSetting, testing::ValuesIn(kSettings), CaseName());
+INSTANTIATE_TEST_SUITE_P(Settings, BoardSetting, testing::ValuesIn(SETTINGS), CaseName());
 
 }  // namespace

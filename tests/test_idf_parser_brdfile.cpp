@@ -9,8 +9,8 @@ using Access = IDF3_BOARD_TEST_ACCESS;
 
 namespace {
 
-const std::string kHeaderMethod = "IDF3_BOARD::readBrdHeader";
-const std::string kSectionMethod = "IDF3_BOARD::readBrdSection";
+const std::string HEADER_METHOD = "IDF3_BOARD::readBrdHeader";
+const std::string SECTION_METHOD = "IDF3_BOARD::readBrdSection";
 
 struct HeaderErrorCase {
     const char* name;
@@ -23,10 +23,10 @@ class BoardHeaderError : public testing::TestWithParam<HeaderErrorCase> {};
 TEST_P(BoardHeaderError, IsRefusedWithItsText) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string error = ErrorOf([&] { Access::ReadBoardHeader(board, GetParam().text); });
-    EXPECT_EQ(FromMethod(error, kHeaderMethod), kHeaderMethod + "(): " + GetParam().message);
+    EXPECT_EQ(FromMethod(error, HEADER_METHOD), HEADER_METHOD + "(): " + GetParam().message);
 }
 
-const HeaderErrorCase kHeaderErrors[] = {
+const HeaderErrorCase HEADER_ERRORS[] = {
     {"Empty", "", "problems reading board header"},
     {"CommentFirst", "# made by hand\n.HEADER\nBOARD_FILE 3.0 x y 1\nb MM\n.END_HEADER\n",
      "invalid IDF file\n* Violation of specification: first line must be .HEADER\n"},
@@ -91,7 +91,7 @@ const HeaderErrorCase kHeaderErrors[] = {
      "x'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderError, testing::ValuesIn(kHeaderErrors), CaseName());
+INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderError, testing::ValuesIn(HEADER_ERRORS), CaseName());
 
 struct HeaderCase {
     const char* name;
@@ -119,7 +119,7 @@ TEST_P(BoardHeaderAccepted, StoresItsValues) {
     EXPECT_EQ(board.GetBoardVersion(), GetParam().fileVersion);
 }
 
-const HeaderCase kHeadersAccepted[] = {
+const HeaderCase HEADERS_ACCEPTED[] = {
     {"Version3Mm",
      ".HEADER\nBOARD_FILE 3.0 \"Tool X\" \"2024 01 01\" 7\n\"my board\" MM\n"
      ".END_HEADER\n",
@@ -144,7 +144,7 @@ const HeaderCase kHeadersAccepted[] = {
      IDF3::UNIT_MM, "b", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderAccepted, testing::ValuesIn(kHeadersAccepted),
+INSTANTIATE_TEST_SUITE_P(Rules, BoardHeaderAccepted, testing::ValuesIn(HEADERS_ACCEPTED),
                          CaseName());
 
 TEST(BoardHeader, UnreadableFileVersionWarnsAndBecomesOne) {
@@ -153,15 +153,15 @@ TEST(BoardHeader, UnreadableFileVersionWarnsAndBecomesOne) {
         Access::ReadBoardHeader(board, ".HEADER\nBOARD_FILE 3.0 t d x1\nb MM\n.END_HEADER\n");
     });
 
-    EXPECT_EQ(FromMethod(warnings, kHeaderMethod),
-              kHeaderMethod +
+    EXPECT_EQ(FromMethod(warnings, HEADER_METHOD),
+              HEADER_METHOD +
                   "(): invalid Board File Version in header\n* Setting default version of 1\n");
     EXPECT_EQ(board.GetBoardVersion(), 1);
 }
 
 TEST(BoardHeader, SourceAndDateAreKept) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoardHeader(board, kHeaderV3Mm);
+    Access::ReadBoardHeader(board, HEADER_V3_MM);
     EXPECT_EQ(board.GetBoardSource(), "Tool 1.0");
     EXPECT_EQ(board.GetBoardDate(), "2024/01/01.12:00:00");
 }
@@ -179,7 +179,7 @@ TEST(BoardHeader, ErrorTextHasTheFullTagLayout) {
     std::string line_no = error.substr(file_end + 5, line_end - file_end - 5);
     EXPECT_FALSE(line_no.empty());
     EXPECT_EQ(line_no.find_first_not_of("0123456789"), std::string::npos) << line_no;
-    EXPECT_EQ(error.substr(line_end + 1, kHeaderMethod.size() + 4), kHeaderMethod + "(): ");
+    EXPECT_EQ(error.substr(line_end + 1, HEADER_METHOD.size() + 4), HEADER_METHOD + "(): ");
 }
 
 // Whole board files: the header, the sections and what may follow them.
@@ -206,67 +206,67 @@ TEST_P(BoardFile, ReadsOrFailsWithItsText) {
     }
 }
 
-const std::string kHeader = kHeaderV3Mm;
-const std::string kOutline = kBoardOutline;
-const std::string kEmptyPlacement = ".PLACEMENT\n.END_PLACEMENT\n";
+const std::string HEADER = HEADER_V3_MM;
+const std::string OUTLINE = BOARD_OUTLINE_SECTION;
+const std::string EMPTY_PLACEMENT = ".PLACEMENT\n.END_PLACEMENT\n";
 
-const BoardFileCase kBoardFiles[] = {
-    {"OutlineOnly", kHeader + kOutline, "", ""},
-    {"OutlineWithoutFinalLineFeed", kHeader + kOutline.substr(0, kOutline.size() - 1), "", ""},
-    {"OutlineAndPlacement", kHeader + kOutline + kEmptyPlacement, "", ""},
-    {"PlacementWithoutFinalLineFeed", kHeader + kOutline + ".PLACEMENT\n.END_PLACEMENT", "", ""},
+const BoardFileCase BOARD_FILES[] = {
+    {"OutlineOnly", HEADER + OUTLINE, "", ""},
+    {"OutlineWithoutFinalLineFeed", HEADER + OUTLINE.substr(0, OUTLINE.size() - 1), "", ""},
+    {"OutlineAndPlacement", HEADER + OUTLINE + EMPTY_PLACEMENT, "", ""},
+    {"PlacementWithoutFinalLineFeed", HEADER + OUTLINE + ".PLACEMENT\n.END_PLACEMENT", "", ""},
     {"CrLfLineEnds",
      ".HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n.BOARD_OUTLINE UNOWNED\r\n"
      "1.6\r\n0 0 0 0\r\n0 10 0 0\r\n0 10 10 0\r\n0 0 10 0\r\n0 0 0 0\r\n"
      ".END_BOARD_OUTLINE\r\n.PLACEMENT\r\n.END_PLACEMENT\r\n",
      "", ""},
-    {"EndsAfterHeader", kHeader, "IDF3_BOARD::readBoardFile", "\n* empty IDF file: 'board.emn'"},
-    {"OnlyCommentsAfterHeader", kHeader + "# nothing\n\n# else\n", "IDF3_BOARD::readBoardFile",
+    {"EndsAfterHeader", HEADER, "IDF3_BOARD::readBoardFile", "\n* empty IDF file: 'board.emn'"},
+    {"OnlyCommentsAfterHeader", HEADER + "# nothing\n\n# else\n", "IDF3_BOARD::readBoardFile",
      "\n* empty IDF file: 'board.emn'"},
-    {"UnknownSectionsOnly", kHeader + ".MYSTERY\n", "IDF3_BOARD::readBoardFile",
+    {"UnknownSectionsOnly", HEADER + ".MYSTERY\n", "IDF3_BOARD::readBoardFile",
      "\n* empty IDF file: 'board.emn'"},
-    {"RouteOutlineFirst", kHeader + ".ROUTE_OUTLINE ECAD\nTOP\n.END_ROUTE_OUTLINE\n",
-     kSectionMethod.c_str(),
+    {"RouteOutlineFirst", HEADER + ".ROUTE_OUTLINE ECAD\nTOP\n.END_ROUTE_OUTLINE\n",
+     SECTION_METHOD.c_str(),
      "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, have "
      ".ROUTE_OUTLINE"},
-    {"DrilledHolesFirst", kHeader + ".drilled_holes\n.END_DRILLED_HOLES\n", kSectionMethod.c_str(),
+    {"DrilledHolesFirst", HEADER + ".drilled_holes\n.END_DRILLED_HOLES\n", SECTION_METHOD.c_str(),
      "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, have "
      ".DRILLED_HOLES"},
-    {"PlacementFirst", kHeader + kEmptyPlacement, kSectionMethod.c_str(),
+    {"PlacementFirst", HEADER + EMPTY_PLACEMENT, SECTION_METHOD.c_str(),
      "invalid IDF file\n* Violation of specification: expecting .BOARD_OUTLINE, have .PLACEMENT"},
-    {"SecondBoardOutline", kHeader + kOutline + kOutline, kSectionMethod.c_str(),
+    {"SecondBoardOutline", HEADER + OUTLINE + OUTLINE, SECTION_METHOD.c_str(),
      "invalid IDF file\n* Violation of specification: no HEADER section"},
-    {"PanelOutline", kHeader + ".PANEL_OUTLINE\n", kSectionMethod.c_str(),
+    {"PanelOutline", HEADER + ".PANEL_OUTLINE\n", SECTION_METHOD.c_str(),
      "PANEL_OUTLINE not supported"},
-    {"QuotedSectionName", kHeader + "\".BOARD_OUTLINE\" UNOWNED\n", kSectionMethod.c_str(),
+    {"QuotedSectionName", HEADER + "\".BOARD_OUTLINE\" UNOWNED\n", SECTION_METHOD.c_str(),
      "invalid IDF file\n* Violation of specification: quoted string where SECTION HEADER "
      "expected\n* line: '\".BOARD_OUTLINE\" UNOWNED'* position: 84"},
-    {"NotesInVersion2", std::string(kHeaderV2Mm) + kOutline + ".NOTES\n.END_NOTES\n",
-     kSectionMethod.c_str(),
+    {"NotesInVersion2", std::string(HEADER_V2_MM) + OUTLINE + ".NOTES\n.END_NOTES\n",
+     SECTION_METHOD.c_str(),
      "invalid IDFv2 file\n* Violation of specification: NOTES section not in specification"},
-    {"NonCommentAfterPlacement", kHeader + kOutline + kEmptyPlacement + "\n.NOTES\n",
+    {"NonCommentAfterPlacement", HEADER + OUTLINE + EMPTY_PLACEMENT + "\n.NOTES\n",
      "IDF3_BOARD::readBoardFile",
      "invalid IDF file\n* Violation of specification: non-comment lines after PLACEMENT "
      "section"},
-    {"SectionNameAsLastLine", kHeader + kOutline + ".PLACEMENT",
+    {"SectionNameAsLastLine", HEADER + OUTLINE + ".PLACEMENT",
      "IDF3_COMP_OUTLINE_DATA::readPlaceData",
      "invalid IDF file\n* violation: could not read PLACEMENT section\n* file position: 186"},
-    {"DrillsInterruptedByEnd", kHeader + kOutline + ".DRILLED_HOLES\n1.0 5 5 PTH BOARD PIN ECAD\n",
+    {"DrillsInterruptedByEnd", HEADER + OUTLINE + ".DRILLED_HOLES\n1.0 5 5 PTH BOARD PIN ECAD\n",
      "IDF_DRILL_DATA::read", "problems reading board drilled holes"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sections, BoardFile, testing::ValuesIn(kBoardFiles), CaseName());
+INSTANTIATE_TEST_SUITE_P(Sections, BoardFile, testing::ValuesIn(BOARD_FILES), CaseName());
 
 TEST(BoardSections, SecondBoardOutlineLeavesTheStateInvalid) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
-    EXPECT_NE(ErrorOf([&] { Access::ReadSections(board, kOutline, state); }), "");
+    EXPECT_NE(ErrorOf([&] { Access::ReadSections(board, OUTLINE, state); }), "");
     EXPECT_EQ(state, IDF3::STAGE_INVALID);
 }
 
 TEST(BoardSections, OutlineIsReadWithItsComments) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + "# first\n#\n# second\n" + kOutline);
+    Access::ReadBoard(board, HEADER + "# first\n#\n# second\n" + OUTLINE);
 
     EXPECT_EQ(board.CountBoardLoops(), 1u);
     EXPECT_DOUBLE_EQ(board.GetBoardThickness(), 1.6);
@@ -276,7 +276,7 @@ TEST(BoardSections, OutlineIsReadWithItsComments) {
 
 TEST(BoardSections, CommentsBeforeAnUnknownSectionGoToTheNextOne) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + kOutline + "# holes\n.BOGUS_SECTION 1 2\n# more\n" +
+    Access::ReadBoard(board, HEADER + OUTLINE + "# holes\n.BOGUS_SECTION 1 2\n# more\n" +
                                  ".DRILLED_HOLES\n.END_DRILLED_HOLES\n");
 
     EXPECT_EQ(board.GetDrillComments(), (std::list<std::string>{"holes", "more"}));
@@ -285,7 +285,7 @@ TEST(BoardSections, CommentsBeforeAnUnknownSectionGoToTheNextOne) {
 TEST(BoardSections, CommentsBeforeNotesAndPlacementAreKept) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     Access::ReadBoard(board,
-                      kHeader + kOutline + "#n\n.NOTES\n.END_NOTES\n#p1\n#p2\n" + kEmptyPlacement);
+                      HEADER + OUTLINE + "#n\n.NOTES\n.END_NOTES\n#p1\n#p2\n" + EMPTY_PLACEMENT);
 
     EXPECT_EQ(board.GetNoteComments(), (std::list<std::string>{"n"}));
     EXPECT_EQ(board.GetPlacementComments(), (std::list<std::string>{"p1", "p2"}));
@@ -294,11 +294,11 @@ TEST(BoardSections, CommentsBeforeNotesAndPlacementAreKept) {
 TEST(BoardSections, TrailingCommentsWithoutPlacementWarnOnce) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string warnings =
-        WarningsOf([&] { Access::ReadBoard(board, kHeader + kOutline + "# a\n# b\n\n"); });
+        WarningsOf([&] { Access::ReadBoard(board, HEADER + OUTLINE + "# a\n# b\n\n"); });
 
     EXPECT_EQ(CountOf(warnings, "\n"), 1) << warnings;
-    EXPECT_EQ(FromMethod(warnings, kSectionMethod),
-              kSectionMethod +
+    EXPECT_EQ(FromMethod(warnings, SECTION_METHOD),
+              SECTION_METHOD +
                   "(): [warning]: trailing comments in IDF file (comments will be "
                   "lost)\n");
 }
@@ -306,7 +306,7 @@ TEST(BoardSections, TrailingCommentsWithoutPlacementWarnOnce) {
 TEST(BoardSections, TrailingCommentWithoutFinalLineFeedStillWarns) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string warnings =
-        WarningsOf([&] { Access::ReadBoard(board, kHeader + kOutline + "# last"); });
+        WarningsOf([&] { Access::ReadBoard(board, HEADER + OUTLINE + "# last"); });
 
     EXPECT_EQ(CountOf(warnings, "[warning]: trailing comments in IDF file"), 1) << warnings;
 }
@@ -314,7 +314,7 @@ TEST(BoardSections, TrailingCommentWithoutFinalLineFeedStillWarns) {
 TEST(BoardSections, CommentsAfterPlacementWarnOncePerLine) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string warnings = WarningsOf(
-        [&] { Access::ReadBoard(board, kHeader + kOutline + kEmptyPlacement + "# a\n\n# b"); });
+        [&] { Access::ReadBoard(board, HEADER + OUTLINE + EMPTY_PLACEMENT + "# a\n\n# b"); });
 
     EXPECT_EQ(CountOf(warnings,
                       "IDF3_BOARD::readBoardFile(): [warning]: trailing comments after "
@@ -325,7 +325,7 @@ TEST(BoardSections, CommentsAfterPlacementWarnOncePerLine) {
 
 TEST(BoardSections, NotesAreKeptInFileOrder) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + kOutline +
+    Access::ReadBoard(board, HEADER + OUTLINE +
                                  ".NOTES\n1 2 1.5 20 \"first note\"\n3 4 1.5 20 second\n"
                                  ".END_NOTES\n");
 
@@ -337,7 +337,7 @@ TEST(BoardSections, NotesAreKeptInFileOrder) {
 
 TEST(BoardSections, BoardAndPanelHolesStayWithTheBoard) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + kOutline +
+    Access::ReadBoard(board, HEADER + OUTLINE +
                                  ".DRILLED_HOLES\n"
                                  "1.0 5 5 PTH BOARD PIN ECAD\n"
                                  "1.1 6 5 NPTH panel MTG UNOWNED\n"
@@ -363,7 +363,7 @@ TEST(BoardSections, BoardAndPanelHolesStayWithTheBoard) {
 
 TEST(BoardSections, HolesInThouAreConverted) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, std::string(kHeaderV3Thou) +
+    Access::ReadBoard(board, std::string(HEADER_V3_THOU) +
                                  ".BOARD_OUTLINE MCAD\n62\n0 0 0 0\n0 1000 0 0\n0 1000 1000 0\n"
                                  "0 0 0 0\n.END_BOARD_OUTLINE\n"
                                  ".DRILLED_HOLES\n40 100 200 PTH BOARD PIN ECAD\n"
@@ -378,7 +378,7 @@ TEST(BoardSections, HolesInThouAreConverted) {
 TEST(BoardSections, HoleWithEmptyDesignatorIsRefused) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string error = ErrorOf([&] {
-        Access::ReadBoard(board, kHeader + kOutline +
+        Access::ReadBoard(board, HEADER + OUTLINE +
                                      ".DRILLED_HOLES\n1.0 5 5 PTH \"\" PIN ECAD\n"
                                      ".END_DRILLED_HOLES\n");
     });
@@ -408,7 +408,7 @@ std::string PlaceRegion(const std::string& aGroup, int aX) {
 TEST(BoardSections, EveryOutlineKindIsFiledWithItsComments) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     Access::ReadBoard(
-        board, std::string(kHeaderV3Thou) + ".BOARD_OUTLINE ECAD\n62\n" + Square(0) +
+        board, std::string(HEADER_V3_THOU) + ".BOARD_OUTLINE ECAD\n62\n" + Square(0) +
                    ".END_BOARD_OUTLINE\n" + "# other\n" + OtherOutline("LOGO", 10) +
                    "# route\n.ROUTE_OUTLINE ECAD\nALL\n" + Square(20) + ".END_ROUTE_OUTLINE\n" +
                    "# place\n.PLACE_OUTLINE MCAD\nTOP 100\n" + Square(30) + ".END_PLACE_OUTLINE\n" +
@@ -446,13 +446,12 @@ TEST(BoardSections, EveryOutlineKindIsFiledWithItsComments) {
 
 TEST(BoardSections, OtherOutlineIdentifiersMustBeUnique) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    const std::string text =
-        kHeader + kOutline + OtherOutline("LOGO", 10) + OtherOutline("LOGO", 20);
+    const std::string text = HEADER + OUTLINE + OtherOutline("LOGO", 10) + OtherOutline("LOGO", 20);
     std::string error = ErrorOf([&] { Access::ReadBoard(board, text); });
 
     const std::string::size_type secondAt = text.rfind(".OTHER_OUTLINE");
-    EXPECT_EQ(FromMethod(error, kSectionMethod),
-              kSectionMethod +
+    EXPECT_EQ(FromMethod(error, SECTION_METHOD),
+              SECTION_METHOD +
                   "(): invalid IDF file\n* Violation of specification. Non-unique "
                   "ID in OTHER_OUTLINE 'LOGO'\n* line: '.OTHER_OUTLINE MCAD'\n"
                   "* pos: " +
@@ -463,7 +462,7 @@ TEST(BoardSections, OtherOutlineIdentifiersMustBeUnique) {
 TEST(BoardSections, OtherOutlineIdentifiersDifferingInCaseAreBothKept) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     Access::ReadBoard(board,
-                      kHeader + kOutline + OtherOutline("logo", 10) + OtherOutline("LOGO", 20));
+                      HEADER + OUTLINE + OtherOutline("logo", 10) + OtherOutline("LOGO", 20));
 
     EXPECT_EQ(board.GetOtherOutlines().size(), 2u);
     EXPECT_EQ(board.GetOtherOutlines().begin()->first, "LOGO");
@@ -471,7 +470,7 @@ TEST(BoardSections, OtherOutlineIdentifiersDifferingInCaseAreBothKept) {
 
 TEST(BoardSections, PlaceRegionsOfOneGroupKeepFileOrder) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadBoard(board, kHeader + kOutline + PlaceRegion("B", 10) + PlaceRegion("A", 20) +
+    Access::ReadBoard(board, HEADER + OUTLINE + PlaceRegion("B", 10) + PlaceRegion("A", 20) +
                                  PlaceRegion("B", 30));
 
     const auto& regions = board.GetPlaceRegions();
@@ -489,7 +488,7 @@ TEST(BoardSections, ErrorInsideAnOutlineSectionPropagates) {
     std::string error;
     WarningsOf([&] {
         error = ErrorOf([&] {
-            Access::ReadBoard(board, kHeader + kOutline + "# lost\n.ROUTE_OUTLINE ECAD\nTOP\n");
+            Access::ReadBoard(board, HEADER + OUTLINE + "# lost\n.ROUTE_OUTLINE ECAD\nTOP\n");
         });
     });
 
@@ -501,10 +500,10 @@ TEST(BoardSections, ErrorInsideAnOutlineSectionPropagates) {
 
 namespace {
 
-const std::string kBoardMethod = "IDF3_BOARD::readBoardFile";
+const std::string BOARD_METHOD = "IDF3_BOARD::readBoardFile";
 
 std::string StrayWarning(int aCount, int aLine) {
-    return kBoardMethod + "(): invalid IDF file\n* WARNING: " + std::to_string(aCount) +
+    return BOARD_METHOD + "(): invalid IDF file\n* WARNING: " + std::to_string(aCount) +
            " lines outside any section were skipped (first at line " + std::to_string(aLine) +
            ")\n";
 }
@@ -516,10 +515,10 @@ TEST(BoardSections, LinesOutsideAnySectionAreCountedInOneWarning) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     // Header 4 lines, outline 8: the first stray line is line 14, after a comment and a
     // blank line, which do not count.
-    const std::string text = kHeader + kOutline + "# lost\n\n0.8 1 1 PTH BOARD PIN ECAD\n" +
+    const std::string text = HEADER + OUTLINE + "# lost\n\n0.8 1 1 PTH BOARD PIN ECAD\n" +
                              "0.8 2 2 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n  \n" +
                              "G1 P1 U1\n1 1 0 0 TOP PLACED\n.END_PLACEMENT\n";
-    ASSERT_EQ(CountOf(kHeader + kOutline, "\n"), 12);
+    ASSERT_EQ(CountOf(HEADER + OUTLINE, "\n"), 12);
     std::string warnings = WarningsOf([&] { Access::ReadBoard(board, text); });
 
     EXPECT_EQ(CountOf(warnings, "* WARNING: "), 1) << warnings;
@@ -530,9 +529,8 @@ TEST(BoardSections, LinesOutsideAnySectionAreCountedInOneWarning) {
 
 TEST(BoardSections, NoStrayLinesNoWarning) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    std::string warnings = WarningsOf([&] {
-        Access::ReadBoard(board, kHeader + kOutline + "# a comment\n\n" + kEmptyPlacement);
-    });
+    std::string warnings = WarningsOf(
+        [&] { Access::ReadBoard(board, HEADER + OUTLINE + "# a comment\n\n" + EMPTY_PLACEMENT); });
     EXPECT_EQ(warnings.find("lines outside any section"), std::string::npos) << warnings;
 }
 
@@ -540,8 +538,7 @@ TEST(BoardSections, NoStrayLinesNoWarning) {
 // byte-order mark does not shift the line count.
 TEST(BoardFileRead, StrayLineIsNamedByItsLineAfterAByteOrderMark) {
     TempDir dir;
-    const std::string name =
-        dir.File("b.emn", "\xEF\xBB\xBF" + kHeader + kOutline + "stray words\n");
+    const std::string name = dir.File("b.emn", "\xEF\xBB\xBF" + HEADER + OUTLINE + "stray words\n");
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     bool ok = false;
     std::string warnings = WarningsOf([&] { ok = board.ReadFile(name); });
@@ -572,18 +569,18 @@ TEST_P(ByteOrderMark, IsSkippedOnlyAtTheVeryStart) {
     }
 }
 
-const MARK_CASE kMarks[] = {
-    {"AtTheStart", "\xEF\xBB\xBF" + kHeader + kOutline, true, ""},
-    {"WithCrLf",
-     "\xEF\xBB\xBF.HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n" + kOutline, true, ""},
+const MARK_CASE MARKS[] = {
+    {"AtTheStart", "\xEF\xBB\xBF" + HEADER + OUTLINE, true, ""},
+    {"WithCrLf", "\xEF\xBB\xBF.HEADER\r\nBOARD_FILE 3.0 t d 1\r\nb MM\r\n.END_HEADER\r\n" + OUTLINE,
+     true, ""},
     // Anywhere else it is text like any other.
-    {"AfterABlankLine", "\n\xEF\xBB\xBF" + kHeader + kOutline, false,
+    {"AfterABlankLine", "\n\xEF\xBB\xBF" + HEADER + OUTLINE, false,
      "first line must be .HEADER and have no quotes or trailing text"},
-    {"Twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + kHeader + kOutline, false,
+    {"Twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + HEADER + OUTLINE, false,
      "first line must be .HEADER and have no quotes or trailing text"},
-    {"PartOfAMark", "\xEF\xBB" + kHeader + kOutline, false,
+    {"PartOfAMark", "\xEF\xBB" + HEADER + OUTLINE, false,
      "first line must be .HEADER and have no quotes or trailing text"},
     {"MarkAlone", "\xEF\xBB\xBF", false, "problems reading board header"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, ByteOrderMark, testing::ValuesIn(kMarks), CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, ByteOrderMark, testing::ValuesIn(MARKS), CaseName());

@@ -49,7 +49,7 @@ TEST_P(ComponentSetterRefused, WithItsText) {
     EXPECT_EQ(error.substr(error.size() - end.size()), end) << error;
 }
 
-const SetterCase kRefusals[] = {
+const SetterCase REFUSALS[] = {
     {"EmptyRefDes", [](IDF3_COMPONENT& c) { return c.SetRefDes(""); },
      ":IDF3_COMPONENT::SetRefDes(): invalid RefDes (empty)"},
     {"PanelRefDes", [](IDF3_COMPONENT& c) { return c.SetRefDes("panel"); },
@@ -66,7 +66,7 @@ const SetterCase kRefusals[] = {
      ":IDF3_COMPONENT::AddOutlineData(): invalid aComponentOutline (nullptr)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Setters, ComponentSetterRefused, testing::ValuesIn(kRefusals), CaseName());
+INSTANTIATE_TEST_SUITE_P(Setters, ComponentSetterRefused, testing::ValuesIn(REFUSALS), CaseName());
 
 TEST(Component, PositionIsSetOnce) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -137,7 +137,7 @@ TEST_P(ComponentOwnership, DecidesEverySetter) {
     }
 }
 
-const OwnershipCase kOwnership[] = {
+const OwnershipCase OWNERSHIP[] = {
     {"McadInElectricalModel", IDF3::CAD_ELECTRICAL, IDF3::PLACEMENT_MCAD, false},
     {"EcadInElectricalModel", IDF3::CAD_ELECTRICAL, IDF3::PLACEMENT_ECAD, true},
     {"EcadInMechanicalModel", IDF3::CAD_MECHANICAL, IDF3::PLACEMENT_ECAD, false},
@@ -146,7 +146,7 @@ const OwnershipCase kOwnership[] = {
     {"UnplacedInMechanicalModel", IDF3::CAD_MECHANICAL, IDF3::PLACEMENT_UNPLACED, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rule, ComponentOwnership, testing::ValuesIn(kOwnership), CaseName());
+INSTANTIATE_TEST_SUITE_P(Rule, ComponentOwnership, testing::ValuesIn(OWNERSHIP), CaseName());
 
 TEST(Component, TakesOnlyItsOwnHoles) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -238,7 +238,7 @@ TEST_P(BoardHoleRefused, WithItsText) {
     EXPECT_TRUE(board.GetComponents().empty());
 }
 
-const HoleRefusalCase kHoleRefusals[] = {
+const HoleRefusalCase HOLE_REFUSALS[] = {
     {"Null", [] { return std::unique_ptr<IDF_DRILL_DATA>(); },
      ":IDF3_BOARD::addCompDrill(): nullptr pointer"},
     {"Panel",
@@ -252,6 +252,6 @@ const HoleRefusalCase kHoleRefusals[] = {
      ":IDF3_COMPONENT::SetRefDes(): invalid RefDes (empty)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Holes, BoardHoleRefused, testing::ValuesIn(kHoleRefusals), CaseName());
+INSTANTIATE_TEST_SUITE_P(Holes, BoardHoleRefused, testing::ValuesIn(HOLE_REFUSALS), CaseName());
 
 }  // namespace

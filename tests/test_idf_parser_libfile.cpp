@@ -9,18 +9,18 @@ using Access = IDF3_BOARD_TEST_ACCESS;
 
 namespace {
 
-const std::string kLibHeaderMethod = "IDF3_BOARD::readLibHeader";
-const std::string kLibSectionMethod = "IDF3_BOARD::readLibSection";
-const std::string kHeader = kLibHeader;
+const std::string LIB_HEADER_METHOD = "IDF3_BOARD::readLibHeader";
+const std::string LIB_SECTION_METHOD = "IDF3_BOARD::readLibSection";
+const std::string HEADER = LIB_HEADER;
 
 std::string Electrical(const std::string& aNames, const std::string& aHeight,
                        const std::string& aLoop) {
     return ".ELECTRICAL\n" + aNames + " MM " + aHeight + "\n" + aLoop + ".END_ELECTRICAL\n";
 }
 
-const std::string kSquare = "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
-const std::string kSquareMoved = "0 0 0 0\n0 1.002 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
-const std::string kSquareNudged = "0 0 0 0\n0 1.001 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+const std::string SQUARE = "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+const std::string SQUARE_MOVED = "0 0 0 0\n0 1.002 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
+const std::string SQUARE_NUDGED = "0 0 0 0\n0 1.001 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n";
 
 struct LibErrorCase {
     const char* name;
@@ -39,71 +39,71 @@ TEST_P(LibraryError, IsRefusedWithItsText) {
               *GetParam().method + "(): " + GetParam().message);
 }
 
-const LibErrorCase kLibErrors[] = {
-    {"Empty", "", &kLibHeaderMethod,
+const LibErrorCase LIB_ERRORS[] = {
+    {"Empty", "", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* premature end of file (no HEADER)"},
-    {"CommentFirst", "# lib\n" + kHeader, &kLibHeaderMethod,
+    {"CommentFirst", "# lib\n" + HEADER, &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification: first line must be .HEADER"},
     {"HeaderWithTrailingText", ".HEADER x\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER\n",
-     &kLibHeaderMethod,
+     &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* first line must be .HEADER and "
      "have no quotes or trailing text"},
-    {"EndsAfterRecord1", ".HEADER\n", &kLibHeaderMethod,
+    {"EndsAfterRecord1", ".HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* premature end of HEADER"},
-    {"CommentAsRecord2", ".HEADER\n#\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+    {"CommentAsRecord2", ".HEADER\n#\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification: comment within .HEADER section"},
-    {"QuotedFileType", ".HEADER\n\"LIBRARY_FILE\" 3.0 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+    {"QuotedFileType", ".HEADER\n\"LIBRARY_FILE\" 3.0 t d 1\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* file Type in HEADER section must "
      "not be in quotes"},
-    {"BoardFileType", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+    {"BoardFileType", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library\n* Expecting string: LIBRARY_FILE (got 'BOARD_FILE')\n"},
-    {"NoVersion", ".HEADER\nLIBRARY_FILE\n.END_HEADER\n", &kLibHeaderMethod,
+    {"NoVersion", ".HEADER\nLIBRARY_FILE\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification: HEADER section, RECORD 2: no FIELD "
      "2"},
-    {"QuotedVersion", ".HEADER\nLIBRARY_FILE \"3.0\" t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+    {"QuotedVersion", ".HEADER\nLIBRARY_FILE \"3.0\" t d 1\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification: IDF Version must not be in quotes"},
-    {"Version300", ".HEADER\nLIBRARY_FILE 3.00 t d 1\n.END_HEADER\n", &kLibHeaderMethod,
+    {"Version300", ".HEADER\nLIBRARY_FILE 3.00 t d 1\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "unsupported IDF version\n* Expecting version to be a variant of '3.0', '2.0' (value: "
      "'3.00')\n"},
-    {"NoSourceSystem", ".HEADER\nLIBRARY_FILE 3.0\n.END_HEADER\n", &kLibHeaderMethod,
+    {"NoSourceSystem", ".HEADER\nLIBRARY_FILE 3.0\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
      "3: no Source System string"},
-    {"NoDate", ".HEADER\nLIBRARY_FILE 3.0 t\n.END_HEADER\n", &kLibHeaderMethod,
+    {"NoDate", ".HEADER\nLIBRARY_FILE 3.0 t\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
      "4: no Date string"},
-    {"NoFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d\n.END_HEADER\n", &kLibHeaderMethod,
+    {"NoFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
      "5: no Library File Version number"},
-    {"QuotedFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d \"2\"\n.END_HEADER\n", &kLibHeaderMethod,
+    {"QuotedFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d \"2\"\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
      "5: Library File Version must not be in quotes"},
-    {"EndsAfterRecord2", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n", &kLibHeaderMethod,
+    {"EndsAfterRecord2", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n", &LIB_HEADER_METHOD,
      "problems reading library header, RECORD 3"},
-    {"CommentAsRecord3", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n# c\n.END_HEADER\n", &kLibHeaderMethod,
+    {"CommentAsRecord3", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n# c\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification: comment within .HEADER section"},
-    {"WrongRecord3", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER now\n", &kLibHeaderMethod,
+    {"WrongRecord3", ".HEADER\nLIBRARY_FILE 3.0 t d 1\n.END_HEADER now\n", &LIB_HEADER_METHOD,
      "invalid IDF header\n* Violation of specification: expected .END_HEADER (got '.END_HEADER "
      "now')\n"},
-    {"QuotedSectionName", kHeader + "\".ELECTRICAL\"\n", &kLibSectionMethod,
+    {"QuotedSectionName", HEADER + "\".ELECTRICAL\"\n", &LIB_SECTION_METHOD,
      "invalid IDF library\n* Violation of specification: quoted string where .ELECTRICAL or "
      ".MECHANICAL expected\n* line: '\".ELECTRICAL\"'\n* pos: 61"},
-    {"OtherSectionName", kHeader + "# before\n.BOARD_OUTLINE\n", &kLibSectionMethod,
+    {"OtherSectionName", HEADER + "# before\n.BOARD_OUTLINE\n", &LIB_SECTION_METHOD,
      "invalid IDF library\n* Expecting .ELECTRICAL or .MECHANICAL, got '.BOARD_OUTLINE'\n* line: "
      "'.BOARD_OUTLINE'\n* pos: 70"},
     {"ConflictingDuplicate",
-     kHeader + Electrical("G1 P1", "2", kSquare) + Electrical("G1 P1", "2", kSquareMoved),
-     &kLibSectionMethod,
+     HEADER + Electrical("G1 P1", "2", SQUARE) + Electrical("G1 P1", "2", SQUARE_MOVED),
+     &LIB_SECTION_METHOD,
      "invalid IDF library\nduplicate Component Outline: 'G1_P1'\n* Violation of specification: "
      "multiple outlines have the same GEOM and PART name\n* line: '.ELECTRICAL'\n* pos: 140"},
     {"MechanicalAndElectricalSameNames",
-     kHeader + Electrical("G1 P1", "2", kSquare) + ".MECHANICAL\nG1 P1 MM 2\n" + kSquare +
+     HEADER + Electrical("G1 P1", "2", SQUARE) + ".MECHANICAL\nG1 P1 MM 2\n" + SQUARE +
          ".END_MECHANICAL\n",
-     &kLibSectionMethod,
+     &LIB_SECTION_METHOD,
      "invalid IDF library\nduplicate Component Outline: 'G1_P1'\n* Violation of specification: "
      "multiple outlines have the same GEOM and PART name\n* line: '.MECHANICAL'\n* pos: 140"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, LibraryError, testing::ValuesIn(kLibErrors), CaseName());
+INSTANTIATE_TEST_SUITE_P(Rules, LibraryError, testing::ValuesIn(LIB_ERRORS), CaseName());
 
 TEST(LibraryHeader, ValuesAreStored) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -120,8 +120,8 @@ TEST(LibraryHeader, UnreadableFileVersionWarnsAndBecomesOne) {
     std::string warnings = WarningsOf(
         [&] { Access::ReadLibrary(board, ".HEADER\nLIBRARY_FILE 3.0 t d v2\n.END_HEADER\n"); });
 
-    EXPECT_EQ(FromMethod(warnings, kLibHeaderMethod),
-              kLibHeaderMethod +
+    EXPECT_EQ(FromMethod(warnings, LIB_HEADER_METHOD),
+              LIB_HEADER_METHOD +
                   "(): invalid Library File Version in header\n* Setting default version of 1\n");
     EXPECT_EQ(board.GetLibVersion(), 1);
 }
@@ -129,7 +129,7 @@ TEST(LibraryHeader, UnreadableFileVersionWarnsAndBecomesOne) {
 TEST(LibraryFile, OnlyCommentsAndBlankLinesGiveNoOutlinesAndNoMessage) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string warnings =
-        WarningsOf([&] { Access::ReadLibrary(board, kHeader + "\n# one\n\n   \n# two"); });
+        WarningsOf([&] { Access::ReadLibrary(board, HEADER + "\n# one\n\n   \n# two"); });
 
     EXPECT_EQ(warnings, "");
     EXPECT_TRUE(board.GetCompOutlines().empty());
@@ -137,9 +137,9 @@ TEST(LibraryFile, OnlyCommentsAndBlankLinesGiveNoOutlinesAndNoMessage) {
 
 TEST(LibraryFile, OutlinesAreStoredUnderTheirUidWithTheirComments) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
-    Access::ReadLibrary(
-        board, kHeader + "# resistor\n" + Electrical("\"G1\" \"P1\"", "2", kSquare) +
-                   "# housing\n.mechanical\n\"\" \"BOX\" MM 10\n" + kSquare + ".end_mechanical\n");
+    Access::ReadLibrary(board, HEADER + "# resistor\n" + Electrical("\"G1\" \"P1\"", "2", SQUARE) +
+                                   "# housing\n.mechanical\n\"\" \"BOX\" MM 10\n" + SQUARE +
+                                   ".end_mechanical\n");
 
     ASSERT_EQ(board.GetCompOutlines().size(), 2u);
     const IDF3_COMP_OUTLINE* g1 = board.FindCompOutline("G1_P1");
@@ -167,7 +167,7 @@ class LibraryDuplicateKept : public testing::TestWithParam<DuplicateCase> {};
 TEST_P(LibraryDuplicateKept, FirstOutlineStays) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string warnings = WarningsOf([&] {
-        Access::ReadLibrary(board, kHeader + Electrical("G1 P1", "2", kSquare) + GetParam().second);
+        Access::ReadLibrary(board, HEADER + Electrical("G1 P1", "2", SQUARE) + GetParam().second);
     });
 
     EXPECT_EQ(warnings, "");
@@ -175,14 +175,14 @@ TEST_P(LibraryDuplicateKept, FirstOutlineStays) {
     EXPECT_DOUBLE_EQ(board.FindCompOutline("G1_P1")->GetThickness(), 2.0);
 }
 
-const DuplicateCase kDuplicatesKept[] = {
-    {"Identical", Electrical("G1 P1", "2", kSquare)},
-    {"OnlyHeightDiffers", Electrical("G1 P1", "5", kSquare)},
-    {"PointWithinTolerance", Electrical("G1 P1", "2", kSquareNudged)},
-    {"QuotedNamesSameText", Electrical("\"G1\" \"P1\"", "2", kSquare)},
+const DuplicateCase DUPLICATES_KEPT[] = {
+    {"Identical", Electrical("G1 P1", "2", SQUARE)},
+    {"OnlyHeightDiffers", Electrical("G1 P1", "5", SQUARE)},
+    {"PointWithinTolerance", Electrical("G1 P1", "2", SQUARE_NUDGED)},
+    {"QuotedNamesSameText", Electrical("\"G1\" \"P1\"", "2", SQUARE)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, LibraryDuplicateKept, testing::ValuesIn(kDuplicatesKept),
+INSTANTIATE_TEST_SUITE_P(Rules, LibraryDuplicateKept, testing::ValuesIn(DUPLICATES_KEPT),
                          CaseName());
 
 TEST(LibraryFile, LibraryVersionIsOverriddenByTheBoardHeader) {
@@ -190,7 +190,7 @@ TEST(LibraryFile, LibraryVersionIsOverriddenByTheBoardHeader) {
     Access::ReadLibrary(board, ".HEADER\nLIBRARY_FILE 2.0 t d 1\n.END_HEADER\n");
     ASSERT_EQ(board.GetIDFVersion(), IDF3::VERSION_2);
 
-    Access::ReadBoardHeader(board, kHeaderV3Mm);
+    Access::ReadBoardHeader(board, HEADER_V3_MM);
     EXPECT_EQ(board.GetIDFVersion(), IDF3::VERSION_3);
 }
 
@@ -198,10 +198,10 @@ TEST(LibraryFile, SectionsAreReadWithTheLibraryVersion) {
     // Properties belong to version 3; in a version 2 library the PROP line ends the loop and
     // is then refused as the end line.
     const std::string section =
-        ".ELECTRICAL\nG1 P1 MM 2\n" + kSquare + "PROP A 1\n.END_ELECTRICAL\n";
+        ".ELECTRICAL\nG1 P1 MM 2\n" + SQUARE + "PROP A 1\n.END_ELECTRICAL\n";
 
     IDF3_BOARD v3(IDF3::CAD_ELECTRICAL);
-    Access::ReadLibrary(v3, kHeader + section);
+    Access::ReadLibrary(v3, HEADER + section);
     ASSERT_NE(v3.FindCompOutline("G1_P1"), nullptr);
     EXPECT_EQ(v3.FindCompOutline("G1_P1")->GetProperties().at("A"), "1");
 
@@ -215,16 +215,16 @@ TEST(LibraryFile, SectionsAreReadWithTheLibraryVersion) {
 TEST(LibrarySection, RefusesAMissingBoard) {
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
     std::string error =
-        ErrorOf([&] { Access::ReadLibSection(board, Electrical("G1 P1", "2", kSquare), nullptr); });
+        ErrorOf([&] { Access::ReadLibSection(board, Electrical("G1 P1", "2", SQUARE), nullptr); });
 
-    EXPECT_EQ(FromMethod(error, kLibSectionMethod),
-              kLibSectionMethod + "(): \n* BUG: invoked with nullptr reference aBoard");
+    EXPECT_EQ(FromMethod(error, LIB_SECTION_METHOD),
+              LIB_SECTION_METHOD + "(): \n* BUG: invoked with nullptr reference aBoard");
 }
 
 TEST(LibrarySection, StoresTheOutlineInTheGivenBoard) {
     IDF3_BOARD reader(IDF3::CAD_ELECTRICAL);
     IDF3_BOARD target(IDF3::CAD_MECHANICAL);
-    Access::ReadLibSection(reader, Electrical("G1 P1", "2", kSquare), &target);
+    Access::ReadLibSection(reader, Electrical("G1 P1", "2", SQUARE), &target);
 
     EXPECT_TRUE(reader.GetCompOutlines().empty());
     ASSERT_NE(target.FindCompOutline("G1_P1"), nullptr);
@@ -237,7 +237,7 @@ TEST(LibrarySection, ErrorInsideASectionKeepsEarlierOutlines) {
     WarningsOf([&] {
         error = ErrorOf([&] {
             Access::ReadLibrary(
-                board, kHeader + Electrical("G1 P1", "2", kSquare) + ".ELECTRICAL\nG2 P2 MM 2\n");
+                board, HEADER + Electrical("G1 P1", "2", SQUARE) + ".ELECTRICAL\nG2 P2 MM 2\n");
         });
     });
 
@@ -249,7 +249,7 @@ TEST(LibrarySection, ErrorInsideASectionKeepsEarlierOutlines) {
 // Read, write every outline, read the written text again: the same outlines come back.
 TEST(LibraryFile, RoundTripGivesTheSameOutlines) {
     const std::string library =
-        kHeader + "# a resistor\n" +
+        HEADER + "# a resistor\n" +
         ".ELECTRICAL\n\"RES 0603\" \"R-10k\" THOU 25\n0 0 0 0\n0 60 0 0\n0 60 30 90\n"
         "0 0 30 0\n0 0 0 0\nPROP CAPACITANCE 1\nPROP \"Tol\" \"1 %\"\n.END_ELECTRICAL\n" +
         ".MECHANICAL\nHOUSING \"\" MM 12.5\n0 5 5 0\n0 8 5 360\n.END_MECHANICAL\n";
@@ -260,7 +260,7 @@ TEST(LibraryFile, RoundTripGivesTheSameOutlines) {
 
     std::ostringstream written;
     written.imbue(std::locale::classic());
-    written << kHeader;
+    written << HEADER;
     for (const auto& entry : first.GetCompOutlines()) {
         entry.second->incrementRef();  // only outlines in use are written
         entry.second->writeData(written);
@@ -299,11 +299,11 @@ TEST(LibraryFile, RoundTripGivesTheSameOutlines) {
 // Windows tools may begin the library with a byte-order mark and end its lines in CRLF.
 TEST(LibraryFile, ByteOrderMarkAndCrLfAreRead) {
     TempDir dir;
-    std::string library = std::string(kLibHeader) + kElectricalG1;
+    std::string library = std::string(LIB_HEADER) + ELECTRICAL_G1;
     std::string crlf;
     for (char c : library) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     dir.File("b.emp", "\xEF\xBB\xBF" + crlf);
-    const std::string board = dir.File("b.emn", std::string(kHeaderV3Mm) + kBoardOutline);
+    const std::string board = dir.File("b.emn", std::string(HEADER_V3_MM) + BOARD_OUTLINE_SECTION);
 
     IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
     bool ok = false;

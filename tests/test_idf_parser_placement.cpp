@@ -11,14 +11,14 @@ using Access = IDF3_BOARD_TEST_ACCESS;
 
 namespace {
 
-const std::string kMethod = "IDF3_COMP_OUTLINE_DATA::readPlaceData";
-const std::string kEnd = ".END_PLACEMENT\n";
+const std::string METHOD = "IDF3_COMP_OUTLINE_DATA::readPlaceData";
+const std::string END = ".END_PLACEMENT\n";
 
 // A board model that knows outline G1_P1 and reads placements as a version 3 (or 2) file.
 class Placement : public testing::Test {
 protected:
     explicit Placement(IDF3::CAD_KIND aCad = IDF3::CAD_ELECTRICAL) : board(aCad) {
-        Access::ReadLibrary(board, std::string(kLibHeader) + kElectricalG1);
+        Access::ReadLibrary(board, std::string(LIB_HEADER) + ELECTRICAL_G1);
     }
 
     int Read(const std::string& aText, bool aNoSubstitute = false) {
@@ -29,7 +29,7 @@ protected:
     std::string ErrorReading(const std::string& aText) {
         std::string error;
         WarningsOf([&] { error = ErrorOf([&] { Read(aText); }); });
-        return FromMethod(error, kMethod);
+        return FromMethod(error, METHOD);
     }
 
     const IDF3_COMPONENT* Component(const std::string& aRefDes) const {
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(Placement, EndLineAloneGivesNoComponents) {
-    EXPECT_EQ(Read(kEnd), 0);
+    EXPECT_EQ(Read(END), 0);
     EXPECT_EQ(state, IDF3::STAGE_PLACEMENT);
     EXPECT_TRUE(board.GetComponents().empty());
 }
@@ -55,13 +55,13 @@ TEST_F(Placement, EndLineInLowerCaseEndsTheSection) {
 TEST_F(Placement, QuotedEndKeywordIsAGeometryName) {
     // The quoted name is an ordinary geometry name; the record then lacks its part name.
     EXPECT_EQ(ErrorReading("\".END_PLACEMENT\"\n"),
-              kMethod +
+              METHOD +
                   "(): invalid IDF file\n* violation: no PART NAME in PLACEMENT RECORD2\n"
                   "* line: '\".END_PLACEMENT\"'\n* file position: 0");
 }
 
 TEST_F(Placement, FirstPlacementDefinesTheComponent) {
-    EXPECT_EQ(Read("G1 P1 R1\n10 20 0.5 45 TOP PLACED\n" + kEnd), 1);
+    EXPECT_EQ(Read("G1 P1 R1\n10 20 0.5 45 TOP PLACED\n" + END), 1);
 
     const IDF3_COMPONENT* r1 = Component("R1");
     ASSERT_NE(r1, nullptr);
@@ -92,7 +92,7 @@ TEST_F(Placement, FirstPlacementDefinesTheComponent) {
 TEST_F(Placement, RepeatedDesignatorAddsOutlinesWithOffsets) {
     EXPECT_EQ(Read("G1 P1 R1\n10 20 0 30 BOTTOM PLACED\n"
                    "G1 P1 R1\n12 19 1.5 120 BOTTOM PLACED\n" +
-                   kEnd),
+                   END),
               2);
 
     ASSERT_EQ(board.GetComponents().size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(Placement, RepeatedDesignatorAddsOutlinesWithOffsets) {
 
 TEST_F(Placement, NoRefDesPlacementsBecomeComponentsOfTheirOwn) {
     EXPECT_EQ(
-        Read("G1 P1 NOREFDES\n0 0 0 0 TOP PLACED\nG1 P1 norefdes\n5 0 0 0 TOP PLACED\n" + kEnd), 2);
+        Read("G1 P1 NOREFDES\n0 0 0 0 TOP PLACED\nG1 P1 norefdes\n5 0 0 0 TOP PLACED\n" + END), 2);
 
     EXPECT_NE(Component("NOREFDESn0"), nullptr);
     EXPECT_NE(Component("NOREFDESn1"), nullptr);
@@ -120,9 +120,9 @@ TEST_F(Placement, NoRefDesPlacementsBecomeComponentsOfTheirOwn) {
 }
 
 TEST_F(Placement, GeneratedDesignatorSkipsANameTheFileUses) {
-    EXPECT_EQ(Read("G1 P1 NOREFDESn0\n0 0 0 0 TOP PLACED\nG1 P1 NOREFDES\n5 0 0 0 BOTTOM PLACED\n" +
-                   kEnd),
-              2);
+    EXPECT_EQ(
+        Read("G1 P1 NOREFDESn0\n0 0 0 0 TOP PLACED\nG1 P1 NOREFDES\n5 0 0 0 BOTTOM PLACED\n" + END),
+        2);
 
     ASSERT_EQ(board.GetComponents().size(), 2u);
     EXPECT_EQ(Component("NOREFDESn0")->GetSide(), IDF3::LAYER_TOP);
@@ -132,9 +132,9 @@ TEST_F(Placement, GeneratedDesignatorSkipsANameTheFileUses) {
 
 TEST_F(Placement, MissingOutlineIsSubstitutedWithAWarning) {
     std::string warnings = WarningsOf(
-        [&] { Read("G9 P9 U1\n0 0 0 0 TOP PLACED\nG9 P9 U2\n0 0 0 0 TOP PLACED\n" + kEnd); });
+        [&] { Read("G9 P9 U1\n0 0 0 0 TOP PLACED\nG9 P9 U2\n0 0 0 0 TOP PLACED\n" + END); });
 
-    const std::string report = kMethod +
+    const std::string report = METHOD +
                                "(): MISSING OUTLINE\n* GeomName( G9 ), PartName( P9 )\n"
                                "* Substituting default outline.\n";
     // The second placement finds the placeholder under the UID: one report per outline.
@@ -151,7 +151,7 @@ TEST_F(Placement, MissingOutlineIsSubstitutedWithAWarning) {
 
 TEST_F(Placement, MissingOutlineWithoutSubstitutionLeavesNoOutline) {
     std::string warnings =
-        WarningsOf([&] { EXPECT_EQ(Read("G9 P9 U1\n0 0 0 0 TOP PLACED\n" + kEnd, true), 1); });
+        WarningsOf([&] { EXPECT_EQ(Read("G9 P9 U1\n0 0 0 0 TOP PLACED\n" + END, true), 1); });
 
     EXPECT_EQ(warnings, "");
     EXPECT_EQ(board.FindCompOutline("G9_P9"), nullptr);
@@ -160,7 +160,7 @@ TEST_F(Placement, MissingOutlineWithoutSubstitutionLeavesNoOutline) {
 }
 
 TEST_F(Placement, EmptyNamesGetTheNoGeomNoPartPlaceholder) {
-    WarningsOf([&] { Read("\"\" \"\" U1\n0 0 0 0 TOP PLACED\n" + kEnd); });
+    WarningsOf([&] { Read("\"\" \"\" U1\n0 0 0 0 TOP PLACED\n" + END); });
 
     IDF3_COMP_OUTLINE* placeholder = board.FindCompOutline("NOGEOM_NOPART");
     ASSERT_NE(placeholder, nullptr);
@@ -169,7 +169,7 @@ TEST_F(Placement, EmptyNamesGetTheNoGeomNoPartPlaceholder) {
 }
 
 TEST_F(Placement, HolesBeforeThePlacementKeepTheirComponent) {
-    Access::ReadBoard(board, std::string(kHeaderV3Mm) + kBoardOutline +
+    Access::ReadBoard(board, std::string(HEADER_V3_MM) + BOARD_OUTLINE_SECTION +
                                  ".DRILLED_HOLES\n0.8 5 5 PTH U7 PIN ECAD\n"
                                  "0.8 7 5 PTH U7 PIN ECAD\n.END_DRILLED_HOLES\n"
                                  ".PLACEMENT\nG1 P1 U7\n6 5 0 0 TOP ECAD\n.END_PLACEMENT\n");
@@ -189,7 +189,7 @@ TEST_F(Placement, HolesBeforeThePlacementKeepTheirComponent) {
 
 TEST_F(Placement, CommentsBetweenPlacementsAreRefused) {
     EXPECT_EQ(ErrorReading("G1 P1 R1\n0 0 0 0 TOP PLACED\n# next\nG1 P1 R2\n"),
-              kMethod +
+              METHOD +
                   "(): invalid IDF file\n* violation: comment within PLACEMENT section\n"
                   "* line: 'next'\n* file position: 28");
 }
@@ -203,101 +203,101 @@ struct ErrorCase {
 class PlacementError : public Placement, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(PlacementError, IsRefusedWithItsText) {
-    EXPECT_EQ(ErrorReading(GetParam().text), kMethod + "(): " + GetParam().message);
+    EXPECT_EQ(ErrorReading(GetParam().text), METHOD + "(): " + GetParam().message);
 }
 
 std::string Echo(const std::string& aLine, int aPos) {
     return "* line: '" + aLine + "'\n* file position: " + std::to_string(aPos);
 }
 
-const std::string kInvalid = "invalid IDF file\n";
-const std::string kRec2 = "G1 P1 R1\n";  // 9 bytes: record 3 starts at 9
+const std::string INVALID = "invalid IDF file\n";
+const std::string REC2 = "G1 P1 R1\n";  // 9 bytes: record 3 starts at 9
 
-const ErrorCase kErrors[] = {
+const ErrorCase ERRORS[] = {
     {"EndOfFileBeforeEndLine", "",
-     kInvalid + "* violation: could not read PLACEMENT section\n"
-                "* file position: 0"},
+     INVALID + "* violation: could not read PLACEMENT section\n"
+               "* file position: 0"},
     {"CommentAsRecord2", "# c\n",
-     kInvalid + "* violation: comment within PLACEMENT section\n" + Echo("c", 0)},
+     INVALID + "* violation: comment within PLACEMENT section\n" + Echo("c", 0)},
     {"NoPartName", "G1\n",
-     kInvalid + "* violation: no PART NAME in PLACEMENT RECORD2\n" + Echo("G1", 0)},
+     INVALID + "* violation: no PART NAME in PLACEMENT RECORD2\n" + Echo("G1", 0)},
     {"NoRefDes", "G1 P1\n",
-     kInvalid + "* violation: no REFDES in PLACEMENT RECORD2\n" + Echo("G1 P1", 0)},
+     INVALID + "* violation: no REFDES in PLACEMENT RECORD2\n" + Echo("G1 P1", 0)},
     {"BoardRefDes", "G1 P1 board\n",
      "UNSUPPORTED FEATURE\n* RefDes is 'BOARD', indicating this "
      "is a PANEL FILE (not supported)\n" +
          Echo("G1 P1 board", 0)},
     {"PanelRefDes", "G1 P1 PANEL\n",
-     kInvalid +
+     INVALID +
          "* violation: RefDes in PLACEMENT RECORD2 is "
          "'PANEL'\n" +
          Echo("G1 P1 PANEL", 0)},
     {"EmptyRefDes", "G1 P1 \"\"\n",
-     kInvalid +
+     INVALID +
          "* violation: empty RefDes string in PLACEMENT "
          "RECORD2\n" +
          Echo("G1 P1 \"\"", 0)},
-    {"EndOfFileAfterRecord2", kRec2,
-     kInvalid + "* problems reading PLACEMENT SECTION, RECORD "
-                "3\n* file position: 9"},
-    {"Record3WithoutLineFeed", kRec2 + "0 0 0 0 TOP PLACED",
-     kInvalid + "* problems reading PLACEMENT SECTION, RECORD 3\n* file position: 9"},
-    {"CommentAsRecord3", kRec2 + "#0 0 0 0 TOP PLACED\n",
-     kInvalid + "* violation: comment within PLACEMENT section\n" + Echo("0 0 0 0 TOP PLACED", 9)},
-    {"QuotedX", kRec2 + "\"1\" 0 0 0 TOP PLACED\n",
-     kInvalid + "* violation: X value must not be in quotes (PLACEMENT RECORD 3)\n" +
+    {"EndOfFileAfterRecord2", REC2,
+     INVALID + "* problems reading PLACEMENT SECTION, RECORD "
+               "3\n* file position: 9"},
+    {"Record3WithoutLineFeed", REC2 + "0 0 0 0 TOP PLACED",
+     INVALID + "* problems reading PLACEMENT SECTION, RECORD 3\n* file position: 9"},
+    {"CommentAsRecord3", REC2 + "#0 0 0 0 TOP PLACED\n",
+     INVALID + "* violation: comment within PLACEMENT section\n" + Echo("0 0 0 0 TOP PLACED", 9)},
+    {"QuotedX", REC2 + "\"1\" 0 0 0 TOP PLACED\n",
+     INVALID + "* violation: X value must not be in quotes (PLACEMENT RECORD 3)\n" +
          Echo("\"1\" 0 0 0 TOP PLACED", 9)},
-    {"XNotNumeric", kRec2 + "x1 0 0 0 TOP PLACED\n",
-     kInvalid + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
+    {"XNotNumeric", REC2 + "x1 0 0 0 TOP PLACED\n",
+     INVALID + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("x1 0 0 0 TOP PLACED", 9)},
-    {"NoY", kRec2 + "1\n",
-     kInvalid + "* violation: no Y value (PLACEMENT RECORD 3)\n" + Echo("1", 9)},
-    {"YNotNumeric", kRec2 + "1 y 0 0 TOP PLACED\n",
-     kInvalid + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
+    {"NoY", REC2 + "1\n",
+     INVALID + "* violation: no Y value (PLACEMENT RECORD 3)\n" + Echo("1", 9)},
+    {"YNotNumeric", REC2 + "1 y 0 0 TOP PLACED\n",
+     INVALID + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 y 0 0 TOP PLACED", 9)},
-    {"NoZInVersion3", kRec2 + "1 2\n",
+    {"NoZInVersion3", REC2 + "1 2\n",
      "invalid IDFv3 file\n* violation: no Z value (PLACEMENT "
      "RECORD 3)\n" +
          Echo("1 2", 9)},
-    {"ZNotNumeric", kRec2 + "1 2 z 0 TOP PLACED\n",
+    {"ZNotNumeric", REC2 + "1 2 z 0 TOP PLACED\n",
      "invalid IDFv3 file\n* violation: Z value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 2 z 0 TOP PLACED", 9)},
-    {"NoRotation", kRec2 + "1 2 0\n",
-     kInvalid + "* violation: no rotation value (PLACEMENT RECORD 3)\n" + Echo("1 2 0", 9)},
-    {"RotationNotNumeric", kRec2 + "1 2 0 r TOP PLACED\n",
-     kInvalid + "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n" +
+    {"NoRotation", REC2 + "1 2 0\n",
+     INVALID + "* violation: no rotation value (PLACEMENT RECORD 3)\n" + Echo("1 2 0", 9)},
+    {"RotationNotNumeric", REC2 + "1 2 0 r TOP PLACED\n",
+     INVALID + "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 2 0 r TOP PLACED", 9)},
-    {"NoSide", kRec2 + "1 2 0 0\n",
-     kInvalid + "* violation: no SIDE value (PLACEMENT RECORD 3)\n" + Echo("1 2 0 0", 9)},
-    {"BothSides", kRec2 + "1 2 0 0 BOTH PLACED\n",
-     kInvalid +
+    {"NoSide", REC2 + "1 2 0 0\n",
+     INVALID + "* violation: no SIDE value (PLACEMENT RECORD 3)\n" + Echo("1 2 0 0", 9)},
+    {"BothSides", REC2 + "1 2 0 0 BOTH PLACED\n",
+     INVALID +
          "* violation: invalid SIDE value in PLACEMENT RECORD 3 ('BOTH'); must be one of "
          "TOP/BOTTOM\n" +
          Echo("1 2 0 0 BOTH PLACED", 9)},
-    {"NoStatus", kRec2 + "1 2 0 0 TOP\n",
-     kInvalid + "* violation: no PLACEMENT value in PLACEMENT RECORD 3\n" + Echo("1 2 0 0 TOP", 9)},
-    {"FixedInVersion3", kRec2 + "1 2 0 0 TOP FIXED\n",
-     kInvalid + "* violation: invalid PLACEMENT value ('FIXED') in PLACEMENT RECORD 3\n" +
+    {"NoStatus", REC2 + "1 2 0 0 TOP\n",
+     INVALID + "* violation: no PLACEMENT value in PLACEMENT RECORD 3\n" + Echo("1 2 0 0 TOP", 9)},
+    {"FixedInVersion3", REC2 + "1 2 0 0 TOP FIXED\n",
+     INVALID + "* violation: invalid PLACEMENT value ('FIXED') in PLACEMENT RECORD 3\n" +
          Echo("1 2 0 0 TOP FIXED", 9)},
     // A number is the whole field.
-    {"XWithUnit", kRec2 + "1mm 2 0 90 TOP PLACED\n",
-     kInvalid + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
+    {"XWithUnit", REC2 + "1mm 2 0 90 TOP PLACED\n",
+     INVALID + "* violation: X value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1mm 2 0 90 TOP PLACED", 9)},
-    {"YDecimalComma", kRec2 + "1 62,5 0 0 TOP PLACED\n",
-     kInvalid + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
+    {"YDecimalComma", REC2 + "1 62,5 0 0 TOP PLACED\n",
+     INVALID + "* violation: Y value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 62,5 0 0 TOP PLACED", 9)},
-    {"ZHexadecimal", kRec2 + "1 2 0x10 0 TOP PLACED\n",
+    {"ZHexadecimal", REC2 + "1 2 0x10 0 TOP PLACED\n",
      "invalid IDFv3 file\n* violation: Z value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 2 0x10 0 TOP PLACED", 9)},
-    {"RotationTwoPoints", kRec2 + "1 2 0 1.2.3 TOP PLACED\n",
-     kInvalid + "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n" +
+    {"RotationTwoPoints", REC2 + "1 2 0 1.2.3 TOP PLACED\n",
+     INVALID + "* violation: rotation value is not numeric (PLACEMENT RECORD 3)\n" +
          Echo("1 2 0 1.2.3 TOP PLACED", 9)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Records, PlacementError, testing::ValuesIn(kErrors), CaseName());
+INSTANTIATE_TEST_SUITE_P(Records, PlacementError, testing::ValuesIn(ERRORS), CaseName());
 
 TEST_F(Placement, SignsPointsAndExponentsAreNumbers) {
-    EXPECT_EQ(Read("G1 P1 R1\n+1.5 -2. .5e1 9E1 top placed\n" + kEnd), 1);
+    EXPECT_EQ(Read("G1 P1 R1\n+1.5 -2. .5e1 9E1 top placed\n" + END), 1);
     double x, y, angle;
     IDF3::LAYER_KIND side;
     ASSERT_TRUE(Component("R1")->GetPosition(x, y, angle, side));
@@ -317,7 +317,7 @@ TEST_F(Placement, DesignatorOnTheOtherSideBecomesAComponentOfItsOwn) {
                        "G1 P1 U?\n30 10 0 0 TOP PLACED\n"
                        "G1 P1 U?\n40 10 0 0 BOTTOM PLACED\n"
                        "G1 P1 U?\n50 10 0 0 TOP UNPLACED\n" +
-                       kEnd),
+                       END),
                   5);
     });
 
@@ -352,9 +352,9 @@ TEST_F(Placement, DesignatorOnTheOtherSideBecomesAComponentOfItsOwn) {
 
     EXPECT_EQ(CountOf(warnings, "* WARNING: "), 3) << warnings;
     EXPECT_NE(
-        warnings.find(kMethod + "(): invalid IDF file\n* WARNING: 'U?' names a component on TOP "
-                                "(PLACED); this placement on BOTTOM (PLACED) becomes component "
-                                "'U?_2'\n* line: '20 10 0 0 BOTTOM PLACED'\n* file position: 39\n"),
+        warnings.find(METHOD + "(): invalid IDF file\n* WARNING: 'U?' names a component on TOP "
+                               "(PLACED); this placement on BOTTOM (PLACED) becomes component "
+                               "'U?_2'\n* line: '20 10 0 0 BOTTOM PLACED'\n* file position: 39\n"),
         std::string::npos)
         << warnings;
     EXPECT_NE(warnings.find("this placement on TOP (UNPLACED) becomes component 'U?_4'\n"),
@@ -364,7 +364,7 @@ TEST_F(Placement, DesignatorOnTheOtherSideBecomesAComponentOfItsOwn) {
 }
 
 TEST_F(Placement, SplitDesignatorSkipsNamesInUseAndHolesStayWithTheFirst) {
-    Access::ReadBoard(board, std::string(kHeaderV3Mm) + kBoardOutline +
+    Access::ReadBoard(board, std::string(HEADER_V3_MM) + BOARD_OUTLINE_SECTION +
                                  ".DRILLED_HOLES\n0.8 5 5 PTH U? PIN ECAD\n"
                                  "0.8 7 5 PTH U?_2 PIN ECAD\n.END_DRILLED_HOLES\n"
                                  ".PLACEMENT\nG1 P1 U?\n6 5 0 0 TOP PLACED\n"
@@ -381,7 +381,7 @@ TEST_F(Placement, SplitDesignatorSkipsNamesInUseAndHolesStayWithTheFirst) {
 
 // Only X is tested for quotes; the fields after it are taken with or without them.
 TEST_F(Placement, QuotesAroundTheFieldsAfterXAreAccepted) {
-    EXPECT_EQ(Read("G1 P1 R1\n1 \"2\" \"0.5\" \"90\" \"TOP\" \"PLACED\"\n" + kEnd), 1);
+    EXPECT_EQ(Read("G1 P1 R1\n1 \"2\" \"0.5\" \"90\" \"TOP\" \"PLACED\"\n" + END), 1);
     double x, y, angle;
     IDF3::LAYER_KIND side;
     ASSERT_TRUE(Component("R1")->GetPosition(x, y, angle, side));
@@ -404,8 +404,8 @@ TEST(PlacementNoBoard, IsRefused) {
     std::string error =
         ErrorOf([&] { scratch.readPlaceData(in, &state, nullptr, IDF3::VERSION_3, false); });
 
-    EXPECT_EQ(FromMethod(error, kMethod),
-              kMethod + "(): \n* BUG: invoked with no reference to the parent IDF_BOARD");
+    EXPECT_EQ(FromMethod(error, METHOD),
+              METHOD + "(): \n* BUG: invoked with no reference to the parent IDF_BOARD");
 }
 
 struct UnitCase {
@@ -439,14 +439,14 @@ TEST_P(PlacementUnits, PositionsAreMillimetres) {
     EXPECT_DOUBLE_EQ(angle, 30.0);
 }
 
-const UnitCase kUnits[] = {
-    {"Millimetres", kHeaderV3Mm, "1000 0 100 30 TOP PLACED", 1000.0, 100.0},
-    {"Thou", kHeaderV3Thou, "1000 0 100 30 TOP PLACED", 25.4, 2.54},
-    {"TenNanometres", kHeaderV2Tnm, "80000 0 30 TOP PLACED", 0.8, 0.0},
-    {"Version2HasNoZ", kHeaderV2Mm, "5 0 30 BOTTOM UNPLACED", 5.0, 0.0},
+const UnitCase UNITS[] = {
+    {"Millimetres", HEADER_V3_MM, "1000 0 100 30 TOP PLACED", 1000.0, 100.0},
+    {"Thou", HEADER_V3_THOU, "1000 0 100 30 TOP PLACED", 25.4, 2.54},
+    {"TenNanometres", HEADER_V2_TNM, "80000 0 30 TOP PLACED", 0.8, 0.0},
+    {"Version2HasNoZ", HEADER_V2_MM, "5 0 30 BOTTOM UNPLACED", 5.0, 0.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Records, PlacementUnits, testing::ValuesIn(kUnits), CaseName());
+INSTANTIATE_TEST_SUITE_P(Records, PlacementUnits, testing::ValuesIn(UNITS), CaseName());
 
 struct StatusCase {
     const char* name;
@@ -479,17 +479,17 @@ TEST_P(PlacementStatus, IsMappedByVersionAndCadKind) {
     }
 }
 
-const StatusCase kStatuses[] = {
-    {"FixedElectricalV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "FIXED", IDF3::PLACEMENT_MCAD},
-    {"FixedMechanicalV2", IDF3::CAD_MECHANICAL, kHeaderV2Mm, "fixed", IDF3::PLACEMENT_ECAD},
-    {"McadRefusedInV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "MCAD", IDF3::PLACEMENT_INVALID},
-    {"EcadRefusedInV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "ECAD", IDF3::PLACEMENT_INVALID},
-    {"McadV3", IDF3::CAD_ELECTRICAL, kHeaderV3Mm, "MCAD", IDF3::PLACEMENT_MCAD},
-    {"EcadV3", IDF3::CAD_MECHANICAL, kHeaderV3Mm, "ecad", IDF3::PLACEMENT_ECAD},
-    {"UnplacedV2", IDF3::CAD_ELECTRICAL, kHeaderV2Mm, "UNPLACED", IDF3::PLACEMENT_UNPLACED},
-    {"PlacedV3", IDF3::CAD_ELECTRICAL, kHeaderV3Mm, "Placed", IDF3::PLACEMENT_PLACED},
+const StatusCase STATUSES[] = {
+    {"FixedElectricalV2", IDF3::CAD_ELECTRICAL, HEADER_V2_MM, "FIXED", IDF3::PLACEMENT_MCAD},
+    {"FixedMechanicalV2", IDF3::CAD_MECHANICAL, HEADER_V2_MM, "fixed", IDF3::PLACEMENT_ECAD},
+    {"McadRefusedInV2", IDF3::CAD_ELECTRICAL, HEADER_V2_MM, "MCAD", IDF3::PLACEMENT_INVALID},
+    {"EcadRefusedInV2", IDF3::CAD_ELECTRICAL, HEADER_V2_MM, "ECAD", IDF3::PLACEMENT_INVALID},
+    {"McadV3", IDF3::CAD_ELECTRICAL, HEADER_V3_MM, "MCAD", IDF3::PLACEMENT_MCAD},
+    {"EcadV3", IDF3::CAD_MECHANICAL, HEADER_V3_MM, "ecad", IDF3::PLACEMENT_ECAD},
+    {"UnplacedV2", IDF3::CAD_ELECTRICAL, HEADER_V2_MM, "UNPLACED", IDF3::PLACEMENT_UNPLACED},
+    {"PlacedV3", IDF3::CAD_ELECTRICAL, HEADER_V3_MM, "Placed", IDF3::PLACEMENT_PLACED},
 };
 
-INSTANTIATE_TEST_SUITE_P(Records, PlacementStatus, testing::ValuesIn(kStatuses), CaseName());
+INSTANTIATE_TEST_SUITE_P(Records, PlacementStatus, testing::ValuesIn(STATUSES), CaseName());
 
 }  // namespace

@@ -142,30 +142,30 @@ inline int CountOf(const std::string& aText, const std::string& aPart) {
     return count;
 }
 
-constexpr const char* kHeaderV3Mm =
+constexpr const char* HEADER_V3_MM =
     ".HEADER\nBOARD_FILE 3.0 \"Tool 1.0\" 2024/01/01.12:00:00 1\n"
     "\"demo board\" MM\n.END_HEADER\n";
-constexpr const char* kHeaderV3Thou =
+constexpr const char* HEADER_V3_THOU =
     ".HEADER\nBOARD_FILE 3.0 \"Tool\" 2024/01/01 1\n"
     "demo THOU\n.END_HEADER\n";
-constexpr const char* kHeaderV2Mm =
+constexpr const char* HEADER_V2_MM =
     ".HEADER\nBOARD_FILE 2.0 \"Tool\" 2024/01/01 1\n"
     "demo MM\n.END_HEADER\n";
-constexpr const char* kHeaderV2Tnm =
+constexpr const char* HEADER_V2_TNM =
     ".HEADER\nBOARD_FILE 2.0 \"Tool\" 2024/01/01 1\n"
     "demo TNM\n.END_HEADER\n";
 
 // A 100 x 50 board, 1.6 thick, in millimetres.
-constexpr const char* kBoardOutline =
+constexpr const char* BOARD_OUTLINE_SECTION =
     ".BOARD_OUTLINE UNOWNED\n1.6\n0 0 0 0\n0 100 0 0\n"
     "0 100 50 0\n0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n";
 
-constexpr const char* kLibHeader =
+constexpr const char* LIB_HEADER =
     ".HEADER\nLIBRARY_FILE 3.0 \"Tool 1.0\" 2024/01/01 1\n"
     ".END_HEADER\n";
 
 // A 1 x 1 electrical outline "G1" "P1", 2 mm high.
-constexpr const char* kElectricalG1 =
+constexpr const char* ELECTRICAL_G1 =
     ".ELECTRICAL\n\"G1\" \"P1\" MM 2.0\n0 0 0 0\n0 1 0 0\n"
     "0 1 1 0\n0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
 

@@ -285,7 +285,7 @@ TEST_P(TraceliftThouTest, DeclaredAndUnitlessDrawingsGiveTheRightThou) {
     EXPECT_EQ(lines[2], std::string("0 ") + c.far + " " + c.far + " 0");
 }
 
-const THOU_CASE kThouCases[] = {
+const THOU_CASE THOU_CASES[] = {
     {"MillimetreDrawing", 4, 25.4, "1000"},
     {"InchDrawingIsNotScaledTwice", 1, 1.0, "1000"},
     {"MilDrawing", 9, 250.0, "250"},
@@ -295,7 +295,7 @@ const THOU_CASE kThouCases[] = {
     {"NegativeValuesTruncateTowardZero", -1, -0.0625, "-62"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Units, TraceliftThouTest, ::testing::ValuesIn(kThouCases),
+INSTANTIATE_TEST_SUITE_P(Units, TraceliftThouTest, ::testing::ValuesIn(THOU_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 struct INSUNITS_CASE {
@@ -379,13 +379,13 @@ TEST_P(TraceliftArcTest, RunsCounterClockwiseFromStartToEnd) {
     EXPECT_TRUE(Near(e.start, 1 + 2 * std::cos(a1), 1 + 2 * std::sin(a1)));
 }
 
-const ARC_CASE kArcCases[] = {
+const ARC_CASE ARC_CASES[] = {
     {"Across360", 350, 10, 20},      {"LongWayRound", 10, 350, 340},
     {"QuarterTurn", 0, 90, 90},      {"EndBelowStartByTurns", 90, -900, 90},
     {"NegativeStart", -90, 90, 180},
 };
 
-INSTANTIATE_TEST_SUITE_P(Angles, TraceliftArcTest, ::testing::ValuesIn(kArcCases),
+INSTANTIATE_TEST_SUITE_P(Angles, TraceliftArcTest, ::testing::ValuesIn(ARC_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftEntities, ArcWithEqualAnglesIsLeftOut) {

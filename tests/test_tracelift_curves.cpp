@@ -311,7 +311,7 @@ TEST_P(TraceliftInsertTest, PlacesTheBlock) {
     EXPECT_TRUE(drawing.GetIgnored().empty());
 }
 
-const INSERT_CASE kInsertCases[] = {
+const INSERT_CASE INSERT_CASES[] = {
     {"Moved", 0, 0, Insert("SQUARE", 100, 50), 4, 100, 50, 110, 60},
     {"BasePointOnTheInsertionPoint", 5, 5, Insert("SQUARE", 0, 0), 4, -5, -5, 5, 5},
     {"Turned", 0, 0, Insert("SQUARE", 0, 0, 1, 1, 90), 4, -10, 0, 0, 10},
@@ -323,7 +323,7 @@ const INSERT_CASE kInsertCases[] = {
      30},
 };
 
-INSTANTIATE_TEST_SUITE_P(Placements, TraceliftInsertTest, ::testing::ValuesIn(kInsertCases),
+INSTANTIATE_TEST_SUITE_P(Placements, TraceliftInsertTest, ::testing::ValuesIn(INSERT_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftInsert, UnevenScaleTurnsACircleIntoAnEllipse) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kUsage =
+const char* const USAGE =
     "tracelift: this program takes line, arc, and circle segments\n"
     "         from a DXF file and creates an IDF component outline file.\n\n"
     "Input:\n"
@@ -85,12 +85,12 @@ struct STEP_CASE {
     const char* err;     // standard error
 };
 
-constexpr const char* kDxfPrompt = "* DXF filename: ";
-constexpr const char* kUnitsPrompt = "* Units (mm,in): ";
-constexpr const char* kGeoPrompt = "* Geometry name: ";
-constexpr const char* kPartPrompt = "* Part name: ";
-constexpr const char* kHeightPrompt = "* Height: ";
-constexpr const char* kFilePrompt = "* File name (*.idf): ";
+constexpr const char* DXF_PROMPT = "* DXF filename: ";
+constexpr const char* UNITS_PROMPT = "* Units (mm,in): ";
+constexpr const char* GEO_PROMPT = "* Geometry name: ";
+constexpr const char* PART_PROMPT = "* Part name: ";
+constexpr const char* HEIGHT_PROMPT = "* Height: ";
+constexpr const char* FILE_PROMPT = "* File name (*.idf): ";
 
 class TraceliftDialogueStepTest : public ::testing::TestWithParam<STEP_CASE> {
 protected:
@@ -118,40 +118,40 @@ TEST_P(TraceliftDialogueStepTest, RepeatsUntilAccepted) {
 #define OK_COMMENTS "\n"
 #define OK_FILE "out.idf\n"
 
-const STEP_CASE kStepCases[] = {
+const STEP_CASE STEP_CASES[] = {
     {"DxfInTheMiddle", "a.dxf.old\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, OK_FILE,
-     kDxfPrompt, 1, ""},
+     DXF_PROMPT, 1, ""},
     {"CapitalDxfRefused", "PART.DXF\npart.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
-     OK_FILE, kDxfPrompt, 2, ""},
+     OK_FILE, DXF_PROMPT, 2, ""},
     {"ShortDxfAnswersRefused", "\nx\n.dx\n.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
-     OK_COMMENTS, OK_FILE, kDxfPrompt, 4, ""},
+     OK_COMMENTS, OK_FILE, DXF_PROMPT, 4, ""},
     {"UnitsMixedCaseAndSpacesRefused", OK_DXF, "Mm\niN\n mm\nmm \nmm\n", OK_GEO, OK_PART, OK_HEIGHT,
-     OK_COMMENTS, OK_FILE, kUnitsPrompt, 5, ""},
+     OK_COMMENTS, OK_FILE, UNITS_PROMPT, 5, ""},
     {"EmptyGeometryNameAskedAgain", OK_DXF, OK_UNITS, "\n\nGEO\n", OK_PART, OK_HEIGHT, OK_COMMENTS,
-     OK_FILE, kGeoPrompt, 3, ""},
+     OK_FILE, GEO_PROMPT, 3, ""},
     {"QuoteInGeometryName", OK_DXF, OK_UNITS, "a\"b\n\"\nGEO\n", OK_PART, OK_HEIGHT, OK_COMMENTS,
-     OK_FILE, kGeoPrompt, 3,
+     OK_FILE, GEO_PROMPT, 3,
      "[INFO] geometry name may not contain quotation marks\n"
      "[INFO] geometry name may not contain quotation marks\n"},
     {"QuoteInPartName", OK_DXF, OK_UNITS, OK_GEO, "\n\"PART\"\nPART\n", OK_HEIGHT, OK_COMMENTS,
-     OK_FILE, kPartPrompt, 3, "[INFO] part name may not contain quotation marks\n"},
+     OK_FILE, PART_PROMPT, 3, "[INFO] part name may not contain quotation marks\n"},
     {"HeightAtTheLimitRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, "0.001\n0.0011\n", OK_COMMENTS,
-     OK_FILE, kHeightPrompt, 2, ""},
+     OK_FILE, HEIGHT_PROMPT, 2, ""},
     {"HeightWithoutLeadingNumberRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
-     "abc\n\n-1\n0\n1e999\nnan\n2\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 7, ""},
+     "abc\n\n-1\n0\n1e999\nnan\n2\n", OK_COMMENTS, OK_FILE, HEIGHT_PROMPT, 7, ""},
     {"HeightMustBeANumberThroughout", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
-     "5,5\n5abc\n 3\n3 \n0x10\n5\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 6, ""},
+     "5,5\n5abc\n 3\n3 \n0x10\n5\n", OK_COMMENTS, OK_FILE, HEIGHT_PROMPT, 6, ""},
     {"HeightBeyondAMillionMillimetresRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART,
-     "1000000.5\n1e7\n1000000\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 3, ""},
+     "1000000.5\n1e7\n1000000\n", OK_COMMENTS, OK_FILE, HEIGHT_PROMPT, 3, ""},
     {"HeightBeyondAMillionMillimetresInInchesRefused", OK_DXF, "in\n", OK_GEO, OK_PART,
-     "39371\n39370\n", OK_COMMENTS, OK_FILE, kHeightPrompt, 2, ""},
+     "39371\n39370\n", OK_COMMENTS, OK_FILE, HEIGHT_PROMPT, 2, ""},
     {"CapitalIdfRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
-     "OUT.IDF\nidf\nout.idf\n", kFilePrompt, 3, ""},
+     "OUT.IDF\nidf\nout.idf\n", FILE_PROMPT, 3, ""},
     {"IdfInTheMiddle", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, "a.idf.txt\n",
-     kFilePrompt, 1, ""},
+     FILE_PROMPT, 1, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueStepTest, ::testing::ValuesIn(kStepCases),
+INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueStepTest, ::testing::ValuesIn(STEP_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 struct VALUE_CASE {
@@ -171,7 +171,7 @@ TEST_P(TraceliftDialogueValueTest, KeepsTheAcceptedAnswer) {
     EXPECT_DOUBLE_EQ(d.answers.height, GetParam().height);
 }
 
-const VALUE_CASE kValueCases[] = {
+const VALUE_CASE VALUE_CASES[] = {
     {"LowerMm", "a.dxf\nmm\nG\nP\n2\n\no.idf\n", false, 2.0},
     {"UpperMm", "a.dxf\nMM\nG\nP\n2\n\no.idf\n", false, 2.0},
     {"LowerIn", "a.dxf\nin\nG\nP\n2\n\no.idf\n", true, 2.0},
@@ -183,7 +183,7 @@ const VALUE_CASE kValueCases[] = {
     {"LastAnswerWithoutLineFeed", "a.dxf\nmm\nG\nP\n2\n\no.idf", false, 2.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Values, TraceliftDialogueValueTest, ::testing::ValuesIn(kValueCases),
+INSTANTIATE_TEST_SUITE_P(Values, TraceliftDialogueValueTest, ::testing::ValuesIn(VALUE_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftDialogue, CarriageReturnLineFeedsAreReadLikeLineFeeds) {
@@ -220,19 +220,19 @@ TEST_P(TraceliftDialogueNulTest, AnswerHoldingANulByteIsAskedAgain) {
     EXPECT_EQ(d.answers.outputFile, "o.idf");
 }
 
-const std::string kNul(1, '\0');
+const std::string NUL(1, '\0');
 
-const NUL_CASE kNulCases[] = {
-    {"DrawingName", "a.dxf" + kNul + "x\na.dxf\nmm\nG\nP\n2\nc\n\no.idf\n", kDxfPrompt, 2},
-    {"Units", "a.dxf\nmm" + kNul + "\nmm\nG\nP\n2\nc\n\no.idf\n", kUnitsPrompt, 2},
-    {"GeometryName", "a.dxf\nmm\nG" + kNul + "\nG\nP\n2\nc\n\no.idf\n", kGeoPrompt, 2},
-    {"PartName", "a.dxf\nmm\nG\n" + kNul + "P\nP\n2\nc\n\no.idf\n", kPartPrompt, 2},
-    {"Height", "a.dxf\nmm\nG\nP\n2" + kNul + "\n2\nc\n\no.idf\n", kHeightPrompt, 2},
-    {"CommentLeftOut", "a.dxf\nmm\nG\nP\n2\nc\nd" + kNul + "\n\no.idf\n", kFilePrompt, 1},
-    {"OutputName", "a.dxf\nmm\nG\nP\n2\nc\n\no.idf" + kNul + "\no.idf\n", kFilePrompt, 2},
+const NUL_CASE NUL_CASES[] = {
+    {"DrawingName", "a.dxf" + NUL + "x\na.dxf\nmm\nG\nP\n2\nc\n\no.idf\n", DXF_PROMPT, 2},
+    {"Units", "a.dxf\nmm" + NUL + "\nmm\nG\nP\n2\nc\n\no.idf\n", UNITS_PROMPT, 2},
+    {"GeometryName", "a.dxf\nmm\nG" + NUL + "\nG\nP\n2\nc\n\no.idf\n", GEO_PROMPT, 2},
+    {"PartName", "a.dxf\nmm\nG\n" + NUL + "P\nP\n2\nc\n\no.idf\n", PART_PROMPT, 2},
+    {"Height", "a.dxf\nmm\nG\nP\n2" + NUL + "\n2\nc\n\no.idf\n", HEIGHT_PROMPT, 2},
+    {"CommentLeftOut", "a.dxf\nmm\nG\nP\n2\nc\nd" + NUL + "\n\no.idf\n", FILE_PROMPT, 1},
+    {"OutputName", "a.dxf\nmm\nG\nP\n2\nc\n\no.idf" + NUL + "\no.idf\n", FILE_PROMPT, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueNulTest, ::testing::ValuesIn(kNulCases),
+INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueNulTest, ::testing::ValuesIn(NUL_CASES),
                          [](const auto& aInfo) { return std::string(aInfo.param.name); });
 
 TEST(TraceliftDialogue, NamesKeepSpacesAndCase) {
@@ -305,7 +305,7 @@ TEST(TraceliftRun, UsageOnlyWithoutArguments) {
 
         EXPECT_NE(tracelift::Run(argc, in, out, err), 0);
 
-        EXPECT_EQ(out.str().rfind(kUsage, 0) == 0, argc == 1) << "argc " << argc;
+        EXPECT_EQ(out.str().rfind(USAGE, 0) == 0, argc == 1) << "argc " << argc;
         EXPECT_EQ(out.str().find("tracelift: this program") == std::string::npos, argc != 1);
         EXPECT_NE(err.str().find("input ended before all answers were given"), std::string::npos);
     }
@@ -314,7 +314,7 @@ TEST(TraceliftRun, UsageOnlyWithoutArguments) {
 TEST(TraceliftRun, UsageTextIsExact) {
     std::ostringstream out;
     tracelift::WriteUsage(out);
-    EXPECT_EQ(out.str(), kUsage);
+    EXPECT_EQ(out.str(), USAGE);
 }
 
 }  // namespace

@@ -228,8 +228,8 @@ TEST_P(ContourErrors, FailsWithMessageAndKeepsData) {
     EXPECT_EQ(layer.GetContour(0)->size(), 2u);
 }
 
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+const double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+const double INF_VALUE = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     VrmlLayer, ContourErrors,
@@ -239,21 +239,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "AddVertex(): aContour is not within a valid range"},
         ErrorCase{"add_vertex_contour_past_end", [](VRML_LAYER& l) { return l.AddVertex(1, 0, 0); },
                   "AddVertex(): aContour is not within a valid range"},
-        ErrorCase{"add_vertex_nan", [](VRML_LAYER& l) { return l.AddVertex(0, kNan, 0); },
+        ErrorCase{"add_vertex_nan", [](VRML_LAYER& l) { return l.AddVertex(0, NAN_VALUE, 0); },
                   "AddVertex(): invalid coordinates (not finite)"},
-        ErrorCase{"add_vertex_infinite", [](VRML_LAYER& l) { return l.AddVertex(0, 0, -kInf); },
+        ErrorCase{"add_vertex_infinite",
+                  [](VRML_LAYER& l) { return l.AddVertex(0, 0, -INF_VALUE); },
                   "AddVertex(): invalid coordinates (not finite)"},
         ErrorCase{"append_circle_bad_contour",
                   [](VRML_LAYER& l) { return l.AppendCircle(0, 0, 1, 3, false); },
                   "AppendCircle(): invalid contour (out of range)"},
         ErrorCase{"append_circle_nan_radius",
-                  [](VRML_LAYER& l) { return l.AppendCircle(0, 0, kNan, 0, false); },
+                  [](VRML_LAYER& l) { return l.AppendCircle(0, 0, NAN_VALUE, 0, false); },
                   "AppendCircle(): invalid parameters (not finite)"},
         ErrorCase{"append_arc_bad_contour",
                   [](VRML_LAYER& l) { return l.AppendArc(0, 0, 1, 0, 90, -2); },
                   "AppendArc(): invalid contour (out of range)"},
         ErrorCase{"append_arc_infinite_sweep",
-                  [](VRML_LAYER& l) { return l.AppendArc(0, 0, 1, 0, kInf, 0); },
+                  [](VRML_LAYER& l) { return l.AppendArc(0, 0, 1, 0, INF_VALUE, 0); },
                   "AppendArc(): invalid parameters (not finite)"},
         ErrorCase{"ensure_winding_bad_contour",
                   [](VRML_LAYER& l) { return l.EnsureWinding(1, false); },

@@ -19,7 +19,7 @@ struct CaseName {
 
 // A unit cube from (0,0,0) to (1,1,1), faces looking outward; "5."-style
 // numbers, commas as separators and a comment inside the list.
-const char* kCubeGeometry = R"(geometry IndexedFaceSet {
+const char* const CUBE_GEOMETRY = R"(geometry IndexedFaceSet {
 solid TRUE
 coord Coordinate {
 point [
@@ -42,7 +42,7 @@ std::string cubeShape() {
     return std::string(
                "Shape {\nappearance Appearance {\nmaterial Material {\n"
                "diffuseColor 0.000 0.820 0.247\nshininess 0.100\n}\n}\n") +
-           kCubeGeometry + "\n}\n";
+           CUBE_GEOMETRY + "\n}\n";
 }
 
 std::string scene(const std::string& aBody) {

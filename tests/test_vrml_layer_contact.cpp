@@ -110,7 +110,7 @@ TEST_P(Contact, ClosedSlabOnBothPaths) {
     }
 }
 
-const CONTACT_CASE kContacts[] = {
+const CONTACT_CASE CONTACTS[] = {
     {"HoleTangentToTheOutline",
      [](VRML_LAYER& l) {
          addBoard(l, 40, 30);
@@ -159,7 +159,7 @@ const CONTACT_CASE kContacts[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(VrmlLayerContact, Contact, ::testing::ValuesIn(kContacts), CaseName());
+INSTANTIATE_TEST_SUITE_P(VrmlLayerContact, Contact, ::testing::ValuesIn(CONTACTS), CaseName());
 
 }  // namespace
 

@@ -209,7 +209,7 @@ void uShape(VRML_LAYER& aLayer) {
     addHoleGrid(aLayer, 2, 4, 70.0, 25.0, 10.0, 1.0);
 }
 
-const FAST_CASE kCases[] = {
+const FAST_CASE CASES[] = {
     {"BandsAndTiles",
      [](VRML_LAYER& l) {
          addRect(l, 0, 0, 100, 60, false);
@@ -333,7 +333,7 @@ const FAST_CASE kCases[] = {
      30, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Layers, FastPath, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Layers, FastPath, ::testing::ValuesIn(CASES), CaseName());
 
 // Random boards: holes and slots of many sizes, some overlapping each other or
 // the outline. Wherever the fast path takes a layer it must agree with the
@@ -413,7 +413,7 @@ TEST(FastPathRandom, AgreesWithThePlainPathOrFallsBack) {
 }
 
 TEST(FastPathCuts, CutPointsAreSharedByWallsAndFaces) {
-    RESULT fast = run(kCases[0].fill, false, 1, 200);
+    RESULT fast = run(CASES[0].fill, false, 1, 200);
     ASSERT_TRUE(fast.fast);
     // The outline crosses the cut lines: those points are extra vertices.
     EXPECT_GT(fast.cutPoints, 0);

@@ -36,38 +36,39 @@ bool RECORD_READER::Next(std::string& aField) {
     return GetIDFString(line, aField, quoted, index);
 }
 
-std::string RECORD_READER::Text(const WORDING& aWording, const char* aName) {
+std::string RECORD_READER::Text(const WORDING& aWording, const char* aName, CALL_SITE aSite) {
     std::string field;
 
-    if (!Next(field)) Fault(aWording, aWording.missing, aName);
+    if (!Next(field)) Fault(aWording, aWording.missing, aName, nullptr, aSite);
 
-    RefuseQuotes(aWording, aName);
+    RefuseQuotes(aWording, aName, aSite);
     return field;
 }
 
-double RECORD_READER::Number(const WORDING& aWording, const char* aName) {
-    return NumberOf(Text(aWording, aName), aWording, aName);
+double RECORD_READER::Number(const WORDING& aWording, const char* aName, CALL_SITE aSite) {
+    return NumberOf(Text(aWording, aName, aSite), aWording, aName, aSite);
 }
 
-void RECORD_READER::RefuseQuotes(const WORDING& aWording, const char* aName) const {
-    if (quoted && aWording.quoted.before) Fault(aWording, aWording.quoted, aName);
+void RECORD_READER::RefuseQuotes(const WORDING& aWording, const char* aName,
+                                 CALL_SITE aSite) const {
+    if (quoted && aWording.quoted.before) Fault(aWording, aWording.quoted, aName, nullptr, aSite);
 }
 
 double RECORD_READER::NumberOf(const std::string& aField, const WORDING& aWording,
-                               const char* aName) const {
+                               const char* aName, CALL_SITE aSite) const {
     double value = 0.0;
 
-    if (!ParseNumber(aField, value)) Fault(aWording, aWording.notNumeric, aName);
+    if (!ParseNumber(aField, value)) Fault(aWording, aWording.notNumeric, aName, nullptr, aSite);
 
     return value;
 }
 
 int RECORD_READER::Keyword(const WORDING& aWording, const char* aName,
-                           std::initializer_list<const char*> aKeywords) {
-    const std::string field = Text(aWording, aName);
+                           std::initializer_list<const char*> aKeywords, CALL_SITE aSite) {
+    const std::string field = Text(aWording, aName, aSite);
     const int found = KeywordIndex(field, aKeywords);
 
-    if (found < 0) Fault(aWording, aWording.invalid, aName, &field);
+    if (found < 0) Fault(aWording, aWording.invalid, aName, &field, aSite);
 
     return found;
 }
@@ -85,15 +86,17 @@ int RECORD_READER::KeywordIndex(const std::string& aField,
     return -1;
 }
 
-double RECORD_READER::Millimetres(double aValue, UNIT_KIND aUnit, FILE_VERSION aVersion) const {
+double RECORD_READER::Millimetres(double aValue, UNIT_KIND aUnit, FILE_VERSION aVersion,
+                                  CALL_SITE aSite) const {
     if (!ToMillimetres(aValue, aUnit, aVersion))
-        IDF_THROW(method, "\n* BUG: invalid UNIT type: ", static_cast<int>(aUnit));
+        throw IDF_ERROR(aSite.file, method, aSite.line,
+                        Compose("\n* BUG: invalid UNIT type: ", static_cast<int>(aUnit)));
 
     return aValue;
 }
 
 void RECORD_READER::Fault(const WORDING& aWording, const PHRASE& aPhrase, const char* aName,
-                          const std::string* aValue) const {
+                          const std::string* aValue, CALL_SITE aSite) const {
     std::string text =
         Compose(aWording.heading, aPhrase.before ? aPhrase.before : "", aName, aPhrase.after);
 
@@ -101,7 +104,7 @@ void RECORD_READER::Fault(const WORDING& aWording, const PHRASE& aPhrase, const 
 
     if (aPhrase.withLine) text += Echo() + Where();
 
-    IDF_THROW(method, text);
+    throw IDF_ERROR(aSite.file, method, aSite.line, text);
 }
 
 }  // namespace IDF3

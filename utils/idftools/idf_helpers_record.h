@@ -35,6 +35,13 @@ struct WORDING {
     PHRASE invalid;
 };
 
+// Where a reader called a field helper: the helper's faults carry the reader's file and line,
+// as a fault the reader raised itself would. The defaults take the place of the call.
+struct CALL_SITE {
+    const char* file;
+    int line;
+};
+
 class RECORD_READER {
 public:
     // aSection names the section in the reader's messages ("DRILLED HOLES"); aStart is the
@@ -74,27 +81,34 @@ public:
     bool Quoted() const { return quoted; }
 
     // The next field, which must be present; quotes are refused where the wording words them.
-    std::string Text(const WORDING& aWording, const char* aName);
+    std::string Text(const WORDING& aWording, const char* aName,
+                     CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
     // The next field as a number: present, unquoted where the wording words quotes, numeric.
-    double Number(const WORDING& aWording, const char* aName);
+    double Number(const WORDING& aWording, const char* aName,
+                  CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
     // Checks of a field already taken (the first, often, which may also end the section).
-    void RefuseQuotes(const WORDING& aWording, const char* aName) const;
-    double NumberOf(const std::string& aField, const WORDING& aWording, const char* aName) const;
+    void RefuseQuotes(const WORDING& aWording, const char* aName,
+                      CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
+    double NumberOf(const std::string& aField, const WORDING& aWording, const char* aName,
+                    CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
     // The next field, present, as the index of the keyword it matches (MatchToken); a null
     // keyword is one the file's version does not have. Anything else is the invalid fault.
     int Keyword(const WORDING& aWording, const char* aName,
-                std::initializer_list<const char*> aKeywords);
+                std::initializer_list<const char*> aKeywords,
+                CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
     // The index of the keyword aField matches, or -1.
     static int KeywordIndex(const std::string& aField,
                             std::initializer_list<const char*> aKeywords);
 
     // Converts a length read in aUnit; a unit the version does not have is a fault of ours,
     // not of the file.
-    double Millimetres(double aValue, UNIT_KIND aUnit, FILE_VERSION aVersion) const;
+    double Millimetres(double aValue, UNIT_KIND aUnit, FILE_VERSION aVersion,
+                       CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
 
     // Raises the phrase's fault of the named field; aValue for the invalid fault.
     [[noreturn]] void Fault(const WORDING& aWording, const PHRASE& aPhrase, const char* aName,
-                            const std::string* aValue = nullptr) const;
+                            const std::string* aValue = nullptr,
+                            CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
 
 private:
     std::istream& stream;

@@ -48,6 +48,24 @@ std::string DecimalText(double aValue) {
     return std::string(text, r.ptr);
 }
 
+// The slab can only show holes inside the board; the others would vanish without a word.
+// Returns their number.
+std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
+    const std::size_t holesOutside = CountHolesOutsideBoard(aBoard);
+
+    if (holesOutside == 1)
+        wxLogMessage(
+            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
+            "the slab");
+    else if (holesOutside > 1)
+        wxLogMessage(
+            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
+            "not in the slab",
+            holesOutside);
+
+    return holesOutside;
+}
+
 }  // namespace
 
 SLABFORGE::~SLABFORGE() = default;
@@ -109,17 +127,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         return -1;
     }
 
-    // The slab can only show holes inside the board; the others would vanish without a word.
-    const std::size_t holesOutside = CountHolesOutsideBoard(board);
-    if (holesOutside == 1)
-        wxLogMessage(
-            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
-            "the slab");
-    else if (holesOutside > 1)
-        wxLogMessage(
-            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
-            "not in the slab",
-            holesOutside);
+    const std::size_t holesOutside = WarnOfHolesOutside(board);
 
     board.SetUserScale(aScale);
     board.SetUserPrecision(PrecisionForScale(aScale));

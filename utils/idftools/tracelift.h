@@ -188,6 +188,10 @@ private:
     void placeInsert(const DL_InsertData& aData, PLANE aPlane);
     void addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge);
     double toMillimetres(double aValue, bool aInch) const;
+    // The steps of WriteLoop that report on aErr: a coordinate beyond what any part holds, and
+    // the gap closed in a drawing where nothing is closed.
+    bool coordinatesInRange(bool aInch, std::ostream& aErr) const;
+    void reportGap(const IDF3::ASSEMBLY_REPORT& aReport, bool aInch, std::ostream& aErr) const;
 
     POOL segments;
     double scale = 1.0;

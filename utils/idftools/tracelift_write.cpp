@@ -59,20 +59,30 @@ bool EnclosesArea(const IDF_OUTLINE& aOutline, TO_MM aToMm) {
     return false;
 }
 
+// Three decimals in the first two records and five in the others, whole thou, angles with two
+// decimals where those keep an arc an arc, and no negative zero. Points that meet in thou are
+// merged rather than refused: a drawing's corners may lie within a thou. (In millimetres the
+// joined points lie farther apart than the written precision.)
+IDF3::LOOP_FORMAT LoopFormat(bool aInch, bool aInchLengths) {
+    IDF3::LOOP_FORMAT format;
+    format.thou = aInch;
+    format.inchLengths = aInch && aInchLengths;
+    format.leadDecimals = 3;
+    format.decimals = 5;
+    format.wholeThou = true;
+    format.sweepDecimals = 2;
+    format.negativeZero = false;
+    format.fitToPrecision = aInch;
+    return format;
+}
+
 }  // namespace
 
 double TRACELIFT::toMillimetres(double aValue, bool aInch) const {
     return !declaredUnit && aInch ? aValue * 25.4 : aValue;
 }
 
-bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
-    FinishDrawing();
-
-    if (segments.empty()) {
-        aErr << "* TRACELIFT: empty outline\n";
-        return false;
-    }
-
+bool TRACELIFT::coordinatesInRange(bool aInch, std::ostream& aErr) const {
     // Beyond this no real part lies, and the file would hold numbers of hundreds of digits.
     for (const auto& edge : segments) {
         for (double value : {edge->start.x, edge->start.y, edge->end.x, edge->end.y, edge->centre.x,
@@ -90,6 +100,31 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
         }
     }
 
+    return true;
+}
+
+void TRACELIFT::reportGap(const IDF3::ASSEMBLY_REPORT& aReport, bool aInch,
+                          std::ostream& aErr) const {
+    auto mm = [&](const IDF_COORD& aPoint) {
+        return "(" + IDF3::FixedText(toMillimetres(aPoint.x, aInch), 3) + ", " +
+               IDF3::FixedText(toMillimetres(aPoint.y, aInch), 3) + ")";
+    };
+    aErr << "* TRACELIFT: warning: nothing in the drawing is closed; the longest open chain "
+            "is closed by a straight segment across a gap of "
+         << IDF3::FixedText(toMillimetres(aReport.gapLength, aInch), 3) << " mm from "
+         << mm(aReport.gapStart) << " to " << mm(aReport.gapEnd) << "\n";
+}
+
+bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
+    FinishDrawing();
+
+    if (segments.empty()) {
+        aErr << "* TRACELIFT: empty outline\n";
+        return false;
+    }
+
+    if (!coordinatesInRange(aInch, aErr)) return false;
+
     IDF_OUTLINE outline;
     IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(segments, outline);
 
@@ -104,33 +139,10 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
         return false;
     }
 
-    if (report.gapClosed) {
-        auto mm = [&](const IDF_COORD& aPoint) {
-            return "(" + IDF3::FixedText(toMillimetres(aPoint.x, aInch), 3) + ", " +
-                   IDF3::FixedText(toMillimetres(aPoint.y, aInch), 3) + ")";
-        };
-        aErr << "* TRACELIFT: warning: nothing in the drawing is closed; the longest open chain "
-                "is closed by a straight segment across a gap of "
-             << IDF3::FixedText(toMillimetres(report.gapLength, aInch), 3) << " mm from "
-             << mm(report.gapStart) << " to " << mm(report.gapEnd) << "\n";
-    }
+    if (report.gapClosed) reportGap(report, aInch, aErr);
 
-    // Three decimals in the first two records and five in the others, whole thou, angles
-    // with two decimals where those keep an arc an arc, and no negative zero. Points that meet
-    // in thou are merged rather than refused: a drawing's corners may lie within a thou. (In
-    // millimetres the joined points lie farther apart than the written precision.)
-    IDF3::LOOP_FORMAT format;
-    format.thou = aInch;
-    format.inchLengths = aInch && !declaredUnit;
-    format.leadDecimals = 3;
-    format.decimals = 5;
-    format.wholeThou = true;
-    format.sweepDecimals = 2;
-    format.negativeZero = false;
-    format.fitToPrecision = aInch;
-
-    const IDF3::LOOP_TEXT loop =
-        IDF3::LoopText(outline, outline.IsCounterClockwise() ? 0 : 1, false, format);
+    const IDF3::LOOP_TEXT loop = IDF3::LoopText(outline, outline.IsCounterClockwise() ? 0 : 1,
+                                                false, LoopFormat(aInch, !declaredUnit));
 
     if (loop.fault == IDF3::LOOP_FAULT::NO_AREA) {
         aErr << "* TRACELIFT: the outline encloses no area in thou (its points lie within one "

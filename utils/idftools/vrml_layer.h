@@ -140,6 +140,16 @@ private:
     int calcArcSides(double aRadius, double aAngle) const;
     int calcCircleSides(double aRadius) const;
     bool tesselate(VRML_LAYER* holes, bool aHolesOnly);
+    // The steps of tesselate: each contour's area closed once, which kinds the layer has, the
+    // one pass of a holes-only layer, and the three passes: the solids' merged boundary, that
+    // boundary minus the holes, the triangles of what is left.
+    void closeContourAreas();
+    void findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const;
+    int countActiveContours() const;
+    bool tesselateHoles(bool aHaveHoles);
+    bool mergeSolids();
+    bool subtractHoles(VRML_LAYER* holes);
+    bool triangulate(VRML_LAYER* holes);
     // True when the fast path made the results; false (no results, and the
     // reason in fastPathFallback) when one of its preconditions failed.
     bool tesselateFast();

@@ -95,51 +95,18 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         return false;
     }
 
-    if (!fixed) {
-        for (size_t i = 0; i < contours.size(); ++i) {
-            const std::vector<int>& contour = contours[i];
-
-            if (contour.size() < 3) continue;
-
-            const LAYER_VERTEX& first = vertices[contour.front()];
-            const LAYER_VERTEX& last = vertices[contour.back()];
-            contourAreas[i] += (first.y + last.y) * (first.x - last.x);
-        }
-
-        fixed = true;
-    }
+    closeContourAreas();
 
     bool haveHoles = false;
     bool haveSolids = false;
-
-    for (size_t i = 0; i < contours.size(); ++i) {
-        if (contours[i].size() < 3) continue;
-
-        if (contourAreas[i] > 0.0)
-            haveHoles = true;
-        else
-            haveSolids = true;
-    }
+    findContourKinds(haveHoles, haveSolids);
 
     DropResults();
     gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
     holesVertexCount = holes ? holes->nextVertexId : 0;
     nextExtraId = holesVertexCount + nextVertexId;
 
-    if (aHolesOnly) {
-        if (!haveHoles) {
-            error = "tesselate(): no hole contours";
-            return false;
-        }
-
-        gluTessBeginPolygon(tess, this);
-        holesLayer = nullptr;
-        holesVertexCount = 0;
-        nextExtraId = nextVertexId;
-        pushContours(true);
-        gluTessEndPolygon(tess);
-        return !fault;
-    }
+    if (aHolesOnly) return tesselateHoles(haveHoles);
 
     if (!haveSolids) {
         error = "tesselate(): no solid contours";
@@ -147,13 +114,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
     }
 
     if (!holes && GetTessellationMode() == TESS_AUTO) {
-        int active = 0;
-
-        for (const auto& contour : contours) {
-            if (contour.size() >= 3) ++active;
-        }
-
-        if (active >= fastMinContours) {
+        if (countActiveContours() >= fastMinContours) {
             if (tesselateFast()) return splitPinches();
 
             if (fastPathNotice) fastPathNotice(fastPathFallback);
@@ -164,7 +125,63 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         nextExtraId = nextVertexId;
     }
 
-    // Pass 1: the merged boundary of the solid contours.
+    return mergeSolids() && subtractHoles(holes) && triangulate(holes) && splitPinches();
+}
+
+void VRML_LAYER::closeContourAreas() {
+    if (fixed) return;
+
+    // The shoelace sums stop at each contour's last vertex; the closing edge is added once.
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const std::vector<int>& contour = contours[i];
+
+        if (contour.size() < 3) continue;
+
+        const LAYER_VERTEX& first = vertices[contour.front()];
+        const LAYER_VERTEX& last = vertices[contour.back()];
+        contourAreas[i] += (first.y + last.y) * (first.x - last.x);
+    }
+
+    fixed = true;
+}
+
+void VRML_LAYER::findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const {
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (contours[i].size() < 3) continue;
+
+        if (contourAreas[i] > 0.0)
+            aHaveHoles = true;
+        else
+            aHaveSolids = true;
+    }
+}
+
+int VRML_LAYER::countActiveContours() const {
+    int active = 0;
+
+    for (const auto& contour : contours) {
+        if (contour.size() >= 3) ++active;
+    }
+
+    return active;
+}
+
+bool VRML_LAYER::tesselateHoles(bool aHaveHoles) {
+    if (!aHaveHoles) {
+        error = "tesselate(): no hole contours";
+        return false;
+    }
+
+    gluTessBeginPolygon(tess, this);
+    holesLayer = nullptr;
+    holesVertexCount = 0;
+    nextExtraId = nextVertexId;
+    pushContours(true);
+    gluTessEndPolygon(tess);
+    return !fault;
+}
+
+bool VRML_LAYER::mergeSolids() {
     gluTessBeginPolygon(tess, this);
     pushContours(false);
     gluTessEndPolygon(tess);
@@ -176,7 +193,10 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         return false;
     }
 
-    // Pass 2: that boundary minus the holes.
+    return true;
+}
+
+bool VRML_LAYER::subtractHoles(VRML_LAYER* holes) {
     gluTessBeginPolygon(tess, this);
 
     if (!pushOutline(nullptr)) {
@@ -210,8 +230,10 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 
     outlineSolid.clear();
     gluTessEndPolygon(tess);
+    return true;
+}
 
-    // Pass 3: triangles of the final region.
+bool VRML_LAYER::triangulate(VRML_LAYER* holes) {
     gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
     gluTessBeginPolygon(tess, this);
 
@@ -221,7 +243,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
     }
 
     gluTessEndPolygon(tess);
-    return !fault && splitPinches();
+    return !fault;
 }
 
 void VRML_LAYER::abortPolygon() {
