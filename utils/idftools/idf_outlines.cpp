@@ -253,15 +253,15 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(IDF3::FILE_VERSION aIdfVersion) {
         return;
     }
 
-    IDF3::OWNER_KIND owner = IDF3::OWNER_UNOWNED;
+    IDF3::OWNER_KIND read = IDF3::OWNER_UNOWNED;
 
-    if (!IDF3::ParseOwner(field, owner)) {
+    if (!IDF3::ParseOwner(field, read)) {
         IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
                            IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", field, "\n"));
-        owner = IDF3::OWNER_UNOWNED;
+        read = IDF3::OWNER_UNOWNED;
     }
 
-    outline.owner = owner;
+    outline.owner = read;
 }
 
 std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail) {

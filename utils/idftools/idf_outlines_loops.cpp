@@ -179,17 +179,17 @@ void BOARD_OUTLINE::LOOP_READER::openLoop(int aRecordIndex) {
 
     if (aRecordIndex < 0) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo(), where());
 
-    const bool single = outline.single;
+    const bool singleLoop = outline.single;
 
     if (loopIndex == -1) {
-        if (single && aRecordIndex != 0 && aRecordIndex != 1)
+        if (singleLoop && aRecordIndex != 0 && aRecordIndex != 1)
             IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0 or 1)\n", echo(),
                       where());
 
-        if (!single && aRecordIndex != 0)
+        if (!singleLoop && aRecordIndex != 0)
             IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0)\n", echo(), where());
     } else {
-        if (single)
+        if (singleLoop)
             IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind,
                       " section may only have one outline\n", echo(), where());
 

@@ -195,16 +195,6 @@ bool VRML_LAYER::loadFastContours(FAST_TESS& aFast) {
     return true;
 }
 
-// The vertex's output index, given it on its first use.
-int VRML_LAYER::outputIndexOf(LAYER_VERTEX* v) {
-    if (v->outIndex < 0) {
-        ordmap.push_back(v->id);
-        v->outIndex = nextOutIndex++;
-    }
-
-    return v->outIndex;
-}
-
 // One boundary loop per contour: a big contour's with its cut points, a small
 // one as it is.
 void VRML_LAYER::takeFastOutlines(const FAST_TESS& aFast) {

@@ -428,6 +428,16 @@ void VRML_LAYER::tessBegin(unsigned int aPrimKind) {
     primVertices.clear();
 }
 
+// The vertex's output index, given it on its first use (by either path).
+int VRML_LAYER::outputIndexOf(LAYER_VERTEX* v) {
+    if (v->outIndex < 0) {
+        ordmap.push_back(v->id);
+        v->outIndex = nextOutIndex++;
+    }
+
+    return v->outIndex;
+}
+
 void VRML_LAYER::tessVertex(LAYER_VERTEX* aVertex) {
     if (discarding) return;
 
@@ -438,11 +448,7 @@ void VRML_LAYER::tessVertex(LAYER_VERTEX* aVertex) {
     }
 
     try {
-        if (aVertex->outIndex < 0) {
-            ordmap.push_back(aVertex->id);
-            aVertex->outIndex = nextOutIndex++;
-        }
-
+        outputIndexOf(aVertex);
         primVertices.push_back(aVertex);
     } catch (const std::bad_alloc&) {
         fault = true;
