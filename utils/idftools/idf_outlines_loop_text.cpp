@@ -64,8 +64,8 @@ public:
 
     // The records' fields; a loop's closing record names the first point as it reads back.
     std::vector<WRITTEN> Write(const std::vector<RECORD>& aRecords, bool aCircle) const;
-    // The index of the first record other than the closing one that meets the first point at
-    // the written precision, or 0.
+    // The index of the first record from the third on, the closing one apart, that meets the
+    // first point at the written precision, or 0.
     std::size_t EarlyClosure(const std::vector<WRITTEN>& aRecords) const;
     // Merges points that meet and cuts a loop that closes early; false when nothing with an
     // area is left. aCut tells whether the loop was cut.
