@@ -104,40 +104,14 @@ void GLAPIENTRY loopCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4
     }
 }
 
-template <typename F>
-_GLUfuncptr loopCallback(F aFunction) {
-    return reinterpret_cast<_GLUfuncptr>(aFunction);
+// A tessellator in boundary-only mode, for the repair's boundary passes.
+GLUtesselator* NewBoundaryTess() {
+    GLUtesselator* tess = NewTessellator(loopBegin, loopVertex, loopEnd, loopError, loopCombine);
+
+    if (tess) gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
+
+    return tess;
 }
-
-// One GLU tessellator in boundary-only mode, released with its owner.
-class BOUNDARY_TESS {
-public:
-    BOUNDARY_TESS() {
-        tess = gluNewTess();
-
-        if (!tess) return;
-
-        gluTessCallback(tess, GLU_TESS_BEGIN_DATA, loopCallback(loopBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, loopCallback(loopVertex));
-        gluTessCallback(tess, GLU_TESS_END_DATA, loopCallback(loopEnd));
-        gluTessCallback(tess, GLU_TESS_ERROR_DATA, loopCallback(loopError));
-        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, loopCallback(loopCombine));
-        gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
-        gluTessNormal(tess, 0.0, 0.0, 1.0);
-    }
-
-    ~BOUNDARY_TESS() {
-        if (tess) gluDeleteTess(tess);
-    }
-
-    BOUNDARY_TESS(const BOUNDARY_TESS&) = delete;
-    BOUNDARY_TESS& operator=(const BOUNDARY_TESS&) = delete;
-
-    GLUtesselator* Get() const { return tess; }
-
-private:
-    GLUtesselator* tess = nullptr;
-};
 
 // Twice the signed area, counted positive for a clockwise loop (a hole).
 double clockwiseSum(const std::vector<VP>& aLoop) {
@@ -280,7 +254,7 @@ void FAST_TESS::dropDuplicates() {
 
 bool FAST_TESS::repairContacts() {
     const GROUPS groups = groupContacts(nc, contacts);
-    BOUNDARY_TESS tess;
+    OWNED_TESS tess(NewBoundaryTess());
 
     if (!tess.Get()) return fail("no GLU tessellator for the repair");
 

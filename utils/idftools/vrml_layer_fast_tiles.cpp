@@ -79,41 +79,16 @@ void GLAPIENTRY sinkCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4
     static_cast<TILE_SINK*>(aData)->failed = true;
 }
 
-template <typename F>
-_GLUfuncptr sinkCallback(F aFunction) {
-    return reinterpret_cast<_GLUfuncptr>(aFunction);
+// A tessellator of triangles under the positive winding rule, for the tiles.
+GLUtesselator* NewTileTess() {
+    GLUtesselator* tess = NewTessellator(sinkBegin, sinkVertex, sinkEnd, sinkError, sinkCombine);
+
+    if (!tess) return nullptr;
+
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
+    return tess;
 }
-
-// One GLU tessellator configured for the tiles, released with its owner.
-class TILE_TESS {
-public:
-    TILE_TESS() {
-        tess = gluNewTess();
-
-        if (!tess) return;
-
-        gluTessCallback(tess, GLU_TESS_BEGIN_DATA, sinkCallback(sinkBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, sinkCallback(sinkVertex));
-        gluTessCallback(tess, GLU_TESS_END_DATA, sinkCallback(sinkEnd));
-        gluTessCallback(tess, GLU_TESS_ERROR_DATA, sinkCallback(sinkError));
-        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, sinkCallback(sinkCombine));
-        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
-        gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
-        gluTessNormal(tess, 0.0, 0.0, 1.0);
-    }
-
-    ~TILE_TESS() {
-        if (tess) gluDeleteTess(tess);
-    }
-
-    TILE_TESS(const TILE_TESS&) = delete;
-    TILE_TESS& operator=(const TILE_TESS&) = delete;
-
-    GLUtesselator* Get() const { return tess; }
-
-private:
-    GLUtesselator* tess = nullptr;
-};
 
 }  // namespace
 
@@ -200,7 +175,7 @@ bool FAST_TESS::tessellateTiles() {
     // Tiles are independent; each tile's triangles are kept apart and joined in
     // tile order, so the result does not depend on the threads.
     bool done = ShareOut(threads, ntiles, 16, [&]() -> std::function<bool(int)> {
-        auto tess = std::make_shared<TILE_TESS>();
+        auto tess = std::make_shared<OWNED_TESS>(NewTileTess());
 
         if (!tess->Get()) return nullptr;
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the three-pass tessellation and the tiled fast path of VRML_LAYER share:
-// turning GLU's primitives into triangles, and answering GLU's "combine" where the
-// new point is one that already exists. Not part of the layer's interface.
+// making a GLU tessellator, turning its primitives into triangles, and answering its
+// "combine" where the new point is one that already exists. Not part of the layer's
+// interface.
 
 #include <GL/glu.h>
 
@@ -16,6 +17,44 @@
 #include "vrml_layer.h"
 
 namespace vrml_layer_detail {
+
+// A new GLU tessellator that reports through the five data callbacks (polygon data passed
+// to each), with +z as its normal; null when GLU has no memory for one.
+template <typename BEGIN_FN, typename VERTEX_FN, typename END_FN, typename ERROR_FN,
+          typename COMBINE_FN>
+GLUtesselator* NewTessellator(BEGIN_FN aBegin, VERTEX_FN aVertex, END_FN aEnd, ERROR_FN aError,
+                              COMBINE_FN aCombine) {
+    GLUtesselator* tess = gluNewTess();
+
+    if (!tess) return nullptr;
+
+    const auto callback = [](auto aFunction) { return reinterpret_cast<_GLUfuncptr>(aFunction); };
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, callback(aBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, callback(aVertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, callback(aEnd));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, callback(aError));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, callback(aCombine));
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    return tess;
+}
+
+// A tessellator of one pass or one thread of the fast path, deleted with its owner.
+class OWNED_TESS {
+public:
+    explicit OWNED_TESS(GLUtesselator* aTess) : tess(aTess) {}
+
+    ~OWNED_TESS() {
+        if (tess) gluDeleteTess(tess);
+    }
+
+    OWNED_TESS(const OWNED_TESS&) = delete;
+    OWNED_TESS& operator=(const OWNED_TESS&) = delete;
+
+    GLUtesselator* Get() const { return tess; }
+
+private:
+    GLUtesselator* const tess;
+};
 
 // Calls aEmit(a, b, c) for every triangle of one GLU primitive (separate
 // triangles, a strip or a fan), each counter-clockwise like the tessellator's own.

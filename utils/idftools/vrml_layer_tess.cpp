@@ -40,25 +40,12 @@ void GLAPIENTRY vlCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat aWe
     *aOutData = out;
 }
 
-template <typename F>
-_GLUfuncptr glCallback(F aFunction) {
-    return reinterpret_cast<_GLUfuncptr>(aFunction);
-}
-
 }  // namespace
 
 VRML_LAYER::VRML_LAYER() {
-    tess = gluNewTess();
+    tess = vrml_layer_detail::NewTessellator(vlBegin, vlVertex, vlEnd, vlError, vlCombine);
 
-    if (!tess) return;
-
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, glCallback(vlBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, glCallback(vlVertex));
-    gluTessCallback(tess, GLU_TESS_END_DATA, glCallback(vlEnd));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, glCallback(vlError));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, glCallback(vlCombine));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
-    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    if (tess) gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
 }
 
 VRML_LAYER::~VRML_LAYER() {
