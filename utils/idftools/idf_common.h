@@ -16,6 +16,12 @@ namespace IDF3 {
 
 // A sweep within this many degrees of 0 is a line, of +-360 a full circle.
 constexpr double MIN_ANGLE = 0.01;
+
+// A sweep strictly inside (-MIN_ANGLE, MIN_ANGLE): a loop record or a drawing's arc of such a
+// sweep is a straight segment. (The segment constructor also takes +-MIN_ANGLE as straight.)
+inline bool IsStraightSweep(double aSweep) {
+    return aSweep > -MIN_ANGLE && aSweep < MIN_ANGLE;
+}
 // Two points join when their squared distance is at most this (0.001 mm).
 constexpr double JOIN_DIST_SQ = 1e-6;
 

@@ -9,10 +9,6 @@
 
 namespace {
 
-bool IsStraight(double aAngle) {
-    return aAngle > -IDF3::MIN_ANGLE && aAngle < IDF3::MIN_ANGLE;
-}
-
 // One loop record as it will be written, in the loop's own lengths.
 struct RECORD {
     IDF_COORD point;
@@ -32,18 +28,20 @@ std::vector<RECORD> LoopRecords(IDF_OUTLINE& aLoop, bool aReverse) {
         records.push_back(RECORD{first->start, false, 0.0});
 
         for (const IDF_EDGE* segment : aLoop)
-            records.push_back(RECORD{segment->end, !IsStraight(segment->sweep), segment->sweep});
+            records.push_back(
+                RECORD{segment->end, !IDF3::IsStraightSweep(segment->sweep), segment->sweep});
 
         return records;
     }
 
     (*std::next(aLoop.begin()))->start = first->end;
     records.push_back(RECORD{first->end, false, 0.0});
-    records.push_back(RECORD{first->start, !IsStraight(first->sweep), -first->sweep});
+    records.push_back(RECORD{first->start, !IDF3::IsStraightSweep(first->sweep), -first->sweep});
 
     for (auto it = aLoop.end(); --it != aLoop.begin();) {
         const IDF_EDGE* segment = *it;
-        records.push_back(RECORD{segment->start, !IsStraight(segment->sweep), -segment->sweep});
+        records.push_back(
+            RECORD{segment->start, !IDF3::IsStraightSweep(segment->sweep), -segment->sweep});
     }
 
     return records;

@@ -20,10 +20,6 @@ const char* const WRITE_METHOD = "BOARD_OUTLINE::writeOutline";
 // An arc sweep beyond one full turn (and its tolerance) describes no geometry.
 constexpr double MAX_SWEEP = 360.0 + IDF3::MIN_ANGLE;
 
-bool IsStraight(double aAngle) {
-    return aAngle > -IDF3::MIN_ANGLE && aAngle < IDF3::MIN_ANGLE;
-}
-
 // Puts the stream back to the start of the line that ended the run, so the caller reads it.
 void Rewind(std::istream& aStream, std::streampos aPosition) {
     aStream.clear(aStream.rdstate() & ~std::ios::eofbit);
@@ -231,8 +227,9 @@ void BOARD_OUTLINE::LOOP_READER::addPoint(const IDF_COORD& aPoint, double aAngle
     if (std::fabs(aAngle) >= MAX_SWEEP)
         IDF_THROW(READ_METHOD, fieldHeading(4), " is not a valid angle\n", echo(), where());
 
-    auto segment = IsStraight(aAngle) ? std::make_unique<IDF_EDGE>(previous, aPoint)
-                                      : std::make_unique<IDF_EDGE>(previous, aPoint, aAngle, false);
+    auto segment = IDF3::IsStraightSweep(aAngle)
+                       ? std::make_unique<IDF_EDGE>(previous, aPoint)
+                       : std::make_unique<IDF_EDGE>(previous, aPoint, aAngle, false);
 
     if (segment->IsFullCircle()) {
         if (!loop->empty())

@@ -55,10 +55,6 @@ bool AllFinite(std::initializer_list<double> aValues) {
     return std::all_of(aValues.begin(), aValues.end(), [](double v) { return std::isfinite(v); });
 }
 
-bool IsLine(double aSweep) {
-    return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE;
-}
-
 std::string Trimmed(const std::string& aText) {
     const char* space = " \t\r\n";
     std::size_t first = aText.find_first_not_of(space);
@@ -304,10 +300,10 @@ void TRACELIFT::placeArc(const DL_ArcData& aData, PLANE aPlane) {
     if (sweep > 360.0) {
         sweep = std::fmod(sweep, 360.0);
 
-        if (IsLine(sweep)) sweep = 360.0;
+        if (IDF3::IsStraightSweep(sweep)) sweep = 360.0;
     }
 
-    if (IsLine(sweep) || !std::isfinite(sweep)) {
+    if (IDF3::IsStraightSweep(sweep) || !std::isfinite(sweep)) {
         // Equal angles: nothing is drawn; as a centre-first edge it would become a spoke.
         ignore("ARC", "zero sweep");
         return;

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool IsLine(double aSweep) {
-    return aSweep > -IDF3::MIN_ANGLE && aSweep < IDF3::MIN_ANGLE;
-}
-
 constexpr double MAX_COORDINATE = 1e6;
 constexpr double NO_AREA_WIDTH = 0.001;
 
@@ -28,7 +24,7 @@ bool EnclosesArea(const IDF_OUTLINE& aOutline, TO_MM aToMm) {
     for (const IDF_EDGE* edge : aOutline) {
         points.emplace_back(aToMm(edge->start.x), aToMm(edge->start.y));
 
-        if (!IsLine(edge->sweep)) {
+        if (!IDF3::IsStraightSweep(edge->sweep)) {
             double mu = (edge->startAngle + 0.5 * edge->sweep) * M_PI / 180.0;
             points.emplace_back(aToMm(edge->centre.x + edge->radius * std::cos(mu)),
                                 aToMm(edge->centre.y + edge->radius * std::sin(mu)));
