@@ -96,18 +96,15 @@ std::string LOOP_WRITER::lengthText(double aUnitValue, std::size_t aIndex) const
 }
 
 std::string LOOP_WRITER::sweepText(double aSweep) const {
-    int digits = format.sweepDecimals;
-
-    for (; digits < 17; ++digits) {
+    for (int digits = format.sweepDecimals;; ++digits) {
+        const std::string text = IDF3::FixedText(aSweep, digits, true);
         double back = 0.0;
 
-        // The segment constructor makes a line of any sweep up to 0.01 inclusive.
-        if (IDF3::ParseNumber(IDF3::FixedText(aSweep, digits, true), back) &&
-            std::fabs(back) > IDF3::MIN_ANGLE)
-            break;
+        // The segment constructor makes a line of any sweep up to 0.01 inclusive; past 16
+        // decimals no more digits help.
+        if (digits >= 17 || (IDF3::ParseNumber(text, back) && std::fabs(back) > IDF3::MIN_ANGLE))
+            return text;
     }
-
-    return IDF3::FixedText(aSweep, digits, true);
 }
 
 void LOOP_WRITER::setPoint(WRITTEN& aRecord, const IDF_COORD& aUnitPoint,
