@@ -2,11 +2,10 @@
 // that they read the same; apart from the sections because all of them share it.
 
 #include <cmath>
-#include <iostream>
+#include <istream>
 #include <locale>
 #include <new>
-#include <sstream>
-#include <vector>
+#include <ostream>
 
 #include "idf_error.h"
 #include "idf_outlines.h"
