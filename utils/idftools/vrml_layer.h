@@ -147,8 +147,8 @@ private:
     void findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const;
     int countActiveContours() const;
     bool tesselateHoles(bool aHaveHoles);
-    bool mergeSolids();
-    bool subtractHoles(VRML_LAYER* holes);
+    bool mergeSolids(const std::vector<char>& aRepeated);
+    bool subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepeated);
     bool triangulate(VRML_LAYER* holes);
     // True when the fast path made the results; false (no results, and the
     // reason in fastPathFallback) when one of its preconditions failed.
@@ -159,7 +159,9 @@ private:
     void takeFastOutlines(const vrml_layer_detail::FAST_TESS& aFast);
     void takeFastTriangles(vrml_layer_detail::FAST_TESS& aFast);
     bool pushOutline(VRML_LAYER* holes);
-    void pushContours(bool holes);
+    // Which contours repeat an earlier one vertex for vertex, and are left out of the passes.
+    std::vector<char> repeatedContours() const;
+    void pushContours(bool holes, const std::vector<char>& aRepeated);
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
     void DropResults();
     bool lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints);
@@ -178,7 +180,6 @@ private:
     void relinkOutlines(PINCH_WORK& aWork);
     bool assignPinchedCorners(const PINCH_WORK& aWork);
     void addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2);
-    void pushVertex(LAYER_VERTEX* aVertex);
     bool badContour(int aContour) const;
     void abortPolygon();
 

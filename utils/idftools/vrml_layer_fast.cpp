@@ -33,11 +33,6 @@ std::atomic<int> tileThreads{VRML_LAYER::FAST_PATH_THREADS};
 
 namespace vrml_layer_detail {
 
-void PushVertex(GLUtesselator* aTess, VP aVertex) {
-    GLdouble coords[3] = {aVertex->x, aVertex->y, 0.0};
-    gluTessVertex(aTess, coords, aVertex);
-}
-
 bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
               const std::function<std::function<bool(int)>()>& aMakeWork) {
     std::atomic<int> nextItem{0};

@@ -170,9 +170,6 @@ struct GRID : BUCKETS {
     }
 };
 
-// Pushes one vertex to GLU with the vertex itself as its data.
-void PushVertex(GLUtesselator* aTess, VP aVertex);
-
 // Runs work(item) for every item 0 .. aItems - 1 on up to aThreads threads (the
 // calling one among them, never more than the machine has, and one per
 // aItemsPerThread items at most), each taking the next item as it is free.

@@ -38,6 +38,12 @@ GLUtesselator* NewTessellator(BEGIN_FN aBegin, VERTEX_FN aVertex, END_FN aEnd, E
     return tess;
 }
 
+// Pushes one vertex to GLU with the vertex itself as its data.
+inline void PushVertex(GLUtesselator* aTess, LAYER_VERTEX* aVertex) {
+    GLdouble coords[3] = {aVertex->x, aVertex->y, 0.0};
+    gluTessVertex(aTess, coords, aVertex);
+}
+
 // A tessellator of one pass or one thread of the fast path, deleted with its owner.
 class OWNED_TESS {
 public:

@@ -43,9 +43,8 @@ void GLAPIENTRY vlCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat aWe
 }  // namespace
 
 VRML_LAYER::VRML_LAYER() {
+    // The winding rule is set by each tessellation.
     tess = vrml_layer_detail::NewTessellator(vlBegin, vlVertex, vlEnd, vlError, vlCombine);
-
-    if (tess) gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
 }
 
 VRML_LAYER::~VRML_LAYER() {
@@ -112,7 +111,9 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         nextExtraId = nextVertexId;
     }
 
-    return mergeSolids() && subtractHoles(holes) && triangulate(holes) && splitPinches();
+    const std::vector<char> repeated = repeatedContours();
+    return mergeSolids(repeated) && subtractHoles(holes, repeated) && triangulate(holes) &&
+           splitPinches();
 }
 
 void VRML_LAYER::closeContourAreas() {
@@ -163,14 +164,14 @@ bool VRML_LAYER::tesselateHoles(bool aHaveHoles) {
     holesLayer = nullptr;
     holesVertexCount = 0;
     nextExtraId = nextVertexId;
-    pushContours(true);
+    pushContours(true, repeatedContours());
     gluTessEndPolygon(tess);
     return !fault;
 }
 
-bool VRML_LAYER::mergeSolids() {
+bool VRML_LAYER::mergeSolids(const std::vector<char>& aRepeated) {
     gluTessBeginPolygon(tess, this);
-    pushContours(false);
+    pushContours(false, aRepeated);
     gluTessEndPolygon(tess);
 
     if (fault) return false;
@@ -183,7 +184,7 @@ bool VRML_LAYER::mergeSolids() {
     return true;
 }
 
-bool VRML_LAYER::subtractHoles(VRML_LAYER* holes) {
+bool VRML_LAYER::subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepeated) {
     gluTessBeginPolygon(tess, this);
 
     if (!pushOutline(nullptr)) {
@@ -191,7 +192,7 @@ bool VRML_LAYER::subtractHoles(VRML_LAYER* holes) {
         return false;
     }
 
-    pushContours(true);
+    pushContours(true, aRepeated);
 
     if (holes && holes->nextVertexId > 0) {
         if (holes->Import(nextVertexId, tess) < 0) {
@@ -243,28 +244,25 @@ void VRML_LAYER::abortPolygon() {
     fault = wasFault;
 }
 
-void VRML_LAYER::pushVertex(LAYER_VERTEX* aVertex) {
-    GLdouble coords[3] = {aVertex->x, aVertex->y, 0.0};
-    gluTessVertex(tess, coords, aVertex);
-}
-
-void VRML_LAYER::pushContours(bool holes) {
+std::vector<char> VRML_LAYER::repeatedContours() const {
     // A drill repeated at the same place: the copy takes nothing more away, but two coincident
     // large circles can keep GLU's sweep busy for hours.
-    const std::vector<char> repeated = vrml_layer_detail::RepeatedLoops(
+    return vrml_layer_detail::RepeatedLoops(
         contours.size(), [&](size_t k) { return contours[k].size(); },
         [&](size_t k, size_t i) -> const LAYER_VERTEX& { return vertices[contours[k][i]]; },
         [&](size_t k) { return contourAreas[k] > 0.0; });
+}
 
+void VRML_LAYER::pushContours(bool holes, const std::vector<char>& aRepeated) {
     for (size_t i = 0; i < contours.size(); ++i) {
         const std::vector<int>& contour = contours[i];
 
-        if (contour.size() < 3 || repeated[i]) continue;
+        if (contour.size() < 3 || aRepeated[i]) continue;
         if ((contourAreas[i] > 0.0) != holes) continue;
 
         gluTessBeginContour(tess);
 
-        for (int id : contour) pushVertex(&vertices[id]);
+        for (int id : contour) vrml_layer_detail::PushVertex(tess, &vertices[id]);
 
         gluTessEndContour(tess);
     }
@@ -299,7 +297,7 @@ bool VRML_LAYER::pushOutline(VRML_LAYER* holes) {
                 return false;
             }
 
-            pushVertex(vertex);
+            vrml_layer_detail::PushVertex(tess, vertex);
         }
 
         gluTessEndContour(tess);
@@ -371,11 +369,7 @@ int VRML_LAYER::Import(int aStart, GLUtesselator* aTess) {
 
         gluTessBeginContour(aTess);
 
-        for (int k : contour) {
-            LAYER_VERTEX* vertex = &vertices[k];
-            GLdouble coords[3] = {vertex->x, vertex->y, 0.0};
-            gluTessVertex(aTess, coords, vertex);
-        }
+        for (int k : contour) vrml_layer_detail::PushVertex(aTess, &vertices[k]);
 
         gluTessEndContour(aTess);
     }
