@@ -250,19 +250,15 @@ bool VRML_LAYER::copyPinchedVertices(PINCH_WORK& aWork) {
 
         if (it == aWork.wedges.end()) continue;
 
+        LAYER_VERTEX* v = GetOutputVertex(k);
+
+        if (!v) return false;
+
         for (size_t w = 1; w < it->second.size(); ++w) {
-            LAYER_VERTEX* v = GetOutputVertex(k);
-
-            if (!v) return false;
-
             auto copy = std::make_unique<LAYER_VERTEX>(*v);
-
-            if (nextExtraId == 0) nextExtraId = holesVertexCount + nextVertexId;
-
             copy->id = nextExtraId++;
-            copy->outIndex = nextOutIndex++;
-            ordmap.push_back(copy->id);
-            aWork.nodes[it->second[w].node].index = copy->outIndex;
+            copy->outIndex = -1;
+            aWork.nodes[it->second[w].node].index = outputIndexOf(copy.get());
             extraVertices.push_back(std::move(copy));
         }
     }
