@@ -66,20 +66,24 @@ bool foldsBack(const std::vector<VP>& pts, int e1, int n1, int e2, int n2) {
     return dot > 0.0 && std::fabs(cross) <= 1e-9 * dot;
 }
 
+// What the edge a-b adds to the winding number about p, by an upward ray: +1 or -1 where the
+// ray crosses it, else 0.
+int rayCrossing(const LAYER_VERTEX* a, const LAYER_VERTEX* b, double px, double py) {
+    if ((a->x <= px) == (b->x <= px)) return 0;
+
+    double y = a->y + (px - a->x) * (b->y - a->y) / (b->x - a->x);
+
+    if (y > py) return (b->x < a->x) ? 1 : -1;
+
+    return 0;
+}
+
 // Winding number of the contour pts[first .. last) about p, by an upward ray.
 int windingAbout(const std::vector<VP>& pts, int first, int last, double px, double py) {
     int w = 0;
 
-    for (int i = first; i < last; ++i) {
-        const LAYER_VERTEX* a = pts[i];
-        const LAYER_VERTEX* b = pts[i + 1 < last ? i + 1 : first];
-
-        if ((a->x <= px) == (b->x <= px)) continue;
-
-        double y = a->y + (px - a->x) * (b->y - a->y) / (b->x - a->x);
-
-        if (y > py) w += (b->x < a->x) ? 1 : -1;
-    }
+    for (int i = first; i < last; ++i)
+        w += rayCrossing(pts[i], pts[i + 1 < last ? i + 1 : first], px, py);
 
     return w;
 }
@@ -367,14 +371,7 @@ int FAST_TESS::windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py)
 
     for (int i = bk.Begin(q); i < bk.End(q); ++i) {
         int e = cstart[k] + bk.items[i];
-        const LAYER_VERTEX* a = pts[e];
-        const LAYER_VERTEX* d = pts[next(e, k)];
-
-        if ((a->x <= px) == (d->x <= px)) continue;
-
-        double y = a->y + (px - a->x) * (d->y - a->y) / (d->x - a->x);
-
-        if (y > py) w += (d->x < a->x) ? 1 : -1;
+        w += rayCrossing(pts[e], pts[next(e, k)], px, py);
     }
 
     return w;
