@@ -8,8 +8,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <new>
 #include <numeric>
 #include <utility>
