@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <locale>
 #include <sstream>
 
@@ -49,10 +48,6 @@ double ScaleOfUnit(int aInsUnits) {
         default:
             return 1.0;
     }
-}
-
-bool AllFinite(std::initializer_list<double> aValues) {
-    return std::all_of(aValues.begin(), aValues.end(), [](double v) { return std::isfinite(v); });
 }
 
 std::string Trimmed(const std::string& aText) {
@@ -136,6 +131,10 @@ bool CountsFitTheFile(const std::string& aFileName, std::ostream& aErr) {
 
 }  // namespace
 
+bool tracelift::AllFinite(std::initializer_list<double> aValues) {
+    return std::all_of(aValues.begin(), aValues.end(), [](double v) { return std::isfinite(v); });
+}
+
 TRACELIFT::~TRACELIFT() = default;
 
 bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
@@ -213,16 +212,20 @@ void TRACELIFT::deliver(const char* aKind, ACTION aAction) {
     if (aKind) defining->kinds.emplace_back(aKind);
 }
 
-tracelift::PLACEMENT TRACELIFT::entityMap(PLANE aPlane) const {
-    tracelift::PLACEMENT unit;
-    unit.xx = scale;
-    unit.yy = scale;
+tracelift::PLACEMENT TRACELIFT::planeMap(PLANE aPlane) {
     tracelift::PLACEMENT plane;
 
     // Seen from below, x runs the other way.
     if (aPlane == PLANE_MIRRORED) plane.xx = -1.0;
 
-    return unit.After(placement.After(plane));
+    return plane;
+}
+
+tracelift::PLACEMENT TRACELIFT::entityMap(PLANE aPlane) const {
+    tracelift::PLACEMENT unit;
+    unit.xx = scale;
+    unit.yy = scale;
+    return unit.After(placement.After(planeMap(aPlane)));
 }
 
 void TRACELIFT::append(std::unique_ptr<IDF_EDGE> aEdge) {
@@ -255,7 +258,7 @@ void TRACELIFT::addLine(const DL_LineData& aData) {
 }
 
 void TRACELIFT::placeLine(const DL_LineData& aData) {
-    if (!AllFinite({aData.x1, aData.y1, aData.x2, aData.y2})) {
+    if (!tracelift::AllFinite({aData.x1, aData.y1, aData.x2, aData.y2})) {
         ignore("LINE", "invalid numbers");
         return;
     }
@@ -274,7 +277,7 @@ void TRACELIFT::addArc(const DL_ArcData& aData) {
 }
 
 void TRACELIFT::placeArc(const DL_ArcData& aData, PLANE aPlane) {
-    if (!AllFinite({aData.cx, aData.cy, aData.radius, aData.angle1, aData.angle2})) {
+    if (!tracelift::AllFinite({aData.cx, aData.cy, aData.radius, aData.angle1, aData.angle2})) {
         ignore("ARC", "invalid numbers");
         return;
     }
@@ -381,7 +384,7 @@ void TRACELIFT::addCircle(const DL_CircleData& aData) {
 }
 
 void TRACELIFT::placeCircle(const DL_CircleData& aData, PLANE aPlane) {
-    if (!AllFinite({aData.cx, aData.cy, aData.radius})) {
+    if (!tracelift::AllFinite({aData.cx, aData.cy, aData.radius})) {
         ignore("CIRCLE", "invalid numbers");
         return;
     }
@@ -406,7 +409,7 @@ void TRACELIFT::addEllipse(const DL_EllipseData& aData) {
 }
 
 void TRACELIFT::placeEllipse(const DL_EllipseData& aData, PLANE aPlane) {
-    if (!AllFinite(
+    if (!tracelift::AllFinite(
             {aData.cx, aData.cy, aData.mx, aData.my, aData.ratio, aData.angle1, aData.angle2})) {
         ignore("ELLIPSE", "invalid numbers");
         return;
@@ -454,7 +457,6 @@ void TRACELIFT::addPolyline(const DL_PolylineData& aData) {
 }
 
 void TRACELIFT::placePolyline(const DL_PolylineData& aData, PLANE aPlane) {
-    polylineOpen = true;
     polylineFlags = aData.flags;
     polylinePlane = aPlane;
     lastBulge = 0.0;
@@ -501,7 +503,7 @@ void TRACELIFT::addVertex(const DL_VertexData& aData) {
 void TRACELIFT::placeVertex(const DL_VertexData& aData) {
     if (vertexState == 0) return;
 
-    if (!AllFinite({aData.x, aData.y, aData.bulge})) {
+    if (!tracelift::AllFinite({aData.x, aData.y, aData.bulge})) {
         // Joining the neighbours directly keeps the rest of the polyline usable.
         ignore("VERTEX", "invalid numbers");
         return;
@@ -512,7 +514,6 @@ void TRACELIFT::placeVertex(const DL_VertexData& aData) {
     if (vertexState == 1) {
         firstVertex = point;
         lastVertex = point;
-        firstBulge = aData.bulge;
         lastBulge = aData.bulge;
         vertexState = 2;
         return;
@@ -528,11 +529,10 @@ void TRACELIFT::endEntity() {
 }
 
 void TRACELIFT::placeEnd() {
-    if (polylineOpen && vertexState == 2 && (polylineFlags & POLYLINE_CLOSED)) {
+    if (vertexState == 2 && (polylineFlags & POLYLINE_CLOSED)) {
         addEdge(lastVertex, firstVertex, lastBulge);
     }
 
-    polylineOpen = false;
     vertexState = 0;
     polylineFlags = 0;
     polylinePlane = PLANE_NORMAL;
@@ -541,7 +541,7 @@ void TRACELIFT::placeEnd() {
     if (spline.open) {
         SPLINE_STATE done = std::move(spline);
         spline = SPLINE_STATE();
-        placeSpline(done, splinePlane);
+        placeSpline(done);
     }
 }
 

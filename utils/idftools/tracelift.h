@@ -6,6 +6,7 @@
 #include <dxflib/dl_creationadapter.h>
 
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -31,6 +32,9 @@ struct PLACEMENT {
     // aRotation (degrees) the direction the x axis is turned to.
     bool IsSimilarity(double& aScale, double& aRotation) const;
 };
+
+// True when every value is a finite number (no NaN, no infinity).
+bool AllFinite(std::initializer_list<double> aValues);
 
 // Points along the curve c + u cos t + v sin t from aT0 to aT1 (radians), no farther than
 // the curve tolerance from it, at most MAX_CURVE_SEGMENTS segments; the first and last points
@@ -167,6 +171,8 @@ private:
     void ignore(const char* aKind, const char* aReason = nullptr);
     // Drawing coordinates of an entity in aPlane to millimetres in the world.
     tracelift::PLACEMENT entityMap(PLANE aPlane) const;
+    // The mirror (or none) of an entity's own plane, before any other map.
+    static tracelift::PLACEMENT planeMap(PLANE aPlane);
     void append(std::unique_ptr<IDF_EDGE> aEdge);
     void appendPoints(const std::vector<IDF_COORD>& aPoints);
 
@@ -184,7 +190,7 @@ private:
     void placePolyline(const DL_PolylineData& aData, PLANE aPlane);
     void placeVertex(const DL_VertexData& aData);
     void placeEnd();
-    void placeSpline(const SPLINE_STATE& aSpline, PLANE aPlane);
+    void placeSpline(const SPLINE_STATE& aSpline);
     void placeInsert(const DL_InsertData& aData, PLANE aPlane);
     void addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge);
     double toMillimetres(double aValue, bool aInch) const;
@@ -195,19 +201,16 @@ private:
 
     POOL segments;
     double scale = 1.0;
-    bool polylineOpen = false;
     int vertexState = 0;
     int polylineFlags = 0;
     // Polyline vertices in drawing coordinates; placed as each edge is made.
     IDF_COORD lastVertex;
     IDF_COORD firstVertex;
-    double firstBulge = 0.0;
     // The bulge of the latest vertex shapes the edge that leaves it.
     double lastBulge = 0.0;
     PLANE polylinePlane = PLANE_NORMAL;
     bool declaredUnit = false;
     SPLINE_STATE spline;
-    PLANE splinePlane = PLANE_NORMAL;
 
     // Block definitions by name; the one being read, if any.
     std::map<std::string, BLOCK> blocks;

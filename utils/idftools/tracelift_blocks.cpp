@@ -8,10 +8,6 @@ namespace {
 
 constexpr int SPLINE_CLOSED = 1;
 
-bool AllFinite(std::initializer_list<double> aValues) {
-    return std::all_of(aValues.begin(), aValues.end(), [](double v) { return std::isfinite(v); });
-}
-
 // Knots a writer left out or got wrong: clamped at both ends, even in between.
 std::vector<double> ClampedKnots(std::size_t aControls, int aDegree) {
     std::vector<double> knots;
@@ -39,7 +35,6 @@ void TRACELIFT::addSpline(const DL_SplineData& aData) {
         aT.spline.open = plane != PLANE_OTHER;
         aT.spline.degree = degree;
         aT.spline.flags = flags;
-        aT.splinePlane = plane;
     });
 }
 
@@ -61,7 +56,7 @@ void TRACELIFT::addKnot(const DL_KnotData& aData) {
     });
 }
 
-void TRACELIFT::placeSpline(const SPLINE_STATE& aSpline, PLANE /*aPlane*/) {
+void TRACELIFT::placeSpline(const SPLINE_STATE& aSpline) {
     tracelift::PLACEMENT map = entityMap(PLANE_NORMAL);
     std::vector<IDF_COORD> points;
 
@@ -136,7 +131,7 @@ void TRACELIFT::placeInsert(const DL_InsertData& aData, PLANE aPlane) {
         return;
     }
 
-    if (!AllFinite(
+    if (!tracelift::AllFinite(
             {aData.ipx, aData.ipy, aData.sx, aData.sy, aData.angle, aData.colSp, aData.rowSp}) ||
         aData.sx == 0.0 || aData.sy == 0.0) {
         ignore("INSERT", "invalid numbers");
@@ -162,9 +157,7 @@ void TRACELIFT::placeInsert(const DL_InsertData& aData, PLANE aPlane) {
     const int columns = std::max(1, aData.cols);
     const int rows = std::max(1, aData.rows);
     const tracelift::PLACEMENT outer = placement;
-    tracelift::PLACEMENT plane;
-
-    if (aPlane == PLANE_MIRRORED) plane.xx = -1.0;
+    const tracelift::PLACEMENT plane = planeMap(aPlane);
 
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
