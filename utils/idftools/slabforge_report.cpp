@@ -29,22 +29,21 @@ std::vector<IDF_COORD> LoopPolygon(const IDF_OUTLINE& aLoop) {
     std::vector<IDF_COORD> points;
 
     for (const IDF_EDGE* segment : aLoop) {
-        points.push_back(segment->start);
+        // A full circle's start is its centre in the model; its points lie on the circle.
+        const bool circle = segment->IsFullCircle();
+
+        if (!circle) points.push_back(segment->start);
 
         if (segment->sweep == 0.0) continue;
 
         const int steps =
             std::max(2, static_cast<int>(std::ceil(std::fabs(segment->sweep) / ARC_STEP_DEGREES)));
-        // A full circle's start is its centre in the model; its points lie on the circle.
-        const bool circle = segment->IsFullCircle();
 
         for (int k = circle ? 0 : 1; k < steps; ++k) {
             const double a = (segment->startAngle + segment->sweep * k / steps) * M_PI / 180.0;
             points.push_back(IDF_COORD(segment->centre.x + segment->radius * std::cos(a),
                                        segment->centre.y + segment->radius * std::sin(a)));
         }
-
-        if (circle) points.erase(points.end() - steps - 1);
     }
 
     return points;

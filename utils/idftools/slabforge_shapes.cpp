@@ -72,18 +72,25 @@ struct PLACEMENT {
     bool bottom = false;
 
     explicit PLACEMENT(const IDF3_COMPONENT& aComp) {
+        // Without a position the getter gives 0, 0, 0 on no side.
         IDF3::LAYER_KIND side = IDF3::LAYER_INVALID;
-        if (!aComp.GetPosition(x, y, angle, side)) {
-            x = 0.0;
-            y = 0.0;
-            angle = 0.0;
-            side = IDF3::LAYER_INVALID;
-        }
+        aComp.GetPosition(x, y, angle, side);
         bottom = side == IDF3::LAYER_BOTTOM;
     }
 };
 
 enum class SHAPE_RESULT { SKIPPED, WRITTEN, FAILED };
+
+// The height an outline of aThickness is drawn with: the marker's where it has none (aMarker).
+// False where -z hides such outlines.
+bool DrawnHeight(double aThickness, double& aHeight, bool& aMarker) {
+    aMarker = aThickness < MIN_HEIGHT;
+
+    if (aMarker && hideZeroHeight) return false;
+
+    aHeight = aMarker ? MARKER_HEIGHT : aThickness;
+    return true;
+}
 
 // Heights of a component prism: above the board on the top side, below it on the bottom side;
 // compact ones are drawn on the top side and turned over by their placement.
@@ -108,12 +115,12 @@ SHAPE_RESULT WritePlacedOutline(SHAPE_STEP& aStep, const IDF3_COMPONENT& aComp,
                                 const PLACEMENT& aPlace, const IDF3_COMP_OUTLINE_DATA* aData,
                                 bool aCompact, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
     IDF3_COMP_OUTLINE* outline = aData ? aData->GetCompOutline() : nullptr;
-    const bool marker = outline && outline->GetThickness() < MIN_HEIGHT;
-    if (!outline || (marker && hideZeroHeight)) {
+    bool marker = false;
+    double h = 0.0;
+    if (!outline || !DrawnHeight(outline->GetThickness(), h, marker)) {
         aStep.layer.Clear();
         return SHAPE_RESULT::SKIPPED;
     }
-    const double h = marker ? MARKER_HEIGHT : outline->GetThickness();
     const double s = aStep.scale;
 
     double ox = 0.0;
@@ -155,7 +162,6 @@ SHAPE_RESULT WritePlacedOutline(SHAPE_STEP& aStep, const IDF3_COMPONENT& aComp,
     double bot;
     ComponentHeights(aStep, oz, h, aPlace.bottom, aCompact, top, bot);
 
-    obj = GetColor(aStep.table, aStep.colorCounter, uid);
     obj->bottomSide = aPlace.bottom;
     if (marker) obj->colorIndex = MARKER_COLOR;
 
@@ -199,12 +205,12 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY
     for (const auto& entry : aBoard.GetOtherOutlines()) {
         const OTHER_OUTLINE* other = entry.second.get();
 
-        const bool marker = other->GetThickness() < MIN_HEIGHT;
-        if (marker && hideZeroHeight) {
+        bool marker = false;
+        double h = 0.0;
+        if (!DrawnHeight(other->GetThickness(), h, marker)) {
             step.layer.Clear();
             continue;
         }
-        const double h = marker ? MARKER_HEIGHT : other->GetThickness();
 
         OUTLINE_OBJECT* obj =
             GetColor(step.table, step.colorCounter, other->GetOutlineIdentifier());
