@@ -9,23 +9,22 @@
 
 namespace {
 
-// Direction of aPoint seen from aCentre in degrees, cut toward zero to four decimals.
-double TruncatedAngle(const IDF_COORD& aCentre, const IDF_COORD& aPoint) {
-    double angle = std::atan2(aPoint.y - aCentre.y, aPoint.x - aCentre.x) / M_PI * 1800000.0;
-    return std::trunc(angle) / 10000.0;
-}
-
 double Distance(const IDF_COORD& aP1, const IDF_COORD& aP2) {
     double dx = aP2.x - aP1.x;
     double dy = aP2.y - aP1.y;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool IsLine(const IDF_EDGE& aEdge) {
-    return aEdge.sweep >= -IDF3::MIN_ANGLE && aEdge.sweep <= IDF3::MIN_ANGLE;
+}  // namespace
+
+double IDF3::TruncatedAngle(const IDF_COORD& aCentre, const IDF_COORD& aPoint) {
+    double angle = std::atan2(aPoint.y - aCentre.y, aPoint.x - aCentre.x) / M_PI * 1800000.0;
+    return std::trunc(angle) / 10000.0;
 }
 
-}  // namespace
+bool IDF_EDGE::IsStraight() const {
+    return sweep >= -IDF3::MIN_ANGLE && sweep <= IDF3::MIN_ANGLE;
+}
 
 bool IDF_COORD::IsNear(const IDF_COORD& aPoint, double aRadius) const {
     double dx = aPoint.x - x;
@@ -45,7 +44,7 @@ IDF_EDGE::IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aA
         sweep = aAngle;
         centre = aPoint1;
         start = aPoint2;
-        startAngle = TruncatedAngle(aPoint1, aPoint2);
+        startAngle = IDF3::TruncatedAngle(aPoint1, aPoint2);
         radius = Distance(aPoint1, aPoint2);
 
         double phi = (startAngle + aAngle) / 180.0 * M_PI;
@@ -84,7 +83,7 @@ IDF_EDGE::IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aA
 
         centre.x = std::cos(theta) * m + (end.x + start.x) * 0.5;
         centre.y = std::sin(theta) * m + (end.y + start.y) * 0.5;
-        startAngle = TruncatedAngle(centre, start);
+        startAngle = IDF3::TruncatedAngle(centre, start);
     }
 }
 
@@ -146,7 +145,7 @@ bool IDF_OUTLINE::push(IDF_EDGE* aEdge) {
 
     segments.emplace_back(aEdge);
 
-    if (IsLine(*aEdge)) {
+    if (aEdge->IsStraight()) {
         windingSum += (aEdge->end.x - aEdge->start.x) * (aEdge->end.y + aEdge->start.y);
     } else {
         double mu = (aEdge->sweep * 0.5 + aEdge->startAngle) * M_PI / 180.0;
@@ -168,7 +167,7 @@ bool IDF_OUTLINE::IsCounterClockwise() const {
     const IDF_EDGE* last = segments.back().get();
 
     if (segments.size() == 2) {
-        if (IsLine(*first) || IsLine(*last)) {
+        if (first->IsStraight() || last->IsStraight()) {
             if (first->sweep < -IDF3::MIN_ANGLE) return false;
             if (first->sweep > IDF3::MIN_ANGLE) return true;
             return last->sweep > IDF3::MIN_ANGLE;

@@ -38,6 +38,14 @@ struct IDF_COORD {
     bool IsNear(const IDF_COORD& aPoint, double aRadius) const;
 };
 
+namespace IDF3 {
+
+// Direction of aPoint seen from aCentre in degrees, cut toward zero to four decimals: an arc's
+// start angle, the same wherever the arc is made or turned round.
+double TruncatedAngle(const IDF_COORD& aCentre, const IDF_COORD& aPoint);
+
+}  // namespace IDF3
+
 // A line, arc or full circle. For a circle, start is the centre and end a point on it.
 struct IDF_EDGE {
     IDF_COORD start;
@@ -55,6 +63,8 @@ struct IDF_EDGE {
     IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aAngle, bool aCentreFirst);
 
     bool IsFullCircle() const;
+    // A sweep within +-MIN_ANGLE, bounds included: what the constructor makes a line of.
+    bool IsStraight() const;
     bool StartIsNear(const IDF_COORD& aPoint, double aRadius) const;
     bool EndIsNear(const IDF_COORD& aPoint, double aRadius) const;
     // Smallest x reached by the segment.

@@ -22,27 +22,19 @@ using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
 constexpr double SAME_DIRECTION = 1e-6;
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
-bool IsLine(const IDF_EDGE& aEdge) {
-    return aEdge.sweep <= IDF3::MIN_ANGLE && aEdge.sweep >= -IDF3::MIN_ANGLE;
-}
-
-// Same truncation as the arc constructors, so a reversed arc reads like one built forward.
-double DirectionOf(const IDF_COORD& aFrom, const IDF_COORD& aTo) {
-    double angle = std::atan2(aTo.y - aFrom.y, aTo.x - aFrom.x) / M_PI * 1800000.0;
-    return std::trunc(angle) / 10000.0;
-}
-
 void Reverse(IDF_EDGE& aEdge) {
     std::swap(aEdge.start, aEdge.end);
 
     if (aEdge.sweep != 0.0) {
         aEdge.sweep = -aEdge.sweep;
-        aEdge.startAngle = DirectionOf(aEdge.centre, aEdge.start);
+        // The arc constructors' truncation, so a reversed arc reads like one built forward.
+        aEdge.startAngle = IDF3::TruncatedAngle(aEdge.centre, aEdge.start);
     }
 }
 
 double Length(const IDF_EDGE& aEdge) {
-    if (IsLine(aEdge)) return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
+    if (aEdge.IsStraight())
+        return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
 
     return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
 }
@@ -256,7 +248,7 @@ void ASSEMBLY::collect() {
         // Zero length once snapped: nothing to walk along.
         if (a == b) continue;
 
-        double sweep = IsLine(edge) ? 0.0 : (a < b ? edge.sweep : -edge.sweep);
+        double sweep = edge.IsStraight() ? 0.0 : (a < b ? edge.sweep : -edge.sweep);
         keys.push_back({std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), edges.size()});
         edges.push_back({it, {a, b}, true});
         orderOf.push_back(order);
@@ -373,7 +365,7 @@ TANGENT ASSEMBLY::tangentAt(HALF aHalf, bool aAtHead) const {
     const IDF_COORD& from = snap.Point(tail(aHalf));
     const IDF_COORD& to = snap.Point(head(aHalf));
 
-    if (IsLine(edge)) return {std::atan2(to.y - from.y, to.x - from.x), 0.0};
+    if (edge.IsStraight()) return {std::atan2(to.y - from.y, to.x - from.x), 0.0};
 
     const IDF_COORD& at = aAtHead ? to : from;
     double sweep = sweepOf(aHalf);
@@ -446,7 +438,7 @@ HALF ASSEMBLY::firstHalf(const std::vector<std::size_t>& aGroup) const {
 
     const IDF_EDGE& arc = **edges[leftEdge].entry;
 
-    if (!IsLine(arc) && arc.LeftmostX() < snap.Point(leftNode).x) {
+    if (!arc.IsStraight() && arc.LeftmostX() < snap.Point(leftNode).x) {
         return arc.sweep > 0.0 ? 2 * leftEdge : 2 * leftEdge + 1;
     }
 
@@ -463,7 +455,7 @@ double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
         const IDF_COORD& q = snap.Point(head(h));
         area += 0.5 * (p.x * q.y - q.x * p.y);
 
-        if (!IsLine(edgeOf(h))) {
+        if (!edgeOf(h).IsStraight()) {
             double s = sweepOf(h) * M_PI / 180.0;
             double r = edgeOf(h).radius;
             area += 0.5 * r * r * (s - std::sin(s));
@@ -560,8 +552,6 @@ void ASSEMBLY::splitAtRepeatedNodes(const std::vector<HALF>& aWalk,
 
 // With nothing closed: the longest path through the segments (a forest by now), by length.
 bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
-    for (GRAPH_EDGE& edge : edges) edge.alive = true;
-
     std::vector<double> reach(snap.Count(), -1.0);
     std::vector<HALF> via(snap.Count(), NONE);
 
@@ -652,7 +642,8 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
 
         if (start.x != edge.start.x || start.y != edge.start.y || end.x != edge.end.x ||
             end.y != edge.end.y) {
-            edge = IsLine(edge) ? IDF_EDGE(start, end) : IDF_EDGE(start, end, edge.sweep, false);
+            edge =
+                edge.IsStraight() ? IDF_EDGE(start, end) : IDF_EDGE(start, end, edge.sweep, false);
         }
     }
 
@@ -752,7 +743,7 @@ IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     if (!longestChain(chain)) return report;
 
     // One straight line cannot be closed into anything.
-    if (chain.halves.size() == 1 && IsLine(edgeOf(chain.halves.front()))) return report;
+    if (chain.halves.size() == 1 && edgeOf(chain.halves.front()).IsStraight()) return report;
 
     report.gapClosed = true;
     build(chain, aOutline, report);
