@@ -40,8 +40,7 @@ const IDF3::PHRASE INVALID_OWNER = {"invalid ", " for drilled hole ('", true, "'
 
 // The line that holds the record, or false for the section's end.
 bool ReadRecordLine(IDF3::RECORD_READER& aReader, std::string& aDiameter) {
-    if (!aReader.Read() || (aReader.Stream().fail() && !aReader.Stream().eof()) ||
-        aReader.Line().empty())
+    if (!aReader.ReadIntact() || aReader.Line().empty())
         IDF_THROW(METHOD, "problems reading board drilled holes");
 
     if (aReader.IsComment())

@@ -20,8 +20,7 @@ const IDF3::WORDING NOTE_WORDING = {"invalid IDFv3 file\n* Violation of specific
 
 // The record, or false for the section's end.
 bool ReadNoteRecord(IDF3::RECORD_READER& aReader, IDF_NOTE& aNote, IDF3::UNIT_KIND aUnit) {
-    if (!aReader.Read() || (aReader.Stream().fail() && !aReader.Stream().eof()) ||
-        aReader.Line().empty())
+    if (!aReader.ReadIntact() || aReader.Line().empty())
         IDF_THROW(METHOD, "problems reading board notes");
 
     if (aReader.IsComment())

@@ -58,6 +58,9 @@ public:
     // feed still counts. Where the stream had already run out, the position becomes the place
     // where it stopped.
     bool Read();
+    // Read, and false too where the stream failed other than by reaching its end: the check of
+    // a reader that reports a file it could not read.
+    bool ReadIntact() { return Read() && !(stream.fail() && !stream.eof()); }
     // Reads one line and starts its fields: NextIDFLine, so false for a blank line too.
     bool ReadLine();
     // Starts the fields of a line another reader took (a section's header line); the position

@@ -1,12 +1,28 @@
 // The .HEADER sections of the board and the library file. Their record 2 is one record with
 // one keyword and one word different, so one reader takes both.
 
+#include <string>
+
 #include "idf_error.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
-#include "idf_parser_internal.h"
 
 namespace {
+
+// The IDF version field of a header, compared byte for byte. False for anything else.
+bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
+    if (aField == "3.0" || aField == "3." || aField == "3") {
+        aVersion = IDF3::VERSION_3;
+        return true;
+    }
+
+    if (aField == "2.0" || aField == "2." || aField == "2") {
+        aVersion = IDF3::VERSION_2;
+        return true;
+    }
+
+    return false;
+}
 
 const char* const BOARD_METHOD = "IDF3_BOARD::readBrdHeader";
 const char* const LIBRARY_METHOD = "IDF3_BOARD::readLibHeader";
@@ -69,7 +85,7 @@ void ReadRecord2(IDF3::RECORD_READER& aReader, const HEADER_KIND& aKind, HEADER_
         IDF_THROW(method, heading,
                   "* Violation of specification: IDF Version must not be in quotes");
 
-    if (!IDF3::PARSER::ParseHeaderVersion(token, aValues.version))
+    if (!ParseHeaderVersion(token, aValues.version))
         IDF_THROW(method, "unsupported IDF version\n",
                   "* Expecting version to be a variant of '3.0', '2.0' (value: '", token, "')\n");
 
@@ -139,19 +155,14 @@ void ReadInnerRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const c
 // RECORD 1: ".HEADER" alone.
 void ReadFirstRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const char* aComment,
                      const char* aNotHeader) {
-    aReader.Read();
-
-    if (!aReader.Stream().good()) IDF_THROW(aReader.Method(), aProblem);
-
-    if (aReader.IsComment()) IDF_THROW(aReader.Method(), aComment);
+    ReadInnerRecord(aReader, aProblem, aComment);
 
     if (!IDF3::MatchToken(".HEADER", aReader.Line())) IDF_THROW(aReader.Method(), aNotHeader);
 }
 
 // The last record, ".END_HEADER" alone: false when it is some other line.
 bool ReadLastRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const char* aComment) {
-    if (!aReader.Read() || (aReader.Stream().fail() && !aReader.Stream().eof()))
-        IDF_THROW(aReader.Method(), aProblem);
+    if (!aReader.ReadIntact()) IDF_THROW(aReader.Method(), aProblem);
 
     if (aReader.IsComment()) IDF_THROW(aReader.Method(), aComment);
 
@@ -159,26 +170,6 @@ bool ReadLastRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const ch
 }
 
 }  // namespace
-
-namespace IDF3 {
-namespace PARSER {
-
-bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion) {
-    if (aField == "3.0" || aField == "3." || aField == "3") {
-        aVersion = IDF3::VERSION_3;
-        return true;
-    }
-
-    if (aField == "2.0" || aField == "2." || aField == "2") {
-        aVersion = IDF3::VERSION_2;
-        return true;
-    }
-
-    return false;
-}
-
-}  // namespace PARSER
-}  // namespace IDF3
 
 void IDF3_BOARD::readBrdHeader(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState) {
     IDF3::RECORD_READER reader(aBoardFile, BOARD_METHOD, "HEADER");

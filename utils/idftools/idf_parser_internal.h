@@ -15,8 +15,5 @@ namespace PARSER {
 // anything else is left unread.
 void SkipByteOrderMark(std::istream& aFile);
 
-// The IDF version field of a header, compared byte for byte. False for anything else.
-bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion);
-
 }  // namespace PARSER
 }  // namespace IDF3

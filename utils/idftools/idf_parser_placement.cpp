@@ -9,7 +9,6 @@
 #include "idf_error.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
-#include "idf_parser_internal.h"
 
 namespace {
 
@@ -123,9 +122,7 @@ void ReadRecord3(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion, IDF3
 
 // The line of record 2; false for the .END_PLACEMENT line.
 bool ReadFirstLine(IDF3::RECORD_READER& aReader, PLACEMENT_RECORD& aRecord) {
-    std::istream& file = aReader.Stream();
-
-    if (!aReader.Read() || (file.fail() && !file.eof()))
+    if (!aReader.ReadIntact())
         IDF_THROW(METHOD, INVALID_FILE, "* violation: could not read PLACEMENT section\n",
                   aReader.Where());
 

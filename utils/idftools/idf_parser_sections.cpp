@@ -6,7 +6,6 @@
 #include "idf_error.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
-#include "idf_parser_internal.h"
 
 namespace {
 
