@@ -126,26 +126,29 @@ void appendTriangle(CHUNKS& aOut, int a, int b, int c) {
     aOut.Used(p);
 }
 
-// Top faces as they are, then the bottom ones turned over and aCount further on; four a line.
+// The triangles as faces aOffset further on, turned over for aFlipped, four a line; aFace
+// counts the faces written so far in the list.
+void appendFaceRun(CHUNKS& aOut, const std::vector<LAYER_TRIPLET>& aTriangles, int aOffset,
+                   bool aFlipped, size_t& aFace) {
+    for (const LAYER_TRIPLET& t : aTriangles) {
+        if (aFace > 0) aOut += (aFace % 4 == 0) ? ",\n" : ", ";
+
+        ++aFace;
+
+        if (aFlipped)
+            appendTriangle(aOut, t.i2 + aOffset, t.i1 + aOffset, t.i3 + aOffset);
+        else
+            appendTriangle(aOut, t.i1 + aOffset, t.i2 + aOffset, t.i3 + aOffset);
+
+        aOut.Next();
+    }
+}
+
+// Top faces as they are, then the bottom ones turned over and aCount further on.
 void appendFaces(CHUNKS& aOut, const std::vector<LAYER_TRIPLET>& aTriangles, int aCount) {
     size_t face = 0;
-
-    auto faceSeparator = [&]() {
-        if (face > 0) aOut += (face % 4 == 0) ? ",\n" : ", ";
-        ++face;
-    };
-
-    for (const LAYER_TRIPLET& t : aTriangles) {
-        faceSeparator();
-        appendTriangle(aOut, t.i1, t.i2, t.i3);
-        aOut.Next();
-    }
-
-    for (const LAYER_TRIPLET& t : aTriangles) {
-        faceSeparator();
-        appendTriangle(aOut, t.i2 + aCount, t.i1 + aCount, t.i3 + aCount);
-        aOut.Next();
-    }
+    appendFaceRun(aOut, aTriangles, 0, false, face);
+    appendFaceRun(aOut, aTriangles, aCount, true, face);
 }
 
 // The walls of a prism, two triangles for each edge of a loop, the top vertex aCount below its
@@ -337,19 +340,7 @@ bool VRML_LAYER::WriteIndices(bool aTopFlag, std::ostream& aOutFile) {
 
     size_t face = 0;
     CHUNKS out(aOutFile);
-
-    for (const LAYER_TRIPLET& t : triangleList) {
-        if (face > 0) out += (face % 4 == 0) ? ",\n" : ", ";
-
-        ++face;
-
-        if (aTopFlag)
-            appendTriangle(out, t.i1, t.i2, t.i3);
-        else
-            appendTriangle(out, t.i2, t.i1, t.i3);
-
-        out.Next();
-    }
+    appendFaceRun(out, triangleList, 0, !aTopFlag, face);
 
     out.Flush();
     return !aOutFile.fail();
