@@ -29,22 +29,6 @@ struct LOOP_SINK {
     bool failed = false;
 };
 
-void GLAPIENTRY loopBegin(GLenum aType, void* aData) {
-    auto* sink = static_cast<LOOP_SINK*>(aData);
-    sink->kind = aType;
-    sink->prim.clear();
-}
-
-void GLAPIENTRY loopVertex(void* aVertex, void* aData) {
-    auto* sink = static_cast<LOOP_SINK*>(aData);
-
-    try {
-        sink->prim.push_back(static_cast<VP>(aVertex));
-    } catch (const std::bad_alloc&) {
-        sink->failed = true;
-    }
-}
-
 void GLAPIENTRY loopEnd(void* aData) {
     auto* sink = static_cast<LOOP_SINK*>(aData);
 
@@ -68,10 +52,6 @@ void GLAPIENTRY loopEnd(void* aData) {
     }
 }
 
-void GLAPIENTRY loopError(GLenum, void* aData) {
-    static_cast<LOOP_SINK*>(aData)->failed = true;
-}
-
 // Where sides cross, the new point is made as the three passes make it: the
 // existing vertex when it is that point, else a new one, plated only when all
 // its sources are.
@@ -89,14 +69,8 @@ void GLAPIENTRY loopCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4
         return;
     }
 
-    bool plated = true;
-
-    for (VP v : sources) {
-        if (v && !v->plated) plated = false;
-    }
-
     try {
-        *aOutData = sink->owner->NewVertex(aCoords[0], aCoords[1], plated);
+        *aOutData = sink->owner->NewVertex(aCoords[0], aCoords[1], AllPlated(sources));
     } catch (const std::bad_alloc&) {
         sink->failed = true;
     }
@@ -104,7 +78,8 @@ void GLAPIENTRY loopCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4
 
 // A tessellator in boundary-only mode, for the repair's boundary passes.
 GLUtesselator* NewBoundaryTess() {
-    GLUtesselator* tess = NewTessellator(loopBegin, loopVertex, loopEnd, loopError, loopCombine);
+    GLUtesselator* tess = NewTessellator(SinkBegin<LOOP_SINK>, SinkVertex<LOOP_SINK>, loopEnd,
+                                         SinkError<LOOP_SINK>, loopCombine);
 
     if (tess) gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
 

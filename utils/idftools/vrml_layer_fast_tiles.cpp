@@ -25,22 +25,6 @@ struct TILE_SINK {
     bool failed = false;
 };
 
-void GLAPIENTRY sinkBegin(GLenum aType, void* aData) {
-    auto* sink = static_cast<TILE_SINK*>(aData);
-    sink->kind = aType;
-    sink->prim.clear();
-}
-
-void GLAPIENTRY sinkVertex(void* aVertex, void* aData) {
-    auto* sink = static_cast<TILE_SINK*>(aData);
-
-    try {
-        sink->prim.push_back(static_cast<VP>(aVertex));
-    } catch (const std::bad_alloc&) {
-        sink->failed = true;
-    }
-}
-
 void GLAPIENTRY sinkEnd(void* aData) {
     auto* sink = static_cast<TILE_SINK*>(aData);
     const std::vector<VP>& v = sink->prim;
@@ -55,10 +39,6 @@ void GLAPIENTRY sinkEnd(void* aData) {
 
     sink->prim.clear();
     sink->kind = 0;
-}
-
-void GLAPIENTRY sinkError(GLenum, void* aData) {
-    static_cast<TILE_SINK*>(aData)->failed = true;
 }
 
 // Two references to one point are answered with the existing vertex; a true
@@ -81,7 +61,8 @@ void GLAPIENTRY sinkCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4
 
 // A tessellator of triangles under the positive winding rule, for the tiles.
 GLUtesselator* NewTileTess() {
-    GLUtesselator* tess = NewTessellator(sinkBegin, sinkVertex, sinkEnd, sinkError, sinkCombine);
+    GLUtesselator* tess = NewTessellator(SinkBegin<TILE_SINK>, SinkVertex<TILE_SINK>, sinkEnd,
+                                         SinkError<TILE_SINK>, sinkCombine);
 
     if (!tess) return nullptr;
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -153,5 +154,39 @@ double DegenerateLimit(double aMinSideLength);
 // the squared distance aLimit; nullptr when it is a new point.
 LAYER_VERTEX* CoincidentSource(const double aCoords[3], LAYER_VERTEX* const aSources[4],
                                double aLimit);
+
+// A new point GLU makes of these sources is plated only when every source is.
+inline bool AllPlated(LAYER_VERTEX* const aSources[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (aSources[i] && !aSources[i]->plated) return false;
+    }
+
+    return true;
+}
+
+// The begin, vertex and error callbacks of a sink that gathers a primitive's vertices in its
+// `prim`, the primitive's kind in `kind` and any failure in `failed`.
+template <typename SINK>
+void GLAPIENTRY SinkBegin(GLenum aType, void* aData) {
+    auto* sink = static_cast<SINK*>(aData);
+    sink->kind = aType;
+    sink->prim.clear();
+}
+
+template <typename SINK>
+void GLAPIENTRY SinkVertex(void* aVertex, void* aData) {
+    auto* sink = static_cast<SINK*>(aData);
+
+    try {
+        sink->prim.push_back(static_cast<LAYER_VERTEX*>(aVertex));
+    } catch (const std::bad_alloc&) {
+        sink->failed = true;
+    }
+}
+
+template <typename SINK>
+void GLAPIENTRY SinkError(GLenum, void* aData) {
+    static_cast<SINK*>(aData)->failed = true;
+}
 
 }  // namespace vrml_layer_detail

@@ -543,13 +543,7 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
         vertex->id = nextExtraId;
         vertex->outIndex = -1;
 
-        bool plated = true;
-
-        for (int i = 0; i < 4; ++i) {
-            if (aVertexData[i] && !aVertexData[i]->plated) plated = false;
-        }
-
-        vertex->plated = plated;
+        vertex->plated = vrml_layer_detail::AllPlated(aVertexData);
         extraVertices.push_back(std::move(vertex));
         ++nextExtraId;
         *aOutData = extraVertices.back().get();
