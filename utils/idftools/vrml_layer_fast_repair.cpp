@@ -35,16 +35,7 @@ void GLAPIENTRY loopEnd(void* aData) {
     if (sink->kind != GL_LINE_LOOP) return;
 
     try {
-        // A repeated point would make a side of no length, as in the three passes.
-        std::vector<VP> loop;
-
-        for (VP v : sink->prim) {
-            if (loop.empty() || v->x != loop.back()->x || v->y != loop.back()->y) loop.push_back(v);
-        }
-
-        while (loop.size() > 1 && loop.back()->x == loop.front()->x &&
-               loop.back()->y == loop.front()->y)
-            loop.pop_back();
+        std::vector<VP> loop = WithoutRepeatedPoints(sink->prim);
 
         if (loop.size() >= 3) sink->loops.push_back(std::move(loop));
     } catch (const std::bad_alloc&) {
@@ -87,18 +78,6 @@ GLUtesselator* NewBoundaryTess() {
 }
 
 // Twice the signed area, counted positive for a clockwise loop (a hole).
-double clockwiseSum(const std::vector<VP>& aLoop) {
-    double s = 0.0;
-
-    for (size_t i = 0; i < aLoop.size(); ++i) {
-        const LAYER_VERTEX* p = aLoop[i == 0 ? aLoop.size() - 1 : i - 1];
-        const LAYER_VERTEX* c = aLoop[i];
-        s += (c->y + p->y) * (c->x - p->x);
-    }
-
-    return s;
-}
-
 int findRoot(std::vector<int>& aParent, int k) {
     while (aParent[k] != k) {
         aParent[k] = aParent[aParent[k]];
@@ -277,7 +256,7 @@ bool FAST_TESS::repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup
     for (std::vector<VP>& loop : sink.loops) {
         if (!solids) std::reverse(loop.begin(), loop.end());
 
-        double s = clockwiseSum(loop);
+        double s = ClockwiseSum(loop);
 
         if (s == 0.0) return fail("touching contours leave a loop of no area");
 

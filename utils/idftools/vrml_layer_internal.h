@@ -155,6 +155,38 @@ double DegenerateLimit(double aMinSideLength);
 LAYER_VERTEX* CoincidentSource(const double aCoords[3], LAYER_VERTEX* const aSources[4],
                                double aLimit);
 
+// The loop's vertices without a point that repeats the one before (or the last that repeats
+// the first): a side between two copies of one point would be a zero-width wall whose edges
+// no face shares.
+template <typename VERTEX>
+std::vector<VERTEX> WithoutRepeatedPoints(const std::vector<VERTEX>& aLoop) {
+    const auto same = [](VERTEX a, VERTEX b) { return a->x == b->x && a->y == b->y; };
+    std::vector<VERTEX> kept;
+    kept.reserve(aLoop.size());
+
+    for (VERTEX v : aLoop) {
+        if (kept.empty() || !same(v, kept.back())) kept.push_back(v);
+    }
+
+    while (kept.size() > 1 && same(kept.back(), kept.front())) kept.pop_back();
+
+    return kept;
+}
+
+// Twice the loop's signed area by its sides' trapezoids, positive for a clockwise loop.
+template <typename VERTEX>
+double ClockwiseSum(const std::vector<VERTEX>& aLoop) {
+    double s = 0.0;
+
+    for (size_t i = 0; i < aLoop.size(); ++i) {
+        const LAYER_VERTEX* p = aLoop[i == 0 ? aLoop.size() - 1 : i - 1];
+        const LAYER_VERTEX* c = aLoop[i];
+        s += (c->y + p->y) * (c->x - p->x);
+    }
+
+    return s;
+}
+
 // A new point GLU makes of these sources is plated only when every source is.
 inline bool AllPlated(LAYER_VERTEX* const aSources[4]) {
     for (int i = 0; i < 4; ++i) {

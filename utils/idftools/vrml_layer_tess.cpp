@@ -573,38 +573,17 @@ double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
     return dx * dx + dy * dy;
 }
 
-bool samePoint(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
-    return a->x == b->x && a->y == b->y;
-}
-
 }  // namespace
 
 void VRML_LAYER::processLineLoop() {
-    // A side between two copies of one point (a repeated input vertex) would
-    // be a zero-width wall whose edges no face shares: the repeat is left out.
-    std::vector<const LAYER_VERTEX*> kept;
-    kept.reserve(primVertices.size());
-
-    for (const LAYER_VERTEX* v : primVertices) {
-        if (kept.empty() || !samePoint(v, kept.back())) kept.push_back(v);
-    }
-
-    while (kept.size() > 1 && samePoint(kept.back(), kept.front())) kept.pop_back();
-
+    const std::vector<LAYER_VERTEX*> kept = vrml_layer_detail::WithoutRepeatedPoints(primVertices);
     auto loop = std::make_unique<std::vector<int>>();
-    double sum = 0.0;
-    size_t n = kept.size();
-    loop->reserve(n);
+    loop->reserve(kept.size());
 
-    for (size_t i = 0; i < n; ++i) {
-        const LAYER_VERTEX* cur = kept[i];
-        const LAYER_VERTEX* prev = kept[i == 0 ? n - 1 : i - 1];
-        loop->push_back(cur->outIndex);
-        sum += (cur->y + prev->y) * (cur->x - prev->x);
-    }
+    for (const LAYER_VERTEX* v : kept) loop->push_back(v->outIndex);
 
     outlines.push_back(std::move(loop));
-    outlineSolid.push_back(sum <= 0.0);
+    outlineSolid.push_back(vrml_layer_detail::ClockwiseSum(kept) <= 0.0);
 }
 
 void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {
