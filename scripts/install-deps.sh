@@ -23,5 +23,7 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${run[@]}" apt-get update -q
-"${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Several builds on one machine may install at once: wait for the package lock, do not fail on it.
+lock=(-o DPkg::Lock::Timeout=900)
+"${run[@]}" apt-get "${lock[@]}" update -q
+"${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -q --no-install-recommends "${missing[@]}"
