@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "idf_version.h"
 #include "run_process.h"
 #include "vrml_check.h"
 
@@ -82,6 +84,9 @@ TEST_F(SlabforgeRun, HelpShowsUsageAndSucceeds) {
     PROCESS_RESULT r = Run({"-h"});
     EXPECT_EQ(r.status, 0);
     const std::string all = r.out + r.err;
+    // The version on a line of its own, then the parser's usage.
+    EXPECT_EQ(all.rfind("slabforge " IDFTOOLS_VERSION "\nUsage: ", 0), 0u) << all;
+    EXPECT_TRUE(std::regex_match(IDFTOOLS_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     for (const char* help :
          {"input file name", "scale factor",
           "produce Tamsel-friendly VRML output; default is compact VRML",

@@ -16,6 +16,7 @@
 
 #include "idf_helpers.h"
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "slabforge.h"
 
 bool hideZeroHeight = false;
@@ -99,6 +100,8 @@ bool SLABFORGE::OnCmdLineParsed(wxCmdLineParser& aParser) {
 }
 
 bool SLABFORGE::OnCmdLineHelp(wxCmdLineParser& aParser) {
+    // The version leads the usage asked for with -h only, not the one after a command-line error.
+    aParser.SetLogo(wxS("slabforge " IDFTOOLS_VERSION));
     aParser.Usage();
     // Carry on into OnRun, which ends at once with success: asking for help is no failure.
     helpShown = true;
