@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it on this machine with apt-get, converts the example
-# board with the installed /usr/bin/slabforge, and removes the package again, checking that
-# none of its files is left. Needs root (or sudo without a password); skipped otherwise.
+# board with the installed /usr/bin/slabforge, builds a program against the installed library,
+# and removes the package again, checking that none of its files is left. Needs root (or sudo
+# without a password); skipped otherwise.
 #
 # usage: test_deb.sh BUILD_DIR SOURCE_DIR VERSION
 # Exit status 77: skipped (the reason is printed).
@@ -68,6 +69,15 @@ grep -q "Scene written to" "$work/slabforge.log" || fail "no closing message"
 /usr/bin/slabforge -h 2>&1 | head -1 | grep -qx "slabforge $version" || fail "slabforge -h: version"
 man -w slabforge >/dev/null 2>&1 || fail "man does not find slabforge(1)"
 echo "installed, converted: $(tail -1 "$work/slabforge.log")"
+# The library is found where a system's own packages are, with no path given.
+env -u PKG_CONFIG_PATH -u PKG_CONFIG_LIBDIR pkg-config --exists idftools ||
+    fail "pkg-config does not find the installed idftools.pc"
+# shellcheck disable=SC2046
+c++ -std=c++17 -o "$work/idf_consumer" "$source/tests/package/consumer/consumer.cpp" \
+    $(env -u PKG_CONFIG_PATH -u PKG_CONFIG_LIBDIR pkg-config --cflags --libs idftools) ||
+    fail "building against the installed package"
+"$work/idf_consumer" "$work/board/demo.emn" | grep -q "^idftools $version: " ||
+    fail "the program built against the package"
 
 "${run[@]}" "${apt[@]}" purge idftools >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
 trap - EXIT
