@@ -254,6 +254,15 @@ TEST_F(SlabforgeRun, NameWithoutExtensionFindsBoardFile) {
     EXPECT_TRUE(FileExists(dir.File("board.wrl")));
 }
 
+TEST_F(SlabforgeRun, SceneHeaderNamesProgramAndVersion) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "board.emn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl"))
+                  .rfind("#VRML V2.0 utf8\n# slabforge " IDFTOOLS_VERSION "\n\nWorldInfo {\n", 0),
+              0u);
+}
+
 TEST_F(SlabforgeRun, ExistingSceneIsReplacedWhole) {
     Write("board.emn", RECT_BOARD);
     Write("board.wrl", std::string(100000, 'x'));
