@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 54 of 56 holes off a board with rounded corners, one of them just past a corner's
         // arc; no library: a warning, and the board converts.
         EXPORT_CASE{"holes_outside",
-                    {"* WARNING: 54 drilled holes have their centre outside the board outline and "
-                     "are not in the slab\n",
+                    {"* WARNING: 54 drilled holes lie wholly outside the board outline and are not "
+                     "in the slab\n",
                      "IDF3_BOARD::ReadFile(): no associated library file (*.emp)\n"},
                     "Scene: 0 components, 0 other outlines, 2 drilled holes; 0 outlines replaced "
                     "by the placeholder",
@@ -222,7 +222,7 @@ std::string OnlyTheCornerHoleOff(const std::string& aText) {
 TEST(Exports, OneHoleOffTheBoardIsCountedInTheSingular) {
     const CONVERSION c = Convert("holes_outside", {}, OnlyTheCornerHoleOff);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
-    EXPECT_NE(c.run.err.find("* WARNING: 1 drilled hole has its centre outside the board outline "
+    EXPECT_NE(c.run.err.find("* WARNING: 1 drilled hole lies wholly outside the board outline "
                              "and is not in the slab\n"),
               std::string::npos)
         << c.run.err;

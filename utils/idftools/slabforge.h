@@ -125,8 +125,9 @@ bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCom
 bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut,
                      SCENE_SUMMARY* aSummary = nullptr);
 
-// Drilled holes (of the board and of its components) whose centre lies outside the board
-// outline's first loop; 0 when the board has no outline.
+// Drilled holes (of the board and of its components) wholly outside the board outline's first
+// loop: their circle neither crosses nor touches it and their centre is not inside. 0 when the
+// board has no outline.
 std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard);
 // The run's closing line.
 void LogSceneSummary(const SCENE_SUMMARY& aSummary);

@@ -48,19 +48,19 @@ std::string DecimalText(double aValue) {
     return std::string(text, r.ptr);
 }
 
-// The slab can only show holes inside the board; the others would vanish without a word.
+// The slab can only show holes that reach the board; the others would vanish without a word.
 // Returns their number.
 std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
     const std::size_t holesOutside = CountHolesOutsideBoard(aBoard);
 
     if (holesOutside == 1)
         wxLogMessage(
-            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
-            "the slab");
+            "* WARNING: 1 drilled hole lies wholly outside the board outline and is not "
+            "in the slab");
     else if (holesOutside > 1)
         wxLogMessage(
-            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
-            "not in the slab",
+            "* WARNING: %zu drilled holes lie wholly outside the board outline and are not in "
+            "the slab",
             holesOutside);
 
     return holesOutside;
