@@ -173,6 +173,7 @@ void IDF3_BOARD::Clear() {
     sRefDes.clear();
     iRefDes = 0;
     splitCounters.clear();
+    outlineMatches.clear();
     brdFileVersion = 0;
     libFileVersion = 0;
     strayLines = 0;
