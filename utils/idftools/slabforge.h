@@ -133,9 +133,11 @@ std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard);
 void LogSceneSummary(const SCENE_SUMMARY& aSummary);
 
 // Places the loops (mirror on the bottom side, scale, rotate about the origin by aAngle
-// degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer.
+// degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer. On failure
+// aWhy, when given, says why ("no points", ...).
 bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
-                  bool aBottom, double aScale, double aDX, double aDY, double aAngle);
+                  bool aBottom, double aScale, double aDX, double aDY, double aAngle,
+                  std::string* aWhy = nullptr);
 // Adds the vertices of one segment, already placed, to contour aContour; aIndex is the
 // segment's position in its loop.
 bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int aIndex);
