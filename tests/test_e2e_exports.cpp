@@ -390,27 +390,47 @@ TEST(Exports, DecimalCommaIsRefusedWithLineAndPosition) {
     EXPECT_TRUE(c.text.empty());
 }
 
+// The board of hole_on_edge with a field of 1000 vias: enough contours for the tiled fast path.
+std::string WithViaField(const std::string& aText) {
+    std::string vias;
+    for (int i = 0; i < 1000; ++i)
+        vias += "12.0 " + std::to_string(1000 + (i % 40) * 60) + " " +
+                std::to_string(400 + (i / 40) * 60) + " PTH BOARD VIA ECAD\n";
+    const size_t end = aText.find(".END_DRILLED_HOLES");
+    return end == std::string::npos ? aText : aText.substr(0, end) + vias + aText.substr(end);
+}
+
 // The pins off the edge are cut into it: the slab's edge has a notch at each, as deep as the
 // part of the hole on the board (20 - 3.5 thou); the tooling hole off the board leaves no mark.
+// So it is in the three passes and in the fast path, and the count says so.
 TEST(Exports, HolesAcrossTheEdgeAreNotchesInTheSlab) {
-    for (const char* form : {"", "-k"}) {
-        SCOPED_TRACE(form);
-        std::vector<std::string> args;
-        if (*form) args.push_back(form);
-        const CONVERSION c = Convert("hole_on_edge", args);
-        ASSERT_EQ(c.run.status, 0) << c.run.err;
-        ASSERT_GE(c.scene.shapes.size(), 1u);
-        const Shape& slab = c.scene.shapes[0];
-        const double depth = (20.0 - 3.5) * 0.0254;
-        for (double pin : {1000.0, 1100.0, 1200.0, 1300.0}) {
-            double deepest = 0.0;
-            for (const vrml_check::Vec3& p : slab.points) {
-                if (std::fabs(p.y - pin * 0.0254) < 0.508 && p.x < 1.0)
-                    deepest = std::max(deepest, p.x);
+    for (const bool fast : {false, true}) {
+        for (const char* form : {"", "-k"}) {
+            SCOPED_TRACE(std::string(form) + (fast ? " fast path" : ""));
+            std::vector<std::string> args;
+            if (*form) args.push_back(form);
+            const CONVERSION c = Convert("hole_on_edge", args, fast ? WithViaField : nullptr);
+            ASSERT_EQ(c.run.status, 0) << c.run.err;
+            EXPECT_EQ(CountOf(c.run.err, "large layer"), 0u) << c.run.err;
+            EXPECT_EQ(CountOf(c.run.err, "* WARNING: 1 drilled hole lies wholly outside"), 1u)
+                << c.run.err;
+            EXPECT_EQ(CountOf(c.run.err, fast ? "1005 drilled holes" : "5 drilled holes;"), 1u)
+                << c.run.err;
+            ASSERT_GE(c.scene.shapes.size(), 1u);
+            const Shape& slab = c.scene.shapes[0];
+            const double depth = (20.0 - 3.5) * 0.0254;
+            for (double pin : {1000.0, 1100.0, 1200.0, 1300.0}) {
+                double deepest = 0.0;
+                for (const vrml_check::Vec3& p : slab.points) {
+                    if (std::fabs(p.y - pin * 0.0254) < 0.508 && p.x < 1.0)
+                        deepest = std::max(deepest, p.x);
+                }
+                EXPECT_NEAR(deepest, depth, 0.01) << pin;
             }
-            EXPECT_NEAR(deepest, depth, 0.01) << pin;
+            EXPECT_GE(vrml_check::GetBounds(slab).min.x, 0.0);
+            std::string why;
+            EXPECT_TRUE(vrml_check::IsClosedAndOriented(slab, &why)) << why;
         }
-        EXPECT_GE(vrml_check::GetBounds(slab).min.x, 0.0);
     }
 }
 
