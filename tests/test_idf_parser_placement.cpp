@@ -405,8 +405,8 @@ std::string Outline(const std::string& aNames) {
 }
 
 const std::string LOOKUP_LIBRARY = std::string(LIB_HEADER) + Outline("A B") + Outline("B C") +
-                                   Outline("SOLO Q") + Outline("8FP 8FP") + Outline("DUP X") +
-                                   Outline("DUP Y");
+                                   Outline("SOLO Q") + Outline("8FP 8FP") + Outline("8FP_2 8FP") +
+                                   Outline("DUP X") + Outline("DUP Y");
 
 struct LookupCase {
     const char* name;
@@ -451,6 +451,7 @@ const LookupCase LOOKUP_CASES[] = {
     // Swapped comes first: geometry B alone would give B C.
     {"Swapped", "B A", "A_B", "matched with geometry and part swapped"},
     {"GeometryOnly", "SOLO Z", "SOLO_Q", "matched by geometry name only"},
+    // 8FP_2 begins like 8FP but is another geometry.
     {"PartFieldIsTheGeometry", "827-3762-010 8FP", "8FP_8FP",
      "matched by geometry name only, with geometry and part swapped"},
     {"GeometryOfTwoOutlines", "DUP Z", "DUP_Z", nullptr},

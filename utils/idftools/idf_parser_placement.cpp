@@ -247,13 +247,16 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, std::map<std::string, int>& aS
 }
 
 // The one library outline (no placeholder) whose geometry name is aGeometry; null when none
-// has it or more than one.
+// has it or more than one. Outlines are filed under "<geometry>_<part>", so those of one
+// geometry sit together among the names that begin with it.
 IDF3_COMP_OUTLINE* OnlyOutlineOfGeometry(const IDF3_BOARD::COMP_OUTLINE_MAP& aOutlines,
                                          const std::string& aGeometry) {
+    const std::string prefix = aGeometry + "_";
     IDF3_COMP_OUTLINE* found = nullptr;
 
-    for (const auto& entry : aOutlines) {
-        IDF3_COMP_OUTLINE* outline = entry.second.get();
+    for (auto it = aOutlines.lower_bound(prefix);
+         it != aOutlines.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        IDF3_COMP_OUTLINE* outline = it->second.get();
 
         if (outline->IsPlaceholder() || outline->GetGeomName() != aGeometry) continue;
 
