@@ -434,6 +434,29 @@ TEST(Exports, HolesAcrossTheEdgeAreNotchesInTheSlab) {
     }
 }
 
+// The tooling hole of hole_on_edge moved so far off the board that the layer refuses it.
+std::string WithToolingHoleBeyondRange(const std::string& aText) {
+    std::string text = aText;
+    const size_t at = text.find("62.0 -100 1500");
+    if (at != std::string::npos) text.replace(at, 14, "62.0 -1e30 1500");
+    return text;
+}
+
+// A hole off the board that the layer also refuses is named twice, and subtracted once: the
+// count stays that of the holes in the slab.
+TEST(Exports, RefusedHoleOffTheBoardIsNotSubtractedTwice) {
+    const CONVERSION c = Convert("hole_on_edge", {}, WithToolingHoleBeyondRange);
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err,
+                      "Cannot cut the drilled hole of diameter 1.5748 at (-2.54e+28, "
+                      "38.1)"),
+              1u)
+        << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err, "* WARNING: 1 drilled hole lies wholly outside"), 1u) << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err, "Scene: 1 component, 0 other outlines, 5 drilled holes;"), 1u)
+        << c.run.err;
+}
+
 // A panel is refused from its header, before anything is said about its library.
 TEST(Exports, PanelIsRefusedBeforeItsLibraryIsLookedFor) {
     const CONVERSION c = Convert("panel");

@@ -7,7 +7,6 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
-#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <ostream>
@@ -49,8 +48,7 @@ std::string DecimalText(double aValue) {
 }
 
 // The slab can only show holes that reach the board; the others would vanish without a word.
-// Returns their number.
-std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
+void WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
     const std::size_t holesOutside = CountHolesOutsideBoard(aBoard);
 
     if (holesOutside == 1)
@@ -62,8 +60,6 @@ std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
             "* WARNING: %zu drilled holes lie wholly outside the board outline and are not in "
             "the slab",
             holesOutside);
-
-    return holesOutside;
 }
 
 }  // namespace
@@ -127,7 +123,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         return -1;
     }
 
-    const std::size_t holesOutside = WarnOfHolesOutside(board);
+    WarnOfHolesOutside(board);
 
     board.SetUserScale(aScale);
     board.SetUserPrecision(PrecisionForScale(aScale));
@@ -177,7 +173,6 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     }
 
     wxLogMessage("Scene written to '%s'", outPath);
-    summary.holes -= std::min(summary.holes, holesOutside);
     LogSceneSummary(summary);
     return 0;
 }

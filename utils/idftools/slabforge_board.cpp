@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "idf_parser.h"
@@ -152,11 +153,14 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSum
     for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
 
     // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
-    // the layer refuses is named rather than silently left out of the slab.
+    // the layer refuses is named rather than silently left out of the slab; one wholly off the
+    // board is cut too, but changes nothing and is not counted.
+    std::unique_ptr<BOARD_HOLE_CHECK> onBoard;
+    if (aSummary) onBoard = std::make_unique<BOARD_HOLE_CHECK>(aBoard);
     auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
         if (layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
                             true, false)) {
-            if (aSummary) ++aSummary->holes;
+            if (aSummary && onBoard->Reaches(aDrill)) ++aSummary->holes;
         } else {
             wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
                          aDrill.GetDiameter(), aDrill.GetX(), aDrill.GetY(),

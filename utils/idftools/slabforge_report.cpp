@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -264,26 +265,38 @@ private:
 
 }  // namespace
 
-std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard) {
+struct BOARD_HOLE_CHECK::INDEX {
+    explicit INDEX(const IDF_OUTLINE& aLoop) : outer(LoopPieces(aLoop)) {}
+    LOOP_INDEX outer;
+};
+
+BOARD_HOLE_CHECK::BOARD_HOLE_CHECK(const IDF3_BOARD& aBoard) {
     const auto& loops = aBoard.GetBoardOutline()->GetLoops();
 
-    if (loops.empty() || !loops.front()) return 0;
+    if (!loops.empty() && loops.front()) index = std::make_unique<INDEX>(*loops.front());
+}
 
-    const LOOP_INDEX outer(LoopPieces(*loops.front()));
-    std::size_t outside = 0;
+BOARD_HOLE_CHECK::~BOARD_HOLE_CHECK() = default;
 
+bool BOARD_HOLE_CHECK::Reaches(const IDF_DRILL_DATA& aDrill) const {
     // A hole that crosses or touches the outline is cut into the slab's edge: only one wholly
     // outside leaves the slab as it is.
-    auto check = [&](const IDF_DRILL_DATA& aDrill) {
-        if (!outer.Meets(IDF_COORD(aDrill.GetX(), aDrill.GetY()), aDrill.GetDiameter() * 0.5))
-            ++outside;
-    };
+    return !index ||
+           index->outer.Meets(IDF_COORD(aDrill.GetX(), aDrill.GetY()), aDrill.GetDiameter() * 0.5);
+}
 
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) check(*drill);
+std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard) {
+    if (aBoard.GetBoardOutline()->GetLoops().empty()) return 0;
+
+    const BOARD_HOLE_CHECK board(aBoard);
+    std::size_t outside = 0;
+
+    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles())
+        if (!board.Reaches(*drill)) ++outside;
 
     for (const auto& entry : aBoard.GetComponents()) {
         for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            check(*drill);
+            if (!board.Reaches(*drill)) ++outside;
     }
 
     return outside;
