@@ -728,9 +728,9 @@ const FAILURE_CASE FAILURE_CASES[] = {
     {"CoordinateBeyondAMillionMillimetres",
      Answers(Fixture("coordinate_beyond_range_r2000.dxf"), "mm"),
      "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm (2e+06 mm)\n"},
+    // Its middle vertex lies on the closing edge: noded, the sliver is one line drawn twice.
     {"OutlineWithoutArea", Answers(Fixture("no_area_r2000.dxf"), "mm"),
-     "* TRACELIFT: the outline encloses no area (all its points lie within 0.001 mm of one "
-     "line)\n"},
+     "* TRACELIFT: no closed outline can be made from the drawing\n"},
     {"MissingDrawing", Answers("no_such_drawing.dxf", "mm"),
      "* TRACELIFT: cannot read the drawing 'no_such_drawing.dxf'\n"},
     {"InputEndsAtTheUnits", Fixture("circle_r12.dxf") + "\n", "input ended"},

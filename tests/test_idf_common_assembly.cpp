@@ -318,20 +318,20 @@ TEST(AssembleOutline, EndsWithinTheSnapDistanceCloseTheLoopExactly) {
     }
 }
 
-TEST(AssembleOutline, GapIsClosedOnlyWhenNothingIsClosed) {
-    // An open L and a stub: the longest chain is the L, closed across 5 mm.
+TEST(AssembleOutline, OpenChainsAreJoinedIntoOneLoopWhenNothingIsClosed) {
+    // An open L and a stub: the nearest ends are joined first (the L's foot to the stub), and
+    // the two ends left close the loop.
     POOL pool = MakePool({{0, 0, 0, 4, 0}, {0, 0, 3, 0, 0}, {20, 0, 21, 0, 0}});
     IDF_OUTLINE outline;
 
     IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
-    ASSERT_EQ(outline.size(), 3u);
+    ASSERT_EQ(outline.size(), 5u);
     ExpectClosedChain(outline);
     EXPECT_TRUE(report.gapClosed);
-    EXPECT_NEAR(report.gapLength, 5.0, 1e-12);
-    EXPECT_EQ(pool.size(), 1u);
-    EXPECT_TRUE((Near(report.gapStart, IDF_COORD(0, 4)) && Near(report.gapEnd, IDF_COORD(3, 0))) ||
-                (Near(report.gapStart, IDF_COORD(3, 0)) && Near(report.gapEnd, IDF_COORD(0, 4))));
+    ASSERT_EQ(report.joins.size(), 2u);
+    EXPECT_NEAR(report.gapLength, std::hypot(21.0, 4.0), 1e-12);
+    EXPECT_TRUE(pool.empty());
 }
 
 TEST(AssembleOutline, ReversedArcKeepsItsCircleAndRunsTheOtherWay) {
@@ -452,6 +452,30 @@ double LoopArea(const IDF_OUTLINE& aOutline) {
     return area;
 }
 
+double EdgeLength(const IDF_EDGE& aEdge) {
+    if (aEdge.IsStraight()) {
+        return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
+    }
+
+    return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
+}
+
+double TotalLength(const POOL& aPool) {
+    double total = 0.0;
+
+    for (const auto& edge : aPool) total += EdgeLength(*edge);
+
+    return total;
+}
+
+double TotalLength(const IDF_OUTLINE& aOutline) {
+    double total = 0.0;
+
+    for (const IDF_EDGE* edge : aOutline) total += EdgeLength(*edge);
+
+    return total;
+}
+
 TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
         POOL pool = RandomPool(seed, false);
@@ -460,10 +484,17 @@ TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
 
         for (const auto& edge : pool) circles = circles || edge->IsFullCircle();
 
+        const double drawn = TotalLength(pool);
         IDF_OUTLINE outline;
         IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
-        EXPECT_EQ(outline.size() + pool.size(), count + (report.gapClosed ? 1 : 0))
+        // Cut into pieces or not, every segment drawn is in the outline or in the pool.
+        double joined = 0.0;
+
+        for (const IDF3::GAP_JOIN& join : report.joins) joined += join.length;
+
+        EXPECT_NEAR(TotalLength(outline) - joined + TotalLength(pool), drawn,
+                    0.02 * static_cast<double>(count))
             << "seed " << seed;
 
         if (outline.empty()) continue;
@@ -494,10 +525,16 @@ TEST(AssembleOutline, PointsTooFarOutToFileStillJoin) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         POOL pool = RandomPool(seed, true);
         const std::size_t count = pool.size();
+        const double drawn = TotalLength(pool);
         IDF_OUTLINE outline;
         IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+        double joined = 0.0;
 
-        EXPECT_EQ(outline.size() + pool.size(), count + (report.gapClosed ? 1 : 0))
+        for (const IDF3::GAP_JOIN& join : report.joins) joined += join.length;
+
+        // Far out, a double holds the lengths and the crossings to a few parts in ten thousand.
+        EXPECT_NEAR(TotalLength(outline) - joined + TotalLength(pool), drawn,
+                    0.02 * static_cast<double>(count) + 1e-4 * drawn)
             << "seed " << seed;
     }
 }

@@ -1,17 +1,20 @@
-// The outline a drawing means: end points snapped together, dangling pieces left out, the
-// outer boundary of every connected group traced, and the boundary of largest area built.
+// The outline a drawing means: the drawing noded, end points snapped together, small gaps
+// joined, dangling pieces left out, the outer boundary of every connected group traced, and
+// the boundary of largest area built.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <list>
 #include <memory>
+#include <queue>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "idf_common.h"
+#include "idf_common_noding.h"
 
 namespace {
 
@@ -21,6 +24,14 @@ using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
 // then tells which one is the outer.
 constexpr double SAME_DIRECTION = 1e-6;
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+// Gaps are joined up to this width (mm), and this share of the drawing's extent.
+constexpr double MAX_GAP = 1.0;
+constexpr double MAX_GAP_SHARE = 0.01;
+// Two free ends this near along the drawing (in widest gaps) are the overshoots of one corner,
+// not the two sides of a gap.
+constexpr double OVERSHOOT_REACH = 4.0;
+// The open chains joined into one loop when nothing is closed, the longest first.
+constexpr std::size_t MAX_JOINED_CHAINS = 2000;
 
 void Reverse(IDF_EDGE& aEdge) {
     std::swap(aEdge.start, aEdge.end);
@@ -181,6 +192,19 @@ public:
 
 private:
     void collect();
+    // Nodes the pool again (joins may cross the drawing) and forms the graph anew.
+    bool renode();
+    // The closed boundaries of the graph, into candidates.
+    void formLoops();
+    // Joins free ends across small gaps; false when none is joined.
+    bool joinSmallGaps();
+    // Joins the open chains of a graph without loops into one loop; false when there is none.
+    bool joinChains(IDF3::ASSEMBLY_REPORT& aReport);
+    void addJoin(std::size_t aFrom, std::size_t aTo);
+    // A path along the drawing from aFrom to aTo no longer than aReach.
+    bool connectedWithin(std::size_t aFrom, std::size_t aTo, double aReach) const;
+    // Puts back whole the cut segments none of whose pieces is used, and drops unused joins.
+    void finish(const IDF_OUTLINE& aOutline);
     void pruneDangling();
     std::vector<std::vector<std::size_t>> groups();
     bool trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops);
@@ -189,7 +213,8 @@ private:
     HALF nextHalf(HALF aArriving) const;
     HALF rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
                           std::size_t aExcludedEdge) const;
-    bool longestChain(CANDIDATE& aChain);
+    // Per connected group of a forest, its longest path.
+    std::vector<CANDIDATE> chains();
     void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
 
     const IDF_EDGE& edgeOf(HALF aHalf) const { return **edges[aHalf / 2].entry; }
@@ -203,6 +228,7 @@ private:
     double signedArea(const std::vector<HALF>& aHalves) const;
 
     POOL& pool;
+    IDF3::NODING noding;
     NODE_SNAP snap;
     std::vector<GRAPH_EDGE> edges;
     std::vector<std::vector<HALF>> leaving;  // per node, the half-edges that start there
@@ -218,14 +244,19 @@ void ASSEMBLY::collect() {
     struct KEY {
         std::size_t low, high;
         long long sweep;
+        double rank;  // the longer drawn segment first
         std::size_t edge;
 
         bool operator<(const KEY& aOther) const {
-            return std::tie(low, high, sweep, edge) <
-                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.edge);
+            return std::tie(low, high, sweep, rank, edge) <
+                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.rank, aOther.edge);
         }
     };
 
+    snap = NODE_SNAP(2 * pool.size());
+    edges.clear();
+    orderOf.clear();
+    candidates.clear();
     std::vector<KEY> keys;
     std::size_t order = 0;
 
@@ -248,13 +279,20 @@ void ASSEMBLY::collect() {
         // Zero length once snapped: nothing to walk along.
         if (a == b) continue;
 
+        // Where pieces lie on each other, the one of the longer drawn segment is kept (the
+        // outline's side rather than a mark drawn over it); else the first drawn.
+        std::size_t source = noding.SourceOf(&edge);
+        double rank = source != IDF3::NONE_SOURCE && noding.sources[source].original
+                          ? -Length(*noding.sources[source].original)
+                          : 0.0;
         double sweep = edge.IsStraight() ? 0.0 : (a < b ? edge.sweep : -edge.sweep);
-        keys.push_back({std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), edges.size()});
+        keys.push_back(
+            {std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), rank, edges.size()});
         edges.push_back({it, {a, b}, true});
         orderOf.push_back(order);
     }
 
-    // The same line or arc drawn twice, in either direction, is one edge: the first drawn.
+    // The same line or arc drawn twice, in either direction, is one edge.
     std::sort(keys.begin(), keys.end());
 
     for (std::size_t i = 1; i < keys.size(); ++i) {
@@ -550,8 +588,8 @@ void ASSEMBLY::splitAtRepeatedNodes(const std::vector<HALF>& aWalk,
     for (std::size_t n : touched) nodePlace[n] = NONE;
 }
 
-// With nothing closed: the longest path through the segments (a forest by now), by length.
-bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
+// With nothing closed: per connected group (a tree by now), its longest path, by length.
+std::vector<CANDIDATE> ASSEMBLY::chains() {
     std::vector<double> reach(snap.Count(), -1.0);
     std::vector<HALF> via(snap.Count(), NONE);
 
@@ -570,6 +608,8 @@ bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
             if (reach[n] > reach[best]) best = n;
 
             for (HALF h : leaving[n]) {
+                if (!edges[h / 2].alive) continue;
+
                 std::size_t m = head(h);
 
                 if (reach[m] >= 0.0) continue;
@@ -585,12 +625,12 @@ bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
     };
 
     std::vector<char> done(snap.Count(), 0);
-    double bestLength = 0.0;
+    std::vector<std::pair<double, CANDIDATE>> found;
 
     for (const GRAPH_EDGE& edge : edges) {
         std::size_t n = edge.node[0];
 
-        if (done[n]) continue;
+        if (!edge.alive || done[n]) continue;
 
         std::vector<std::size_t> seen;
         std::size_t u = farthest(n, seen);
@@ -602,26 +642,314 @@ bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
 
         seen.clear();
         std::size_t w = farthest(u, seen);
+        CANDIDATE chain;
 
-        if (reach[w] > bestLength) {
-            bestLength = reach[w];
-            aChain.halves.clear();
+        for (std::size_t m = w; via[m] != NONE; m = tail(via[m])) chain.halves.push_back(via[m]);
 
-            for (std::size_t m = w; via[m] != NONE; m = tail(via[m])) {
-                aChain.halves.push_back(via[m]);
-            }
+        std::reverse(chain.halves.begin(), chain.halves.end());
+        chain.firstOrder = found.size();
 
-            std::reverse(aChain.halves.begin(), aChain.halves.end());
-        }
+        if (!chain.halves.empty()) found.emplace_back(reach[w], std::move(chain));
 
         for (std::size_t s : seen) reach[s] = -1.0;
     }
 
-    return !aChain.halves.empty();
+    // The longest first; of equal ones, the first found.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& aA, const auto& aB) { return aA.first > aB.first; });
+    std::vector<CANDIDATE> result;
+
+    for (auto& entry : found) result.push_back(std::move(entry.second));
+
+    return result;
+}
+
+void ASSEMBLY::addJoin(std::size_t aFrom, std::size_t aTo) {
+    pool.push_back(std::make_unique<IDF_EDGE>(snap.Point(aFrom), snap.Point(aTo)));
+    noding.Adopt(pool.back().get(), nullptr, true);
+}
+
+bool ASSEMBLY::connectedWithin(std::size_t aFrom, std::size_t aTo, double aReach) const {
+    using ENTRY = std::pair<double, std::size_t>;
+    std::priority_queue<ENTRY, std::vector<ENTRY>, std::greater<ENTRY>> open;
+    std::unordered_map<std::size_t, double> best{{aFrom, 0.0}};
+    open.push({0.0, aFrom});
+
+    while (!open.empty()) {
+        ENTRY e = open.top();
+        open.pop();
+
+        if (e.second == aTo) return true;
+
+        if (e.first > best[e.second]) continue;
+
+        for (HALF h : leaving[e.second]) {
+            if (!edges[h / 2].alive) continue;
+
+            double d = e.first + Length(edgeOf(h));
+            std::size_t m = head(h);
+
+            if (d > aReach) continue;
+
+            auto known = best.find(m);
+
+            if (known != best.end() && known->second <= d) continue;
+
+            best[m] = d;
+            open.push({d, m});
+        }
+    }
+
+    return false;
+}
+
+bool ASSEMBLY::joinSmallGaps() {
+    std::vector<std::size_t> free;
+
+    for (std::size_t n = 0; n < degree.size(); ++n) {
+        if (degree[n] == 1) free.push_back(n);
+    }
+
+    if (free.size() < 2) return false;
+
+    // The drawing's extent, over every end and circle.
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
+    double minY = minX, maxY = -minX;
+
+    auto extend = [&](double aX0, double aY0, double aX1, double aY1) {
+        if (!std::isfinite(aX0) || !std::isfinite(aY0) || !std::isfinite(aX1) ||
+            !std::isfinite(aY1))
+            return;
+
+        minX = std::min(minX, aX0);
+        minY = std::min(minY, aY0);
+        maxX = std::max(maxX, aX1);
+        maxY = std::max(maxY, aY1);
+    };
+
+    for (std::size_t n = 0; n < snap.Count(); ++n) {
+        const IDF_COORD& p = snap.Point(n);
+        extend(p.x, p.y, p.x, p.y);
+    }
+
+    for (const CANDIDATE& c : candidates) {
+        const IDF_EDGE& circle = **c.circle;
+        extend(circle.start.x - circle.radius, circle.start.y - circle.radius,
+               circle.start.x + circle.radius, circle.start.y + circle.radius);
+    }
+
+    double widest = std::min(MAX_GAP, MAX_GAP_SHARE * std::max(maxX - minX, maxY - minY));
+
+    if (!(widest > IDF3::SNAP_DIST)) return false;
+
+    // Free ends filed in cells one widest gap wide: a partner lies in the 3 x 3 around.
+    struct CELL_HASH {
+        std::size_t operator()(const std::pair<long long, long long>& aKey) const {
+            return std::hash<long long>()(aKey.first * 0x9E3779B97F4A7C15LL ^ aKey.second);
+        }
+    };
+
+    std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, CELL_HASH> cells;
+    auto cellOf = [&](const IDF_COORD& aP) {
+        return std::make_pair(static_cast<long long>(std::floor((aP.x - minX) / widest)),
+                              static_cast<long long>(std::floor((aP.y - minY) / widest)));
+    };
+
+    for (std::size_t n : free) {
+        const IDF_COORD& p = snap.Point(n);
+
+        if (std::isfinite(p.x) && std::isfinite(p.y)) cells[cellOf(p)].push_back(n);
+    }
+
+    struct GAP {
+        double length;
+        std::size_t a, b;
+
+        bool operator<(const GAP& aOther) const {
+            return std::tie(length, a, b) < std::tie(aOther.length, aOther.a, aOther.b);
+        }
+    };
+
+    std::vector<GAP> gaps;
+
+    for (const auto& cell : cells) {
+        for (std::size_t a : cell.second) {
+            const IDF_COORD& p = snap.Point(a);
+
+            for (long long dx = -1; dx <= 1; ++dx) {
+                for (long long dy = -1; dy <= 1; ++dy) {
+                    auto other = cells.find({cell.first.first + dx, cell.first.second + dy});
+
+                    if (other == cells.end()) continue;
+
+                    for (std::size_t b : other->second) {
+                        if (b <= a) continue;
+
+                        const IDF_COORD& q = snap.Point(b);
+                        double d = std::hypot(p.x - q.x, p.y - q.y);
+
+                        if (d <= widest) gaps.push_back({d, a, b});
+                    }
+                }
+            }
+        }
+    }
+
+    std::sort(gaps.begin(), gaps.end());
+    std::vector<char> joined(snap.Count(), 0);
+    bool any = false;
+
+    for (const GAP& gap : gaps) {
+        if (joined[gap.a] || joined[gap.b]) continue;
+
+        if (connectedWithin(gap.a, gap.b, OVERSHOOT_REACH * widest)) continue;
+
+        joined[gap.a] = joined[gap.b] = 1;
+        addJoin(gap.a, gap.b);
+        any = true;
+    }
+
+    return any;
+}
+
+bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
+    std::vector<CANDIDATE> found = chains();
+
+    if (found.empty()) return false;
+
+    // One straight line cannot be closed into anything.
+    if (found.size() == 1 && found.front().halves.size() == 1 &&
+        edgeOf(found.front().halves.front()).IsStraight())
+        return false;
+
+    if (found.size() > MAX_JOINED_CHAINS) {
+        aReport.chainsLeftOut = found.size() - MAX_JOINED_CHAINS;
+        found.resize(MAX_JOINED_CHAINS);
+    }
+
+    // Two ends per chain, 2k and 2k + 1; the nearest ends are joined first, never two of one
+    // group before the last join closes the loop.
+    const std::size_t k = found.size();
+    std::vector<std::size_t> endNode(2 * k);
+
+    for (std::size_t c = 0; c < k; ++c) {
+        endNode[2 * c] = tail(found[c].halves.front());
+        endNode[2 * c + 1] = head(found[c].halves.back());
+    }
+
+    struct GAP {
+        double length;
+        std::size_t a, b;
+    };
+
+    std::vector<GAP> gaps;
+
+    for (std::size_t a = 0; a < 2 * k; ++a) {
+        for (std::size_t b = a + 1; b < 2 * k; ++b) {
+            if (a / 2 == b / 2) continue;
+
+            const IDF_COORD& p = snap.Point(endNode[a]);
+            const IDF_COORD& q = snap.Point(endNode[b]);
+            gaps.push_back({std::hypot(p.x - q.x, p.y - q.y), a, b});
+        }
+    }
+
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [](const GAP& aA, const GAP& aB) { return aA.length < aB.length; });
+    std::vector<std::size_t> group(k);
+    std::vector<char> used(2 * k, 0);
+
+    for (std::size_t c = 0; c < k; ++c) group[c] = c;
+
+    auto root = [&](std::size_t c) {
+        while (group[c] != c) c = group[c] = group[group[c]];
+
+        return c;
+    };
+
+    for (const GAP& gap : gaps) {
+        if (used[gap.a] || used[gap.b] || root(gap.a / 2) == root(gap.b / 2)) continue;
+
+        used[gap.a] = used[gap.b] = 1;
+        group[root(gap.a / 2)] = root(gap.b / 2);
+        addJoin(endNode[gap.a], endNode[gap.b]);
+    }
+
+    // The two ends left close the loop.
+    std::size_t last[2] = {NONE, NONE};
+
+    for (std::size_t e = 0; e < 2 * k; ++e) {
+        if (used[e]) continue;
+
+        (last[0] == NONE ? last[0] : last[1]) = e;
+    }
+
+    if (last[1] != NONE && endNode[last[0]] != endNode[last[1]]) {
+        addJoin(endNode[last[1]], endNode[last[0]]);
+    }
+
+    return true;
+}
+
+bool ASSEMBLY::renode() {
+    if (!IDF3::NodeSegments(pool, noding, IDF3::MAX_NODED_SEGMENTS)) return false;
+
+    collect();
+    return true;
+}
+
+void ASSEMBLY::formLoops() {
+    bool formed = false;
+
+    while (!formed) {
+        pruneDangling();
+        formed = true;
+        std::vector<CANDIDATE> loops;
+
+        for (const std::vector<std::size_t>& group : groups()) {
+            if (!trace(group, loops)) formed = false;
+        }
+
+        if (formed) candidates.insert(candidates.end(), loops.begin(), loops.end());
+    }
+}
+
+void ASSEMBLY::finish(const IDF_OUTLINE& aOutline) {
+    std::vector<char> used(noding.sources.size(), 0);
+
+    for (const IDF_EDGE* edge : aOutline) {
+        std::size_t source = noding.SourceOf(edge);
+
+        if (source != IDF3::NONE_SOURCE) used[source] = 1;
+    }
+
+    for (auto it = pool.begin(); it != pool.end();) {
+        std::size_t source = noding.SourceOf(it->get());
+
+        if (source == IDF3::NONE_SOURCE || (used[source] && !noding.sources[source].join)) {
+            ++it;
+            continue;
+        }
+
+        // A join's pieces outside the outline are nothing drawn.
+        IDF3::NODING::SOURCE& from = noding.sources[source];
+
+        if (from.original && !from.join) {
+            // The first piece's place takes the segment as drawn.
+            noding.pieceOf.erase(it->get());
+            *it = std::move(from.original);
+            ++it;
+            continue;
+        }
+
+        noding.pieceOf.erase(it->get());
+        it = pool.erase(it);
+    }
 }
 
 // Moves the boundary's segments from the pool into the outline: from its leftmost segment, in
-// that segment's own direction, each end on its node. A chain is closed by a straight segment.
+// that segment's own direction, each end on its node; pieces of one drawn segment that follow
+// each other are made one again.
 void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
                      IDF3::ASSEMBLY_REPORT& aReport) {
     if (aCandidate.isCircle) {
@@ -642,8 +970,13 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
 
         if (start.x != edge.start.x || start.y != edge.start.y || end.x != edge.end.x ||
             end.y != edge.end.y) {
-            edge =
-                edge.IsStraight() ? IDF_EDGE(start, end) : IDF_EDGE(start, end, edge.sweep, false);
+            if (edge.IsStraight()) {
+                edge = IDF_EDGE(start, end);
+            } else if (noding.SourceOf(&edge) != IDF3::NONE_SOURCE) {
+                edge = IDF3::ArcPiece(edge.centre, start, end, edge.sweep);
+            } else {
+                edge = IDF_EDGE(start, end, edge.sweep, false);
+            }
         }
     }
 
@@ -651,24 +984,100 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
         IDF_EDGE* edge;
         bool reversed;
         std::size_t order;
-        POOL::iterator entry;  // pool.end() for the closing segment
+        POOL::iterator entry;
+        std::size_t source;
     };
 
     std::vector<STEP> steps;
 
     for (HALF h : aCandidate.halves) {
         const GRAPH_EDGE& graphEdge = edges[h / 2];
-        steps.push_back({graphEdge.entry->get(), h % 2 == 1, orderOf[h / 2], graphEdge.entry});
+        steps.push_back({graphEdge.entry->get(), h % 2 == 1, orderOf[h / 2], graphEdge.entry,
+                         noding.SourceOf(graphEdge.entry->get())});
     }
 
-    std::unique_ptr<IDF_EDGE> closing;
+    bool oneSource = std::all_of(steps.begin(), steps.end(), [&](const STEP& aStep) {
+        return aStep.source != IDF3::NONE_SOURCE && aStep.source == steps.front().source;
+    });
 
-    if (aReport.gapClosed) {
-        closing = std::make_unique<IDF_EDGE>(snap.Point(head(aCandidate.halves.back())),
-                                             snap.Point(tail(aCandidate.halves.front())));
-        aReport.gapStart = closing->start;
-        aReport.gapEnd = closing->end;
-        steps.push_back({closing.get(), false, NONE, pool.end()});
+    if (oneSource && !noding.sources[steps.front().source].join &&
+        noding.sources[steps.front().source].original &&
+        noding.sources[steps.front().source].original->IsFullCircle()) {
+        // A circle cut where other lines touch it, and the outline after all.
+        if (aOutline.push(noding.sources[steps.front().source].original.get())) {
+            noding.sources[steps.front().source].original.release();
+        }
+
+        return;
+    }
+
+    if (!oneSource) {
+        // From the start of a run of pieces, so that no run wraps round the end.
+        std::size_t begin = 0;
+
+        while (steps[begin].source != IDF3::NONE_SOURCE &&
+               steps[begin].source == steps[(begin + steps.size() - 1) % steps.size()].source &&
+               steps[begin].reversed == steps[(begin + steps.size() - 1) % steps.size()].reversed)
+            ++begin;
+
+        std::rotate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(begin), steps.end());
+        std::vector<STEP> runs;
+
+        for (const STEP& step : steps) {
+            bool joins = !runs.empty() && step.source != IDF3::NONE_SOURCE &&
+                         step.source == runs.back().source &&
+                         step.reversed == runs.back().reversed &&
+                         step.edge->IsStraight() == runs.back().edge->IsStraight();
+            IDF3::NODING::PIECE* runPiece = nullptr;
+            const IDF3::NODING::PIECE* stepPiece = nullptr;
+
+            if (joins) {
+                // Only the next stretch of the same drawn segment (round a circle, maybe past
+                // its start).
+                runPiece = &noding.pieceOf.at(runs.back().edge);
+                stepPiece = &noding.pieceOf.at(step.edge);
+                double a = step.reversed ? stepPiece->t1 : runPiece->t1;
+                double b = step.reversed ? runPiece->t0 : stepPiece->t0;
+                joins = std::fabs(a - b) < 1e-9 || std::fabs(std::fabs(a - b) - 1.0) < 1e-9;
+            }
+
+            if (joins && !step.edge->IsStraight()) {
+                // An arc grows back to at most what was drawn, a circle to half a turn.
+                const IDF_EDGE* drawn = noding.sources[step.source].original.get();
+                double limit = drawn && !drawn->IsFullCircle()
+                                   ? std::max(180.0, std::fabs(drawn->sweep) + 1e-6)
+                                   : 180.0;
+                joins = std::fabs(runs.back().edge->sweep + step.edge->sweep) <= limit;
+            }
+
+            if (!joins) {
+                runs.push_back(step);
+                continue;
+            }
+
+            // One more piece of the run: the run's segment grows by it, in its own direction.
+            STEP& run = runs.back();
+            const IDF_COORD from = run.reversed ? step.edge->start : run.edge->start;
+            const IDF_COORD to = run.reversed ? run.edge->end : step.edge->end;
+            double sweep = run.edge->sweep + step.edge->sweep;
+
+            *run.edge = run.edge->IsStraight() ? IDF_EDGE(from, to)
+                                               : IDF3::ArcPiece(run.edge->centre, from, to, sweep);
+            double length = (runPiece->t1 - runPiece->t0) + (stepPiece->t1 - stepPiece->t0);
+
+            if (step.reversed) {
+                runPiece->t0 = stepPiece->t0;
+                runPiece->t1 = stepPiece->t0 + length;
+            } else {
+                runPiece->t1 = runPiece->t0 + length;
+            }
+
+            run.order = std::min(run.order, step.order);
+            noding.pieceOf.erase(step.entry->get());
+            pool.erase(step.entry);
+        }
+
+        steps.swap(runs);
     }
 
     std::size_t first = 0;
@@ -690,37 +1099,60 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
     }
 
     for (STEP& step : steps) {
+        if (noding.IsJoin(step.edge)) {
+            // Reported as it was made, from the end it was found at.
+            double length = std::hypot(step.edge->end.x - step.edge->start.x,
+                                       step.edge->end.y - step.edge->start.y);
+            aReport.joins.push_back({step.edge->start, step.edge->end, length});
+        }
+
         if (step.reversed) Reverse(*step.edge);
 
         // Pushes of a closed chain of snapped ends are not refused; should one be, the rest of
         // the segments stay in the pool.
         if (!aOutline.push(step.edge)) break;
 
-        if (step.entry == pool.end()) {
-            closing.release();
-        } else {
-            step.entry->release();
-            pool.erase(step.entry);
-        }
+        step.entry->release();
+        pool.erase(step.entry);
     }
 }
 
 IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     IDF3::ASSEMBLY_REPORT report;
+
+    if (!IDF3::NodeSegments(pool, noding, IDF3::MAX_NODED_SEGMENTS)) {
+        report.tooManyPieces = true;
+        return report;
+    }
+
     collect();
 
-    bool formed = false;
+    if (joinSmallGaps() && !renode()) {
+        report.tooManyPieces = true;
+        finish(aOutline);
+        return report;
+    }
 
-    while (!formed) {
-        pruneDangling();
-        formed = true;
-        std::vector<CANDIDATE> loops;
+    formLoops();
+    bool lastResort = false;
 
-        for (const std::vector<std::size_t>& group : groups()) {
-            if (!trace(group, loops)) formed = false;
+    if (candidates.empty()) {
+        // The loops' search took the open chains apart: the graph is formed again to join them.
+        collect();
+
+        if (!joinChains(report)) {
+            finish(aOutline);
+            return report;
         }
 
-        if (formed) candidates.insert(candidates.end(), loops.begin(), loops.end());
+        if (!renode()) {
+            report.tooManyPieces = true;
+            finish(aOutline);
+            return report;
+        }
+
+        formLoops();
+        lastResort = true;
     }
 
     if (!candidates.empty()) {
@@ -735,20 +1167,21 @@ IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
 
         report.unusedOutlines = candidates.size() - 1;
         build(candidates[best], aOutline, report);
-        return report;
     }
 
-    CANDIDATE chain;
+    if (lastResort && !report.joins.empty()) {
+        report.gapClosed = true;
 
-    if (!longestChain(chain)) return report;
+        for (const IDF3::GAP_JOIN& join : report.joins) {
+            if (join.length > report.gapLength) {
+                report.gapLength = join.length;
+                report.gapStart = join.start;
+                report.gapEnd = join.end;
+            }
+        }
+    }
 
-    // One straight line cannot be closed into anything.
-    if (chain.halves.size() == 1 && edgeOf(chain.halves.front()).IsStraight()) return report;
-
-    report.gapClosed = true;
-    build(chain, aOutline, report);
-    report.gapLength =
-        std::hypot(report.gapEnd.x - report.gapStart.x, report.gapEnd.y - report.gapStart.y);
+    finish(aOutline);
     return report;
 }
 
