@@ -218,7 +218,25 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
     EXPECT_TRUE(w.ok);
     EXPECT_EQ(w.err,
               "[INFO] 1 closed outlines not used (the largest is written)\n"
-              "[INFO] 2 segments not part of the outline\n");
+              "[INFO] 2 segments not part of the outline\n"
+              "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans "
+              "(40.000, -1.000) to (101.000, 1.000) mm, the outline (0.000, 0.000) to (10.000, "
+              "10.000) mm\n");
+}
+
+TEST(TraceliftWriteLoop, GeometryLeftOutInsideTheOutlineIsNoWarning) {
+    TRACELIFT drawing;
+    Square(drawing, 10, false);
+    drawing.addLine(Line(2, 5, 8, 5));
+    drawing.addCircle(Circle(5, 5, 1));
+    // Round the corner, an arc of a circle reaching 1 mm past the side stays inside: unused
+    // arcs are boxed by what they draw, not by their circle.
+    drawing.addArc(Arc(9, 9, 2, 180, 270));
+
+    WRITTEN w = Write(drawing, false);
+
+    EXPECT_TRUE(w.ok);
+    EXPECT_EQ(w.err.find("unused geometry"), std::string::npos) << w.err;
 }
 
 // A millimetre square of 25.4 whose last corner lies 0.02 mm from the first: two points in

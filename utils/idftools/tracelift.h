@@ -135,10 +135,14 @@ public:
 
     // Blocks are nested at most this deep.
     static constexpr int MAX_BLOCK_DEPTH = 16;
-    // Inserts place at most this many copies of blocks and segments in all; a drawing past
-    // that is malformed or hostile, and its further inserts are left out and counted.
+    // Inserts place at most this many copies of blocks; a drawing past that is malformed or
+    // hostile, and its further inserts are left out and counted.
     static constexpr std::size_t MAX_PLACED_COPIES = 100000;
-    static constexpr std::size_t MAX_PLACED_SEGMENTS = 1000000;
+    // The drawing's segments in all, drawn, flattened and placed (about 120 MB): a drawing that
+    // holds more is refused.
+    static constexpr std::size_t MAX_SEGMENTS = 1000000;
+    // The drawing held more than MAX_SEGMENTS; what came after is not in the pool.
+    bool OverBudget() const { return overBudget; }
 
 private:
     // Where an entity lies, from dxflib's extrusion direction and the reading context.
@@ -195,9 +199,12 @@ private:
     void addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge);
     double toMillimetres(double aValue, bool aInch) const;
     // The steps of WriteLoop that report on aErr: a coordinate beyond what any part holds, and
-    // the gap closed in a drawing where nothing is closed.
+    // the gaps joined.
     bool coordinatesInRange(bool aInch, std::ostream& aErr) const;
     void reportGap(const IDF3::ASSEMBLY_REPORT& aReport, bool aInch, std::ostream& aErr) const;
+    // The warning that geometry left out lies outside the outline's box.
+    void reportBeyond(const IDF_OUTLINE& aOutline, bool aInch, std::ostream& aErr) const;
+    std::string pointText(const IDF_COORD& aPoint, bool aInch) const;
 
     POOL segments;
     double scale = 1.0;
@@ -221,7 +228,7 @@ private:
     tracelift::PLACEMENT placement;
     std::vector<std::string> insertStack;
     std::size_t placedCopies = 0;
-    std::size_t placedSegments = 0;
+    bool overBudget = false;
     std::vector<std::pair<DL_InsertData, PLANE>> pendingInserts;
     bool finished = false;
     std::map<std::string, int> ignored;

@@ -161,7 +161,10 @@ void TRACELIFT::placeInsert(const DL_InsertData& aData, PLANE aPlane) {
 
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            if (placedCopies >= MAX_PLACED_COPIES || placedSegments >= MAX_PLACED_SEGMENTS) {
+            // Past the drawing's budget it is refused as a whole: nothing more to place.
+            if (overBudget) return;
+
+            if (placedCopies >= MAX_PLACED_COPIES) {
                 ignore("INSERT", "too many copies placed");
                 return;
             }

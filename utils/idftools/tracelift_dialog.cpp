@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <locale>
+#include <new>
 #include <sstream>
 
 #include "idf_helpers.h"
@@ -199,18 +200,31 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
         return 1;
     }
 
-    TRACELIFT drawing;
-
-    if (!drawing.LoadDrawing(answers.drawingFile, aErr)) {
-        aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
-        return 1;
-    }
-
-    // The records are collected first, so that a drawing without an outline leaves no file.
     std::ostringstream loop;
 
-    if (!drawing.WriteLoop(loop, answers.inch, aErr)) {
-        aErr << "* TRACELIFT: no outline written; '" << answers.outputFile << "' not created\n";
+    try {
+        TRACELIFT drawing;
+
+        if (!drawing.LoadDrawing(answers.drawingFile, aErr)) {
+            // Refused for its size, it was read: LoadDrawing said why.
+            if (!drawing.OverBudget()) {
+                aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
+            }
+
+            return 1;
+        }
+
+        // The records are collected first, so that a drawing without an outline leaves no file.
+        if (!drawing.WriteLoop(loop, answers.inch, aErr)) {
+            aErr << "* TRACELIFT: no outline written; '" << answers.outputFile
+                 << "' not created\n";
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        // The budgets keep a drawing well inside a few hundred megabytes; a machine with less
+        // gets a message, not an abort.
+        aErr << "* TRACELIFT: not enough memory for the drawing '" << answers.drawingFile
+             << "'; no file written\n";
         return 1;
     }
 
