@@ -368,7 +368,7 @@ struct OUTLINE_CASE {
     const char* name;
     const char* fixture;
     std::vector<std::string> err;  // lines expected on standard error
-    bool warning;                  // a gap closed with a warning
+    bool warning;                  // a gap joined with a warning
     double area, perimeter;
     double minX, minY, maxX, maxY;
     double areaTolerance;    // mm^2; curves drawn as straight segments lose a little
@@ -389,7 +389,11 @@ TEST_P(TraceliftOutlineTest, WritesTheTrueOutline) {
         EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
     }
 
-    EXPECT_EQ(run.err.find("* TRACELIFT: warning:") != std::string::npos, c.warning) << run.err;
+    EXPECT_EQ(run.err.find("* TRACELIFT: warning: a gap of") != std::string::npos ||
+                  run.err.find("* TRACELIFT: warning: nothing in the drawing is closed") !=
+                      std::string::npos,
+              c.warning)
+        << run.err;
 
     std::string text = idf_test::ReadFileText(dir.File("out.idf"));
     EXPECT_EQ(text.find(" -0.000"), std::string::npos) << text;
@@ -699,7 +703,10 @@ TEST(TraceliftProgram, EveryKindLeftOutIsReported) {
     EXPECT_EQ(run.err,
               "[INFO] 2 POINT entities ignored\n"
               "[INFO] 1 TEXT entities ignored\n"
-              "[INFO] 65 segments not part of the outline\n");
+              "[INFO] 65 segments not part of the outline\n"
+              "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans "
+              "(-70.000, -70.000) to (50.000, 25.000) mm, the outline (0.000, 0.000) to (10.000, "
+              "10.000) mm\n");
 }
 
 struct FAILURE_CASE {
@@ -735,7 +742,7 @@ const FAILURE_CASE FAILURE_CASES[] = {
      "* TRACELIFT: cannot read the drawing 'no_such_drawing.dxf'\n"},
     {"InputEndsAtTheUnits", Fixture("circle_r12.dxf") + "\n", "input ended"},
     {"InputEndsInTheComments", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n# c\n", "input ended"},
-    {"InputEndsAfterRefusedFileNames", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n\nOUT.IDF\n",
+    {"InputEndsAfterRefusedFileNames", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n\nOUT.IDF.old\n",
      "input ended"},
     {"OutputDirectoryMissing", Answers(Fixture("circle_r12.dxf"), "mm", "no/such/dir/out.idf"),
      "* TRACELIFT: cannot create the output file 'no/such/dir/out.idf'\n"},
@@ -778,21 +785,25 @@ TEST(TraceliftProgram, OutputThatCannotBeWrittenWholeLeavesNoFile) {
 TEST(TraceliftProgram, WholeDialogueWithRefusedAnswers) {
     idf_test::TEMP_DIR dir;
     std::string answers = "x\n" + Fixture("circle_r12.dxf").substr(0, 3) + "\n" +
-                          Fixture("CIRCLE.DXF") + "\n" + Fixture("circle_r12.dxf") +
+                          Fixture("circle_r12.dxf.bak") + "\n" + Fixture("circle_r12.dxf") +
                           "\n"
                           "Mm\n in\nIN\n"
                           "\nsay \"hi\"\nMy Geometry\n"
                           "\"\nPN 100-2\n"
                           "0.001\nabc\n0.0625abc\n0.0625\n"
                           "# kept as is\nmade by a test\n \n\n"
-                          "out.IDF\nout.idf\n";
+                          "out.idf.txt\nout.idf\n";
 
     idf_test::PROCESS_RESULT run = RunTracelift(dir, answers);
 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
+              "[INFO] the drawing's name must end in '.dxf'\n"
+              "[INFO] the drawing's name must end in '.dxf'\n"
+              "[INFO] the drawing's name must end in '.dxf'\n"
               "[INFO] geometry name may not contain quotation marks\n"
-              "[INFO] part name may not contain quotation marks\n");
+              "[INFO] part name may not contain quotation marks\n"
+              "[INFO] the output file name must end in '.idf'\n");
     EXPECT_EQ(run.out.rfind("tracelift: this program", 0), 0u);
 
     const std::string expected =

@@ -672,6 +672,72 @@ TEST(TraceliftLoad, GarbageDoesNotCrash) {
     }
 }
 
+struct NUMBER_CASE {
+    const char* name;
+    const char* entity;  // one entity's groups after its "0" group
+    const char* err;     // empty: read
+};
+
+class TraceliftNumberTest : public ::testing::TestWithParam<NUMBER_CASE> {};
+
+TEST_P(TraceliftNumberTest, EveryNumberIsAWholeField) {
+    const NUMBER_CASE& c = GetParam();
+    idf_test::TEMP_DIR dir;
+    std::string path = dir.File("numbers.dxf");
+    ASSERT_TRUE(idf_test::WriteFileText(path, std::string("  0\nSECTION\n  2\nENTITIES\n  0\n") +
+                                                  c.entity + "  0\nENDSEC\n  0\nEOF\n"));
+    TRACELIFT drawing;
+    std::ostringstream messages;
+
+    bool read = drawing.LoadDrawing(path, messages);
+
+    EXPECT_EQ(read, c.err[0] == '\0');
+    EXPECT_EQ(messages.str(), c.err);
+
+    if (!read) {
+        EXPECT_TRUE(drawing.GetSegments().empty());
+    }
+}
+
+// The LINE's first coordinate is on line 8 of the file.
+const NUMBER_CASE NUMBER_CASES[] = {
+    {"Letters", "LINE\n 10\nabc\n 20\n0\n 11\n1\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 10, line 8: 'abc' is not a number\n"},
+    {"Comma", "LINE\n 10\n1,5\n 20\n0\n 11\n1\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 10, line 8: '1,5' is not a number\n"},
+    {"TwoPoints", "LINE\n 10\n0\n 20\n1.2.3\n 11\n1\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 20, line 10: '1.2.3' is not a number\n"},
+    {"TwoNumbers", "LINE\n 10\n0\n 20\n0\n 11\n10 20\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 11, line 12: '10 20' is not a number\n"},
+    {"Hexadecimal", "CIRCLE\n 10\n0\n 20\n0\n 40\n0x10\n",
+     "* TRACELIFT: CIRCLE, group code 40, line 12: '0x10' is not a number\n"},
+    {"NotANumber", "ARC\n 10\n0\n 20\n0\n 40\n1\n 50\nnan\n 51\n90\n",
+     "* TRACELIFT: ARC, group code 50, line 14: 'nan' is not a number\n"},
+    {"Infinity", "ARC\n 10\n0\n 20\n0\n 40\ninf\n 50\n0\n 51\n90\n",
+     "* TRACELIFT: ARC, group code 40, line 12: 'inf' is not a number\n"},
+    {"Bulge", "LWPOLYLINE\n 90\n2\n 10\n0\n 20\n0\n 42\n0.5x\n 10\n1\n 20\n0\n",
+     "* TRACELIFT: LWPOLYLINE, group code 42, line 14: '0.5x' is not a number\n"},
+    {"Count", "LWPOLYLINE\n 90\n2.5\n 10\n0\n 20\n0\n 10\n1\n 20\n0\n",
+     "* TRACELIFT: LWPOLYLINE, group code 90, line 8: '2.5' is not a number\n"},
+    {"SpacesAroundAndExponents", "LINE\n 10\n  -1.5e1 \n 20\n+0.25\n 11\n.5\n 21\n1E2\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, TraceliftNumberTest, ::testing::ValuesIn(NUMBER_CASES),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(TraceliftLoad, HeaderNumbersNameTheirVariable) {
+    idf_test::TEMP_DIR dir;
+    std::string path = dir.File("header.dxf");
+    ASSERT_TRUE(idf_test::WriteFileText(
+        path, "  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\n4mm\n  0\nENDSEC\n  0\nEOF\n"));
+    TRACELIFT drawing;
+    std::ostringstream messages;
+
+    EXPECT_FALSE(drawing.LoadDrawing(path, messages));
+    EXPECT_EQ(messages.str(),
+              "* TRACELIFT: $INSUNITS, group code 70, line 8: '4mm' is not a number\n");
+}
+
 struct COUNT_CASE {
     const char* entity;
     const char* code;

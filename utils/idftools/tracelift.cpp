@@ -123,9 +123,8 @@ bool GroupsAreSound(const std::string& aFileName, std::ostream& aErr) {
 
         if (!value.empty() && ((IsRealCode(code) && !IDF3::ParseNumber(value, real)) ||
                                (IsIntegerCode(code) && !IDF3::ParseInteger(value, whole)))) {
-            aErr << "* TRACELIFT: " << (entity.empty() ? "the drawing" : entity)
-                 << ", group code " << code << ", line " << line << ": '" << value
-                 << "' is not a number\n";
+            aErr << "* TRACELIFT: " << (entity.empty() ? "the drawing" : entity) << ", group code "
+                 << code << ", line " << line << ": '" << value << "' is not a number\n";
             return false;
         }
 
