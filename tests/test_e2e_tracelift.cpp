@@ -355,7 +355,7 @@ const DRAWING_CASE DRAWING_CASES[] = {
     {"CornerWithinAThouOfTheFirstMm", "corner_within_a_thou_of_the_first_r2000.dxf", "mm", 6, 0,
      "0", 0, 0, 25.4, 25.4, ""},
     {"ExtrasReported", "square_with_extras_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
-     "[INFO] 65 segments not part of the outline\n"},
+     "[INFO] 69 segments not part of the outline\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(DRAWING_CASES),
@@ -699,13 +699,13 @@ TEST(TraceliftProgram, EveryKindLeftOutIsReported) {
         RunTracelift(dir, Answers(Fixture("square_with_extras_r2000.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
-    // The stray line, the inserted block's line and the 63 segments of the open spline.
+    // The stray line, the inserted block's line and the 67 segments of the open spline through its fit points.
     EXPECT_EQ(run.err,
               "[INFO] 2 POINT entities ignored\n"
               "[INFO] 1 TEXT entities ignored\n"
-              "[INFO] 65 segments not part of the outline\n"
+              "[INFO] 69 segments not part of the outline\n"
               "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans "
-              "(-70.000, -70.000) to (50.000, 25.000) mm, the outline (0.000, 0.000) to (10.000, "
+              "(-70.000, -70.000) to (50.000, 25.113) mm, the outline (0.000, 0.000) to (10.000, "
               "10.000) mm\n");
 }
 

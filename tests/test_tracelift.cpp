@@ -13,6 +13,14 @@
 
 namespace {
 
+// dxflib's constructor leaves the end tangents unset; its reader sets them (0 when absent).
+DL_SplineData SplineData(int aDegree, int aKnots, int aControl, int aFit, int aFlags) {
+    DL_SplineData data(aDegree, aKnots, aControl, aFit, aFlags);
+    data.tangentStartX = data.tangentStartY = data.tangentStartZ = 0.0;
+    data.tangentEndX = data.tangentEndY = data.tangentEndZ = 0.0;
+    return data;
+}
+
 DL_LineData Line(double aX1, double aY1, double aX2, double aY2) {
     return DL_LineData(aX1, aY1, 0.0, aX2, aY2, 0.0);
 }
@@ -583,7 +591,7 @@ TEST(TraceliftIgnored, OtherEntitiesLeaveThePoolAndAreCountedPerKind) {
     drawing.addPoint(DL_PointData(1, 1, 0));
     drawing.addPoint(DL_PointData(2, 2, 0));
     // A spline without points draws nothing.
-    drawing.addSpline(DL_SplineData(3, 8, 4, 0, 8));
+    drawing.addSpline(SplineData(3, 8, 4, 0, 8));
     drawing.endEntity();
     drawing.addText(DL_TextData(0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, "label", "STANDARD", 0));
     drawing.addBlock(DL_BlockData("MARK", 0, 0, 0, 0));

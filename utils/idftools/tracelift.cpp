@@ -188,6 +188,12 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
     FinishDrawing();
     ReportIgnored(aErr);
 
+    if (cappedCurves > 0) {
+        aErr << "* TRACELIFT: warning: " << cappedCurves << " curves take the most segments a curve "
+             << "may have (" << tracelift::MAX_CURVE_SEGMENTS << ") and are drawn farther than "
+             << tracelift::CURVE_TOLERANCE << " mm from the curve\n";
+    }
+
     if (overBudget) {
         aErr << "* TRACELIFT: the drawing holds more than " << MAX_SEGMENTS
              << " segments once its curves are flattened and its blocks placed; it is refused\n";
@@ -272,6 +278,8 @@ void TRACELIFT::append(std::unique_ptr<IDF_EDGE> aEdge) {
 }
 
 void TRACELIFT::appendPoints(const std::vector<IDF_COORD>& aPoints) {
+    if (aPoints.size() > static_cast<std::size_t>(tracelift::MAX_CURVE_SEGMENTS)) ++cappedCurves;
+
     for (std::size_t i = 1; i < aPoints.size() && !overBudget; ++i) {
         const IDF_COORD& a = aPoints[i - 1];
         const IDF_COORD& b = aPoints[i];

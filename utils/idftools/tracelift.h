@@ -50,8 +50,12 @@ struct SPLINE_POINT {
 std::vector<IDF_COORD> FlattenSpline(int aDegree, const std::vector<SPLINE_POINT>& aControl,
                                      const std::vector<double>& aKnots);
 
-// A smooth curve through every fit point (closed when aClosed), flattened the same way.
-std::vector<IDF_COORD> FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed);
+// The cubic through every fit point (closed when aClosed) that CAD programs draw: parameters by
+// chord length, the end tangents given (a zero vector: none) or else those of the parabola
+// through the three points at each end; flattened the same way.
+std::vector<IDF_COORD> FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
+                                        const IDF_COORD& aStartTangent = IDF_COORD(),
+                                        const IDF_COORD& aEndTangent = IDF_COORD());
 
 // Curves are drawn as straight segments no farther than this from them (mm), at most this
 // many per entity.
@@ -166,6 +170,8 @@ private:
         std::vector<tracelift::SPLINE_POINT> control;
         std::vector<double> knots;
         std::vector<IDF_COORD> fit;
+        IDF_COORD startTangent;  // zero when the file gives none
+        IDF_COORD endTangent;
     };
 
     // PLANE_OTHER when the entity is to be left out for its context; it is then counted.
@@ -232,6 +238,8 @@ private:
     std::vector<std::pair<DL_InsertData, PLANE>> pendingInserts;
     bool finished = false;
     std::map<std::string, int> ignored;
+    // Curves drawn with the most segments a curve may take, farther from it than the tolerance.
+    std::size_t cappedCurves = 0;
 };
 
 namespace tracelift {
