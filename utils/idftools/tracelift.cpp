@@ -189,7 +189,8 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
     ReportIgnored(aErr);
 
     if (cappedCurves > 0) {
-        aErr << "* TRACELIFT: warning: " << cappedCurves << " curves take the most segments a curve "
+        aErr << "* TRACELIFT: warning: " << cappedCurves
+             << " curves take the most segments a curve "
              << "may have (" << tracelift::MAX_CURVE_SEGMENTS << ") and are drawn farther than "
              << tracelift::CURVE_TOLERANCE << " mm from the curve\n";
     }

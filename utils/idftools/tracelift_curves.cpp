@@ -281,8 +281,8 @@ bool Direction(const IDF_COORD& aTangent, IDF_COORD& aUnit) {
 
 }  // namespace
 
-std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>& aFit,
-                                                   bool aClosed, const IDF_COORD& aStartTangent,
+std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
+                                                   const IDF_COORD& aStartTangent,
                                                    const IDF_COORD& aEndTangent) {
     std::vector<IDF_COORD> q;
 

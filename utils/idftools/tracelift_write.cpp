@@ -200,9 +200,9 @@ void TRACELIFT::reportBeyond(const IDF_OUTLINE& aOutline, bool aInch, std::ostre
 
     // Within a gap the assembly would join (1 mm, 1% of the outline) it is the outline's own
     // corner, overshot or drawn again.
-    const double slack = std::max(IDF3::SNAP_DIST,
-                                  std::min(1.0, 0.01 * std::max(outline.maxX - outline.minX,
-                                                                outline.maxY - outline.minY)));
+    const double slack = std::max(
+        IDF3::SNAP_DIST,
+        std::min(1.0, 0.01 * std::max(outline.maxX - outline.minX, outline.maxY - outline.minY)));
 
     if (unused.minX >= outline.minX - slack && unused.minY >= outline.minY - slack &&
         unused.maxX <= outline.maxX + slack && unused.maxY <= outline.maxY + slack)
