@@ -116,7 +116,7 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
 
 class NODER {
 public:
-    explicit NODER(POOL& aPool) {
+    NODER(POOL& aPool, std::size_t aLimit) : limit(aLimit) {
         for (auto it = aPool.begin(); it != aPool.end(); ++it) shapes.push_back(ShapeOf(it));
 
         cuts.resize(shapes.size());
@@ -158,6 +158,7 @@ private:
     std::vector<SHAPE> shapes;
     std::vector<std::vector<CUT>> cuts;
     std::size_t crossings = 0;
+    std::size_t limit;  // of the pieces
 };
 
 bool NODER::cellRange(const SHAPE& aShape, double aCell, std::int64_t& aX0, std::int64_t& aY0,
@@ -252,6 +253,9 @@ void NODER::FindCuts() {
                     continue;
 
                 pair(filings[i].shape, filings[j].shape);
+
+                // Past the limit the drawing is refused: no need to find the rest.
+                if (crossings + shapes.size() > limit) return;
             }
         }
 
@@ -612,11 +616,12 @@ bool IDF3::NODING::IsJoin(const IDF_EDGE* aEdge) const {
 
 bool IDF3::NodeSegments(std::list<std::unique_ptr<IDF_EDGE>>& aLines, NODING& aNoding,
                         std::size_t aMaxSegments) {
-    NODER noder(aLines);
+    NODER noder(aLines, aMaxSegments);
     noder.FindCuts();
     aNoding.crossings = noder.Crossings();
 
-    if (noder.Pieces() > aMaxSegments) return false;
+    if (noder.Crossings() + aLines.size() > aMaxSegments || noder.Pieces() > aMaxSegments)
+        return false;
 
     noder.Cut(aLines, aNoding);
     return true;
