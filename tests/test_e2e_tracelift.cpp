@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1038,6 +1039,22 @@ TEST(TraceliftProgram, ExistingOutputFileIsReplaced) {
     idf_test::PROCESS_RESULT run = RunTracelift(dir, Answers(Fixture("circle_r2000_mm.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
+    OUTLINE_FILE file;
+    EXPECT_TRUE(ParseOutlineFile(idf_test::ReadFileText(dir.File("out.idf")), file));
+}
+
+TEST(TraceliftProgram, OutputThatIsTheDrawingUnderAnotherNameIsRefused) {
+    idf_test::TEMP_DIR dir;
+    const std::string drawing = idf_test::ReadFileText(Fixture("circle_r2000_mm.dxf"));
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("part.dxf"), drawing));
+    ASSERT_EQ(::link(dir.File("part.dxf").c_str(), dir.File("part.idf").c_str()), 0);
+
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, "part.dxf\nmm\nG\nP\n2\n\npart.idf\nout.idf\n");
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "[INFO] the output file name may not be the drawing itself\n");
+    EXPECT_EQ(idf_test::ReadFileText(dir.File("part.dxf")), drawing);
     OUTLINE_FILE file;
     EXPECT_TRUE(ParseOutlineFile(idf_test::ReadFileText(dir.File("out.idf")), file));
 }

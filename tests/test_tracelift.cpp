@@ -232,6 +232,36 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
               "10.000) mm\n");
 }
 
+TEST(TraceliftWriteLoop, DrawingThatCrossesTooOftenIsRefused) {
+    TRACELIFT drawing;
+
+    for (int i = 0; i < 1500; ++i) {
+        drawing.addLine(Line(i, -1, i, 1500));
+        drawing.addLine(Line(-1, i, 1500, i));
+    }
+
+    WRITTEN w = Write(drawing, false);
+
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.err,
+              "* TRACELIFT: the drawing's lines cross too often: cut where they cross, it would "
+              "hold more than 2000000 segments\n");
+}
+
+TEST(TraceliftWriteLoop, CurveAtTheSegmentLimitIsWarned) {
+    TRACELIFT drawing;
+    // So large that 10,000 segments stray from it by more than the tolerance.
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 100000, 0, 0, 0.5, 0, 2 * M_PI));
+
+    WRITTEN w = Write(drawing, false);
+
+    EXPECT_TRUE(w.ok);
+    EXPECT_NE(w.err.find("* TRACELIFT: warning: 1 curves take the most segments a curve may have "
+                         "(10000) and are drawn farther than 0.005 mm from the curve\n"),
+              std::string::npos)
+        << w.err;
+}
+
 TEST(TraceliftWriteLoop, GeometryLeftOutInsideTheOutlineIsNoWarning) {
     TRACELIFT drawing;
     Square(drawing, 10, false);

@@ -188,13 +188,6 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
     FinishDrawing();
     ReportIgnored(aErr);
 
-    if (cappedCurves > 0) {
-        aErr << "* TRACELIFT: warning: " << cappedCurves
-             << " curves take the most segments a curve "
-             << "may have (" << tracelift::MAX_CURVE_SEGMENTS << ") and are drawn farther than "
-             << tracelift::CURVE_TOLERANCE << " mm from the curve\n";
-    }
-
     if (overBudget) {
         aErr << "* TRACELIFT: the drawing holds more than " << MAX_SEGMENTS
              << " segments once its curves are flattened and its blocks placed; it is refused\n";

@@ -225,6 +225,13 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
 
     if (!coordinatesInRange(aInch, aErr)) return false;
 
+    if (cappedCurves > 0) {
+        aErr << "* TRACELIFT: warning: " << cappedCurves
+             << " curves take the most segments a curve "
+             << "may have (" << tracelift::MAX_CURVE_SEGMENTS << ") and are drawn farther than "
+             << IDF3::FixedText(tracelift::CURVE_TOLERANCE, 3) << " mm from the curve\n";
+    }
+
     IDF_OUTLINE outline;
     IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(segments, outline);
 
