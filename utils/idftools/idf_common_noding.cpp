@@ -19,7 +19,7 @@ constexpr double END_REACH = 2.0 * SNAP;
 // Cells past this many cell widths from the origin are not filed; such a segment is not cut.
 constexpr double MAX_CELL = 1e15;
 // The grid is made coarser while the segments would be filed more often than this per segment.
-constexpr std::size_t MAX_FILINGS_PER_SEGMENT = 16;
+constexpr std::size_t MAX_FILINGS_PER_SEGMENT = 6;
 
 double Dist(const IDF_COORD& aA, const IDF_COORD& aB) {
     return std::hypot(aA.x - aB.x, aA.y - aB.y);
