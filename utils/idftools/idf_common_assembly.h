@@ -27,9 +27,10 @@ constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 // Gaps are joined up to this width (mm), and this share of the drawing's extent.
 constexpr double MAX_GAP = 1.0;
 constexpr double MAX_GAP_SHARE = 0.01;
-// Two free ends this near along the drawing (in widest gaps) are the overshoots of one corner,
-// not the two sides of a gap.
-constexpr double OVERSHOOT_REACH = 4.0;
+// Two free ends this near along the drawing (in widest gaps) are the overshoots of one corner
+// or two marks across one side, not the two sides of a gap: going round a shape takes at least
+// twice its extent, a hundred widest gaps.
+constexpr double OVERSHOOT_REACH = 20.0;
 // The open chains joined into one loop when nothing is closed, the longest first.
 constexpr std::size_t MAX_JOINED_CHAINS = 2000;
 
