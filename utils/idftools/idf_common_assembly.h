@@ -202,6 +202,8 @@ private:
     // Joins the open chains of a graph without loops into one loop; false when there is none.
     bool joinChains(IDF3::ASSEMBLY_REPORT& aReport);
     void addJoin(std::size_t aFrom, std::size_t aTo);
+    // Moves the ends of the segments at aNode to aTo.
+    void moveEnds(std::size_t aNode, const IDF_COORD& aTo);
     // A path along the drawing from aFrom to aTo no longer than aReach.
     bool connectedWithin(std::size_t aFrom, std::size_t aTo, double aReach) const;
     // Puts back whole the cut segments none of whose pieces is used, and drops unused joins.

@@ -232,11 +232,33 @@ bool ASSEMBLY::joinSmallGaps() {
         if (connectedWithin(gap.a, gap.b, OVERSHOOT_REACH * widest)) continue;
 
         joined[gap.a] = joined[gap.b] = 1;
-        addJoin(gap.a, gap.b);
         any = true;
+
+        // Ends this near are one point a little beyond the snap: a join would double back along
+        // the segments beside it, so the one end is moved onto the other.
+        if (gap.length <= 2.0 * IDF3::SNAP_DIST) {
+            moveEnds(gap.b, snap.Point(gap.a));
+            continue;
+        }
+
+        addJoin(gap.a, gap.b);
     }
 
     return any;
+}
+
+void ASSEMBLY::moveEnds(std::size_t aNode, const IDF_COORD& aTo) {
+    for (HALF h : leaving[aNode]) {
+        IDF_EDGE& edge = **edges[h / 2].entry;
+        IDF_COORD start = h % 2 ? edge.start : aTo;
+        IDF_COORD end = h % 2 ? aTo : edge.end;
+
+        if (edge.IsStraight()) {
+            edge = IDF_EDGE(start, end);
+        } else {
+            edge = IDF3::ArcPiece(edge.centre, start, end, edge.sweep);
+        }
+    }
 }
 
 bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
