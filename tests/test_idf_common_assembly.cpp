@@ -533,6 +533,14 @@ const NODED_CASE NODED_CASES[] = {
      1,
      1,
      0},
+    // The last corner 0.007 from the first, just beyond the snap: one point, no join.
+    {"EndsJustBeyondTheSnapAreOnePoint",
+     {{0, 0, 10, 0, 0}, {10, 0, 10, 10, 0}, {10, 10, 0, 10, 0}, {0, 10, 0, 0.007, 0}},
+     100,
+     4,
+     0,
+     0,
+     0},
     // Marks 0.6 mm apart across the bottom: their ends are no gaps to join.
     {"MarksAcrossASideAreNotJoined",
      {{0, 0, 100, 0, 0},
