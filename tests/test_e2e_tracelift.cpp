@@ -1043,6 +1043,16 @@ TEST(TraceliftProgram, ExistingOutputFileIsReplaced) {
     EXPECT_TRUE(ParseOutlineFile(idf_test::ReadFileText(dir.File("out.idf")), file));
 }
 
+TEST(TraceliftProgram, DrawingRefusedForANumberSaysWhyOnce) {
+    idf_test::TEMP_DIR dir;
+
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, Answers(Fixture("decimal_comma_r2000.dxf"), "mm"));
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "* TRACELIFT: LINE, group code 10, line 1784: '1,5' is not a number\n");
+}
+
 TEST(TraceliftProgram, OutputThatIsTheDrawingUnderAnotherNameIsRefused) {
     idf_test::TEMP_DIR dir;
     const std::string drawing = idf_test::ReadFileText(Fixture("circle_r2000_mm.dxf"));

@@ -175,7 +175,10 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
         return false;
     }
 
-    if (!GroupsAreSound(aFileName, aErr)) return false;
+    if (!GroupsAreSound(aFileName, aErr)) {
+        refused = true;
+        return false;
+    }
 
     try {
         DL_Dxf reader;
@@ -189,6 +192,7 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
     ReportIgnored(aErr);
 
     if (overBudget) {
+        refused = true;
         aErr << "* TRACELIFT: the drawing holds more than " << MAX_SEGMENTS
              << " segments once its curves are flattened and its blocks placed; it is refused\n";
         return false;

@@ -147,6 +147,9 @@ public:
     static constexpr std::size_t MAX_SEGMENTS = 1000000;
     // The drawing held more than MAX_SEGMENTS; what came after is not in the pool.
     bool OverBudget() const { return overBudget; }
+    // LoadDrawing refused the drawing for its content and said why (a number that is none, a
+    // count beyond the file, the budget), rather than failing to read it.
+    bool Refused() const { return refused; }
 
 private:
     // Where an entity lies, from dxflib's extrusion direction and the reading context.
@@ -235,6 +238,7 @@ private:
     std::vector<std::string> insertStack;
     std::size_t placedCopies = 0;
     bool overBudget = false;
+    bool refused = false;
     std::vector<std::pair<DL_InsertData, PLANE>> pendingInserts;
     bool finished = false;
     std::map<std::string, int> ignored;

@@ -241,8 +241,8 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
         TRACELIFT drawing;
 
         if (!drawing.LoadDrawing(answers.drawingFile, aErr)) {
-            // Refused for its size, it was read: LoadDrawing said why.
-            if (!drawing.OverBudget()) {
+            // Refused for what it holds, it was read: LoadDrawing said why.
+            if (!drawing.Refused()) {
                 aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
             }
 
