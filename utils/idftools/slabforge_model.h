@@ -121,3 +121,26 @@ void InstanceHeights(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, dou
                      double& aTop);
 void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& aBottom,
                   double& aTop);
+
+// The mesher every writer that needs triangles shares: a scene shape turned into contours of
+// a layer (scaled to output units) and tessellated. On failure the reason is logged, and the
+// layer must be cleared before it is used again.
+class VRML_LAYER;
+struct SCENE_SUMMARY;
+
+// Gives a fresh layer the arc settings of the scale, once (Clear keeps them): arcs are divided
+// at the same physical resolution whatever the scale.
+void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer);
+// The slab with its cut-outs and holes, into a prepared layer; counts the holes cut into aSummary.
+// False (and the reason logged) when the board has no outline or its loops cannot be made into
+// contours.
+bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSummary);
+// Loops placed as PopulateVRML places them (mirrored for aBottom, turned by aAngle degrees,
+// moved by (aX, aY) mm), then tessellated; contour 0 is the solid, the later ones holes.
+// False when the loops cannot be made into contours (the layer's messages are logged).
+bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
+               double aY, double aAngle, VRML_LAYER& aLayer);
+// The message naming a component outline that could not be meshed and is left out.
+void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst);
+// The same for an other outline.
+void LogUnconvertedOther(const SCENE_OTHER& aOther);
