@@ -181,6 +181,9 @@ bool ReadGlbFile(const std::string& aPath, Scene& aScene, std::string& aError) {
             Node info;
             info.name = node.name;
             info.mesh = node.mesh;
+            info.translation = node.translation;
+            info.rotation = node.rotation;
+            info.scaled = !node.scale.empty() || !node.matrix.empty();
             if (node.extras.IsObject())
                 for (const std::string& key : node.extras.Keys())
                     info.extras[key] = ValueText(node.extras.Get(key));

@@ -17,6 +17,9 @@ struct Node {
     std::string name;
     int mesh = -1;
     std::map<std::string, std::string> extras;  // string and number extras, as text
+    std::vector<double> translation;            // as written, empty when absent
+    std::vector<double> rotation;
+    bool scaled = false;  // a scale or a matrix is written
 };
 
 struct Scene {
