@@ -121,7 +121,6 @@ int GLTF_DOCUMENT::AddView(std::size_t aOffset, std::size_t aLength, int aTarget
 int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int aColorRow,
                            const std::string& aName, const std::string& aObjectName) {
     std::vector<const LAYER_VERTEX*> points;
-    std::vector<int> indices;
     bool ok = aLayer.GetOutputPoints(points);
     if (ok && !(aTop > aBottom)) {
         ok = false;
@@ -139,14 +138,16 @@ int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int 
                      TextForLog(aLayer.GetError()));
         return -1;
     }
-    if (!aLayer.GetPrismTriangles(indices, false) || indices.empty()) return -1;
+    const std::size_t triangles = aLayer.CountPrismTriangles(false);
+    if (triangles == 0) return -1;
 
     const std::size_t n = points.size();
     const std::size_t vertexCount = 2 * n;
     const bool wide = vertexCount > 65535;
     const std::size_t indexSize = wide ? 4 : 2;
+    const std::size_t indexCount = triangles * 3;
     const std::size_t positionBytes = vertexCount * 12;
-    const std::size_t indexBytes = indices.size() * indexSize;
+    const std::size_t indexBytes = indexCount * indexSize;
     const std::size_t paddedIndexBytes = (indexBytes + 3) & ~std::size_t(3);
 
     std::vector<char> block(positionBytes + paddedIndexBytes, 0);
@@ -168,16 +169,23 @@ int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int 
             }
         }
     }
-    for (int index : indices) {
-        if (wide) {
-            const std::uint32_t u = static_cast<std::uint32_t>(index);
-            std::memcpy(block.data() + at, &u, 4);
-        } else {
-            const std::uint16_t u = static_cast<std::uint16_t>(index);
-            std::memcpy(block.data() + at, &u, 2);
+    points = std::vector<const LAYER_VERTEX*>();
+
+    // Straight into the buffer: a copy of the index list would cost as much again.
+    const std::size_t end = positionBytes + indexBytes;
+    aLayer.ForEachPrismTriangle(false, [&](int a, int b, int c) {
+        if (at + 3 * indexSize > end) return;
+        for (int index : {a, b, c}) {
+            if (wide) {
+                const std::uint32_t u = static_cast<std::uint32_t>(index);
+                std::memcpy(block.data() + at, &u, 4);
+            } else {
+                const std::uint16_t u = static_cast<std::uint16_t>(index);
+                std::memcpy(block.data() + at, &u, 2);
+            }
+            at += indexSize;
         }
-        at += indexSize;
-    }
+    });
 
     const int positionView = AddView(0, positionBytes, ARRAY_BUFFER);
     const int indexView = AddView(positionBytes, indexBytes, ELEMENT_ARRAY_BUFFER);
@@ -193,7 +201,7 @@ int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int 
     const int positionAccessor = accessors.Count() - 1;
     accessors.Add("{\"bufferView\":" + std::to_string(indexView) +
                   ",\"componentType\":" + std::to_string(wide ? UNSIGNED_INT : UNSIGNED_SHORT) +
-                  ",\"count\":" + std::to_string(indices.size()) + ",\"type\":\"SCALAR\"}");
+                  ",\"count\":" + std::to_string(indexCount) + ",\"type\":\"SCALAR\"}");
     const int indexAccessor = accessors.Count() - 1;
 
     // Flat faces only, as in the VRML scene (no crease angle): no normals, so every viewer
