@@ -255,9 +255,16 @@ TEST_F(GltfBoards, ThreeJsInChromiumLoadsTheVrmlScenesShapes) {
         for (const vrml_check::Shape& shape : vrml.shapes)
             if (!shape.triangles.empty()) ++drawn;
 
-        EXPECT_EQ(std::stoul(JsonField(line, "meshes")), drawn);
         gltf_check::Scene gltf;
         ASSERT_TRUE(gltf_check::ReadGlbFile(run->glb, gltf, error)) << error;
+        ASSERT_EQ(gltf.shapes.size(), drawn);
+        // three.js makes a mesh of every primitive.
+        std::size_t primitives = 0;
+        for (std::size_t p : gltf.shapePrimitives) primitives += p;
+        EXPECT_EQ(std::stoul(JsonField(line, "meshes")), primitives);
+        std::size_t triangles = 0;
+        for (const vrml_check::Shape& shape : vrml.shapes) triangles += shape.triangles.size();
+        EXPECT_EQ(std::stoul(JsonField(line, "triangles")), triangles);
         // The root and each of its children.
         EXPECT_EQ(std::stoul(JsonField(line, "nodes")), gltf.nodes.size() + 1);
 
@@ -300,6 +307,7 @@ TEST_F(GltfBoards, ThreeJsInChromiumLoadsTheVrmlScenesShapes) {
 // Shape by shape, in scene order: the same triangles, closed and oriented alike, the same
 // volume and extent as the VRML shape.
 TEST_F(GltfBoards, EveryMeshMatchesItsVrmlShape) {
+    std::size_t split = 0;
     for (const RUN* run : Written()) {
         SCOPED_TRACE(run->label);
         vrml_check::Scene vrml;
@@ -320,10 +328,22 @@ TEST_F(GltfBoards, EveryMeshMatchesItsVrmlShape) {
             const vrml_check::Shape& g = gltf.shapes[i];
             SCOPED_TRACE("shape " + std::to_string(i) + " (" + g.name + ")");
             EXPECT_EQ(g.triangles.size(), v.triangles.size());
-            EXPECT_EQ(g.points.size(), v.points.size());
-            EXPECT_EQ(vrml_check::IsClosedAndOriented(g), vrml_check::IsClosedAndOriented(v));
-            EXPECT_EQ(vrml_check::IsClosedAllowingPinches(g),
-                      vrml_check::IsClosedAllowingPinches(v));
+            if (gltf.shapePrimitives[i] == 1) {
+                EXPECT_EQ(g.points.size(), v.points.size());
+                EXPECT_EQ(vrml_check::IsClosedAndOriented(g), vrml_check::IsClosedAndOriented(v));
+                EXPECT_EQ(vrml_check::IsClosedAllowingPinches(g),
+                          vrml_check::IsClosedAllowingPinches(v));
+            } else {
+                // Parts of one mesh repeat the vertices on their borders: one mesh again once
+                // the repeats are joined.
+                const vrml_check::Shape wg = vrml_check::WeldByPosition(g);
+                const vrml_check::Shape wv = vrml_check::WeldByPosition(v);
+                EXPECT_EQ(wg.points.size(), wv.points.size());
+                EXPECT_EQ(vrml_check::IsClosedAllowingPinches(wg),
+                          vrml_check::IsClosedAllowingPinches(wv));
+                EXPECT_TRUE(vrml_check::IsClosedAllowingPinches(wg));
+                ++split;
+            }
             vrml_check::Bounds bv = vrml_check::GetBounds(v);
             vrml_check::Bounds bg = vrml_check::GetBounds(g);
             // The VRML text keeps 1e-5 output units; a float keeps 2^-23 of the coordinate.
@@ -346,6 +366,8 @@ TEST_F(GltfBoards, EveryMeshMatchesItsVrmlShape) {
             EXPECT_NEAR(g.diffuseColor.z, v.diffuseColor.z, 1e-9);
         }
     }
+    // The bench board's slab needs more than 16-bit indices can number in one part.
+    EXPECT_GT(split, 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back through tinygltf and compared with a golden file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "slabforge_format.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "vrml_layer.h"
 #include "wx_log_capture.h"
 
 namespace {
@@ -182,5 +184,55 @@ INSTANTIATE_TEST_SUITE_P(Forms, DemoDocument, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& aInfo) {
                              return std::string(aInfo.param ? "Compact" : "Expanded");
                          });
+
+}  // namespace
+
+namespace {
+
+// A slab of 50 x 50 holes: too many vertices for 16-bit indices in one part.
+TEST(SplitPrism, EveryTriangleOnceInPartsOf16BitIndices) {
+    VRML_LAYER layer;
+    const int outline = layer.StartContour(false);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {300.0, 0.0}, {300.0, 200.0}, {0.0, 200.0}})
+        ASSERT_TRUE(layer.AddVertex(outline, x, y));
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 50; ++j)
+            ASSERT_TRUE(layer.AddCircle(5.0 + i * 5.8, 5.0 + j * 3.8, 0.6, true, false));
+    ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
+
+    std::vector<const LAYER_VERTEX*> points;
+    ASSERT_TRUE(layer.GetOutputPoints(points));
+    const std::size_t n = points.size();
+    ASSERT_GT(2 * n, 65535u);
+
+    std::multiset<std::array<std::uint32_t, 3>> expected;
+    layer.ForEachPrismTriangle(false, [&](int a, int b, int c) {
+        expected.insert({std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+    });
+    ASSERT_EQ(expected.size(), layer.CountPrismTriangles(false));
+
+    const std::vector<GLTF_PRIMITIVE> parts = SplitPrism(layer, points);
+    ASSERT_GT(parts.size(), 1u);
+    std::multiset<std::array<std::uint32_t, 3>> found;
+    std::size_t vertices = 0;
+    for (const GLTF_PRIMITIVE& part : parts) {
+        EXPECT_LE(part.vertices.size(), 65535u);
+        EXPECT_EQ(std::set<std::uint32_t>(part.vertices.begin(), part.vertices.end()).size(),
+                  part.vertices.size());
+        ASSERT_EQ(part.indices.size() % 3, 0u);
+        for (std::size_t i = 0; i < part.indices.size(); i += 3) {
+            std::array<std::uint32_t, 3> t;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_LT(part.indices[i + k], part.vertices.size());
+                t[k] = part.vertices[part.indices[i + k]];
+            }
+            found.insert(t);
+        }
+        vertices += part.vertices.size();
+    }
+    EXPECT_EQ(found, expected);
+    // Only the cells' borders are repeated.
+    EXPECT_LT(vertices, 2 * n * 105 / 100);
+}
 
 }  // namespace

@@ -49,14 +49,21 @@ window.inspect = async (url) => {
     root.updateMatrixWorld(true);
     let nodes = 0, meshes = 0, triangles = 0;
     const names = [];
+    // Objects made for glTF nodes, apart from the meshes three.js adds for the primitives
+    // of a mesh with several.
+    const isNode = (o) => {
+        const a = gltf.parser.associations.get(o);
+        return a !== undefined && a.nodes !== undefined;
+    };
     root.traverse((o) => {
         if (o === root) return;
-        nodes += 1;
         if (o.isMesh) {
             meshes += 1;
             const g = o.geometry;
             triangles += (g.index ? g.index.count : g.attributes.position.count) / 3;
         }
+        if (!isNode(o)) return;
+        nodes += 1;
         names.push(o.userData.name !== undefined ? o.userData.name : o.name);
     });
     const box = new THREE.Box3().setFromObject(root);
@@ -73,7 +80,7 @@ window.inspect = async (url) => {
     camera.position.set(centre.x + span * 0.55, centre.y + span * 0.9, centre.z + span * 1.1);
     camera.lookAt(centre);
     renderer.render(scene, camera);
-    return { nodes, meshes, triangles, names,
+    return { nodes, meshes, triangles, names, meshDefs: gltf.parser.json.meshes ? gltf.parser.json.meshes.length : 0,
              min: box.min.toArray(), max: box.max.toArray(),
              rootName: root.children.length ? (root.children[0].userData.name ?? root.children[0].name) : '' };
 };

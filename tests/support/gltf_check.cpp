@@ -201,6 +201,7 @@ bool ReadGlbFile(const std::string& aPath, Scene& aScene, std::string& aError) {
             }
             AddMesh(model, mesh, Multiply(rootMatrix, LocalMatrix(node)), aScene, shape);
             aScene.shapes.push_back(std::move(shape));
+            aScene.shapePrimitives.push_back(mesh.primitives.size());
         }
     } catch (const std::exception& e) {
         aError = e.what();

@@ -29,6 +29,7 @@ struct Scene {
     // One per child node with a mesh, in the same order; name = the node's name, points in
     // millimetres in board axes, triangles from every primitive of the mesh.
     std::vector<vrml_check::Shape> shapes;
+    std::vector<std::size_t> shapePrimitives;  // primitives of each shape's mesh
     std::size_t meshCount = 0;
     std::size_t materialCount = 0;
     bool allIndicesNarrowWherePossible = true;  // 16-bit indices where the vertices allow
