@@ -10,13 +10,17 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
-.PHONY: all deps build test test-plain test-asan demo bench fuzz memcheck clean install package \
-        format
+.PHONY: all deps judges build test test-plain test-asan demo bench fuzz memcheck clean install \
+        package format
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+# The glTF tests' judges (validator, three.js, the Chromium driver), from tests/js's lock file.
+judges: deps
+	@[ -d tests/js/node_modules ] || (cd tests/js && npm ci --no-audit --no-fund)
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE)
@@ -25,10 +29,10 @@ build: deps
 # The suite runs twice: an optimised build, then one under ASan and UBSan.
 test: test-plain test-asan
 
-test-plain: build
+test-plain: build judges
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-test-asan: deps
+test-asan: deps judges
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DIDF_SANITIZE=ON $(CONFIGURE)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
@@ -40,7 +44,7 @@ demo: build
 bench:
 	@bash scripts/install-deps.sh time python3
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DIDF_BUILD_TESTS=OFF
-	cmake --build build-release --target slabforge bench_convert bench_check bench_assembly -j$(JOBS)
+	cmake --build build-release --target slabforge bench_convert bench_check bench_assembly bench_gltf_library -j$(JOBS)
 	/usr/bin/python3 bench/run_bench.py build-release
 
 # The programs, the IDF library with its headers, CMake package and pkg-config file, the manual

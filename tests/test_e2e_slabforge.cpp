@@ -89,6 +89,7 @@ TEST_F(SlabforgeRun, HelpShowsUsageAndSucceeds) {
     EXPECT_TRUE(std::regex_match(IDFTOOLS_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     for (const char* help :
          {"input file name", "scale factor",
+          "output file name; its extension chooses the format: wrl, glb",
           "produce Tamsel-friendly VRML output; default is compact VRML",
           "suppress substitution of default outlines", "suppress rendering of zero-height outlines",
           "print object mapping to stdout for debugging", "display this message"})
@@ -113,6 +114,7 @@ TEST_P(CommandLineError, FailsWithUsage) {
     EXPECT_TRUE(Has(all, "Usage:")) << all;
     EXPECT_FALSE(Has(all, "Reading file")) << all;
     EXPECT_FALSE(FileExists(dir.File("board.wrl")));
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"board.emn"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CMDLINE_CASE{"UnknownOption", {"-f", "board.emn", "-x"}, "x"},
                       CMDLINE_CASE{"NoLongOptions", {"--help"}, "help"},
                       CMDLINE_CASE{"ScaleNotANumber", {"-f", "board.emn", "-s", "big"}, "big"},
-                      CMDLINE_CASE{"MissingValue", {"-f"}, "f"}),
+                      CMDLINE_CASE{"MissingValue", {"-f"}, "f"},
+                      CMDLINE_CASE{"UnknownOutputFormat",
+                                   {"-f", "board.emn", "-o", "board.stl"},
+                                   "unknown output format: 'stl' (use .wrl or .glb)"},
+                      CMDLINE_CASE{"OutputWithoutExtension",
+                                   {"-f", "board.emn", "-o", "board"},
+                                   "unknown output format: '' (use .wrl or .glb)"},
+                      CMDLINE_CASE{"OutputFormatInTheDirectoryOnly",
+                                   {"-f", "board.emn", "-o", "scene.glb/board"},
+                                   "unknown output format: '' (use .wrl or .glb)"},
+                      CMDLINE_CASE{"OutputWithoutValue", {"-f", "board.emn", "-o"}, "o"}),
     [](const ::testing::TestParamInfo<CMDLINE_CASE>& aInfo) { return aInfo.param.label; });
 
 struct SCALE_CASE {
