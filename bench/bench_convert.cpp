@@ -2,6 +2,7 @@
 // writes the I/O floor of a scene, or counts what a scene holds:
 //   bench_convert fast BOARD.emn         the converter as shipped
 //   bench_convert fast1 BOARD.emn        the same with the tiles tessellated on one thread
+//   bench_convert threads N BOARD.emn    the same on N threads
 //   bench_convert plain BOARD.emn        every layer through the three GLU passes
 //   bench_convert iofloor POINTS FACES OUT
 //                                        formats and writes POINTS coordinate
@@ -36,6 +37,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: bench_convert fast|fast1|plain BOARD.emn\n"
+                 "       bench_convert threads N BOARD.emn\n"
                  "       bench_convert iofloor POINTS FACES OUT\n"
                  "       bench_convert count SCENE.wrl\n";
     return 2;
@@ -324,6 +326,7 @@ int main(int argc, char** argv) {
     if (mode == "fast" || mode == "plain")
         return convert(argv[2], mode == "plain", VRML_LAYER::FAST_PATH_THREADS);
     if (mode == "fast1") return convert(argv[2], false, 1);
+    if (mode == "threads" && argc == 4) return convert(argv[3], false, std::atoi(argv[2]));
     if (mode == "iofloor" && argc == 5)
         return ioFloor(std::atoll(argv[2]), std::atoll(argv[3]), argv[4]);
     if (mode == "count") return count(argv[2]);
