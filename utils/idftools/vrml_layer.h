@@ -64,6 +64,9 @@ public:
     static void SetTessellationMode(TESS_MODE aMode);
     static TESS_MODE GetTessellationMode();
     static void SetFastPathThreads(int aThreads);
+    // The same number formats the point and index lists of a large layer in
+    // chunks, written in order: the text does not depend on it.
+    static int GetFastPathThreads();
 
     // Per layer: contour count from which the fast path is tried, and the
     // tile size it aims at (tests force small layers through it).

@@ -130,6 +130,10 @@ void VRML_LAYER::SetFastPathThreads(int aThreads) {
     tileThreads = std::max(1, std::min(aThreads, 64));
 }
 
+int VRML_LAYER::GetFastPathThreads() {
+    return tileThreads.load();
+}
+
 void VRML_LAYER::SetFastPath(int aMinContours, int aTileVertices) {
     fastMinContours = aMinContours;
     fastTileVertices = aTileVertices > 0 ? aTileVertices : FAST_PATH_TILE_VERTICES;
