@@ -6,6 +6,7 @@
 //   vrml_layer_fast_check.cpp   the proof that the contours are separate and nest
 //                               as the three passes expect
 //   vrml_layer_fast_repair.cpp  the local repair of contours that touch or overlap
+//   vrml_layer_fast_union.cpp   the union of a large group of touching holes
 //   vrml_layer_fast_lines.cpp   the choice of cut lines
 //   vrml_layer_fast_cut.cpp     cutting the big contours, the tile borders
 //   vrml_layer_fast_tiles.cpp   GLU on each tile
@@ -51,10 +52,10 @@ constexpr int MAX_CELLS_PER_AXIS = 4096;
 // this many tests the region is cut into horizontal bands only.
 constexpr double MAX_LINE_TESTS = 5e7;
 
-// A group of touching contours repaired with one GLU boundary pass may hold at
-// most this part of the layer's vertices: past it the pass is no longer local,
-// and the three passes are as quick.
-constexpr double MAX_REPAIR_FRACTION = 0.25;
+// A group of touching contours with more holes than this is united by a polygon
+// union in halves (vrml_layer_fast_union.cpp); smaller ones take one GLU boundary
+// pass.
+constexpr size_t MERGE_LEAF_CONTOURS = 32;
 
 using VP = LAYER_VERTEX*;
 
@@ -240,6 +241,10 @@ private:
     bool repairContacts();
     bool repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup, int k,
                      CONTOUR_LISTS& aLists);
+
+    // vrml_layer_fast_union.cpp: the union of the holes aHoles as hole loops (and
+    // island loops turned the other way).
+    bool uniteLargeGroup(const std::vector<int>& aHoles, std::vector<std::vector<VP>>& aLoops);
     // Keeps the contours k with aKeep[k], in order.
     void compact(const std::vector<char>& aKeep);
 

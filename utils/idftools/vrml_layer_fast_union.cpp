@@ -1,0 +1,170 @@
+// The union of a large group of touching holes (a row of drill hits drawn as a slot, a
+// comb of vias, a field of overlapping holes), for the local repair. One GLU boundary
+// pass over such a group walks the growing face at every join and every pocket, which
+// is quadratic in the group; here the group is split in halves across its longer side,
+// each half united on its own and the two unions joined, with Boost.Geometry's polygon
+// union, whose cost follows the edges it is given. The loops come back as the repair's
+// loops: every vertex the contours had is the same vertex, a point where two sides
+// cross is a new one.
+
+// Points where sides cross are computed in doubles, as GLU computes them, not on the
+// library's rescaled integer grid, whose rounding would show in the slab's volume.
+#define BOOST_GEOMETRY_NO_ROBUSTNESS
+
+#include <algorithm>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/multi/geometries/multi_polygon.hpp>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vrml_layer_fast.h"
+#include "vrml_layer_internal.h"
+
+namespace vrml_layer_detail {
+
+namespace {
+
+namespace bg = boost::geometry;
+using POINT = bg::model::d2::point_xy<double>;
+// Counter-clockwise outer rings, closed (the first point repeated at the end).
+using POLYGON = bg::model::polygon<POINT, false, true>;
+using REGION = bg::model::multi_polygon<POLYGON>;
+
+// The contour's vertices by their exact coordinates, so that a point of the union that
+// is a contour vertex becomes that vertex again.
+struct POINT_KEY {
+    std::uint64_t x;
+    std::uint64_t y;
+
+    bool operator==(const POINT_KEY& o) const { return x == o.x && y == o.y; }
+};
+
+struct POINT_HASH {
+    size_t operator()(const POINT_KEY& k) const {
+        return static_cast<size_t>(k.x * 0x9E3779B97F4A7C15ULL ^ (k.y + (k.x << 6) + (k.x >> 2)));
+    }
+};
+
+POINT_KEY keyOf(double x, double y) {
+    // +0.0 and -0.0 are one point.
+    x += 0.0;
+    y += 0.0;
+    POINT_KEY k;
+    std::memcpy(&k.x, &x, sizeof x);
+    std::memcpy(&k.y, &y, sizeof y);
+    return k;
+}
+
+}  // namespace
+
+bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
+                                std::vector<std::vector<VP>>& aLoops) {
+    try {
+        std::unordered_map<POINT_KEY, VP, POINT_HASH> known;
+        bool allPlated = true;
+
+        for (int m : aHoles) {
+            for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
+                known.emplace(keyOf(pts[e]->x, pts[e]->y), pts[e]);
+                allPlated = allPlated && pts[e]->plated;
+            }
+        }
+
+        // Each hole as a counter-clockwise polygon (the holes run clockwise).
+        auto polygonOf = [&](int m) {
+            POLYGON poly;
+            auto& ring = poly.outer();
+
+            for (int e = cstart[m + 1] - 1; e >= cstart[m]; --e)
+                ring.emplace_back(pts[e]->x, pts[e]->y);
+
+            ring.push_back(ring.front());
+            return poly;
+        };
+
+        std::vector<int> order(aHoles);
+
+        // The union of order[first .. last), in halves across the longer side.
+        std::function<REGION(size_t, size_t)> unite = [&](size_t first, size_t last) {
+            REGION out;
+
+            if (last - first == 1) {
+                out.push_back(polygonOf(order[first]));
+                return out;
+            }
+
+            BOX span = boxes[order[first]];
+
+            for (size_t i = first; i < last; ++i) {
+                const BOX& b = boxes[order[i]];
+                span.x0 = std::min(span.x0, b.x0);
+                span.y0 = std::min(span.y0, b.y0);
+                span.x1 = std::max(span.x1, b.x1);
+                span.y1 = std::max(span.y1, b.y1);
+            }
+
+            const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
+            auto centre = [&](int m) {
+                return alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1;
+            };
+            // Ties broken by contour order, so that the halves do not depend on the sort.
+            auto before = [&](int a, int b) {
+                double ca = centre(a), cb = centre(b);
+                return ca < cb || (ca == cb && a < b);
+            };
+            size_t mid = first + (last - first) / 2;
+            std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
+                             before);
+            REGION low = unite(first, mid);
+            REGION high = unite(mid, last);
+            bg::union_(low, high, out);
+            return out;
+        };
+
+        REGION united = unite(0, order.size());
+        aLoops.clear();
+
+        // Outer rings become hole loops (clockwise), inner rings islands (counter-
+        // clockwise): every ring turned round, its closing point left out.
+        auto take = [&](const POLYGON::ring_type& aRing) {
+            std::vector<VP> loop;
+
+            for (size_t i = aRing.size() - 1; i > 0; --i) {
+                const POINT& p = aRing[i];
+                auto it = known.find(keyOf(p.x(), p.y()));
+                VP v = it != known.end() ? it->second : nullptr;
+
+                if (!v) {
+                    v = NewVertex(p.x(), p.y(), allPlated);
+                    known.emplace(keyOf(p.x(), p.y()), v);
+                }
+
+                loop.push_back(v);
+            }
+
+            loop = WithoutRepeatedPoints(loop);
+
+            if (loop.size() >= 3) aLoops.push_back(std::move(loop));
+        };
+
+        for (const POLYGON& poly : united) {
+            take(poly.outer());
+
+            for (const auto& inner : poly.inners()) take(inner);
+        }
+    } catch (const std::exception&) {
+        // Out of memory, or an overlay the library could not resolve.
+        return fail("the union of touching holes failed");
+    }
+
+    return true;
+}
+
+}  // namespace vrml_layer_detail
