@@ -416,12 +416,20 @@ const FAST_CASE CASES[] = {
          addHoleGrid(l, 3, 3, 30.0, 30.0, 5.0, 1.0);
      },
      30, false},
-    {"CrowdedHolesFallBack",
+    {"CrowdedHolesInACorner",
      [](VRML_LAYER& l) {
-         // Hundreds of tiny holes in one corner of a large board share one
-         // grid cell: testing them pairwise would exceed the work budget.
+         // Hundreds of tiny holes in one corner of a large board share one cell of the
+         // contact grid: they are tested on a finer grid of their own.
          addRect(l, 0, 0, 1000, 1000, false);
          addHoleGrid(l, 20, 20, 1.0, 1.0, 0.05, 0.015);
+     },
+     30, true},
+    {"CrowdedPastTheFineGridFallsBack",
+     [](VRML_LAYER& l) {
+         // Holes a micrometre apart crowd even one cell of the finer grid: testing
+         // them pairwise would exceed the work budget.
+         addRect(l, 0, 0, 1000, 1000, false);
+         addHoleGrid(l, 20, 20, 1.0, 1.0, 0.001, 0.0003);
      },
      30, false},
     {"SelfIntersectingOutline",
@@ -625,10 +633,10 @@ TEST(FastPathNotice, SaysOnceWhyALargeLayerGoesToThePasses) {
         return layer.GetFastPathFallback();
     };
 
-    // Hundreds of tiny holes in one grid cell (as in the fallback case above).
+    // Holes crowded past the finer grid (as in the fallback case above).
     EXPECT_EQ(tessellate([](VRML_LAYER& l) {
                   addRect(l, 0, 0, 1000, 1000, false);
-                  addHoleGrid(l, 20, 20, 1.0, 1.0, 0.05, 0.015);
+                  addHoleGrid(l, 20, 20, 1.0, 1.0, 0.001, 0.0003);
               }),
               "contours are crowded too closely to be checked");
     ASSERT_EQ(notices.size(), 1u);

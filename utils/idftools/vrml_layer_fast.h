@@ -35,6 +35,15 @@ constexpr double CLEAR = 1e-4;
 // tests there could take hours. Past the budget the layer goes to GLU.
 constexpr long long WORK_PER_VERTEX = 64;
 
+// A cell of the contact grid holding more sides than this is tested on a finer
+// grid of its own: contours crowded into a small part of a large board would
+// otherwise meet pairwise in a few cells.
+constexpr int CROWDED_CELL = 64;
+
+// A band between even cut lines holding more than this many times its share of
+// the vertices makes the lines follow the vertices instead.
+constexpr double CROWDED_BAND = 3.0;
+
 // A contour wider or taller than this part of a tile is cut along the lines like
 // the outline; smaller ones stay whole in one tile and the lines pass around them.
 constexpr double BIG_FRACTION = 0.25;
@@ -224,6 +233,9 @@ private:
     bool findContacts();
     void contactsInCells(const GRID& aGrid, size_t aFirst, size_t aLast,
                          std::vector<std::pair<int, int>>& aOut) const;
+    void fineGrid(const GRID& aGrid, size_t aCell, GRID& aFine) const;
+    template <typename TOUCH>
+    void contactsInCell(const GRID& aGrid, size_t aCell, TOUCH&& aTouch) const;
     bool checkNesting();
     // Its steps, on the indexes of the big and the small contours.
     struct NEST_WORK;
@@ -254,6 +266,7 @@ private:
     struct LINE_WORK;
     void collectObstacles(LINE_WORK& aWork) const;
     void coverRepairedPinches(LINE_WORK& aWork) const;
+    std::vector<double> wantedLines(bool aAcrossY, int aCount) const;
     void chooseHorizontalLines(const LINE_WORK& aWork);
     void findHorizontalCuts(LINE_WORK& aWork) const;
     bool verticalLineClear(const LINE_WORK& aWork, double d) const;

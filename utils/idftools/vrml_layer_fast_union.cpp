@@ -16,6 +16,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 #include <boost/geometry/multi/geometries/multi_polygon.hpp>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -48,7 +49,11 @@ struct POINT_KEY {
 
 struct POINT_HASH {
     size_t operator()(const POINT_KEY& k) const {
-        return static_cast<size_t>(k.x * 0x9E3779B97F4A7C15ULL ^ (k.y + (k.x << 6) + (k.x >> 2)));
+        // The low bits of nearby coordinates hardly differ: both are mixed through.
+        std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
+        h ^= (k.y + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+        return static_cast<size_t>(h);
     }
 };
 
@@ -90,9 +95,70 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         };
 
         std::vector<int> order(aHoles);
+        // Rings no hole outside their half can reach any more, set aside: they are final.
+        std::vector<POLYGON::ring_type> settled;
+        // How far a hole reaches from its centre.
+        double reach = 0.0;
 
-        // The union of order[first .. last), in halves across the longer side.
-        std::function<REGION(size_t, size_t)> unite = [&](size_t first, size_t last) {
+        for (int m : aHoles)
+            reach = std::max(
+                {reach, 0.5 * (boxes[m].x1 - boxes[m].x0), 0.5 * (boxes[m].y1 - boxes[m].y0)});
+
+        reach += CLEAR;
+
+        // Every hole of a half has its centre in the half's cell, and every other hole's
+        // lies outside it: a ring deeper in the cell than a hole reaches meets no other
+        // hole.
+        auto inside = [&](const POLYGON::ring_type& aRing, const BOX& aCell) {
+            for (const POINT& p : aRing) {
+                if (!(p.x() > aCell.x0 + reach && p.x() < aCell.x1 - reach &&
+                      p.y() > aCell.y0 + reach && p.y() < aCell.y1 - reach))
+                    return false;
+            }
+
+            return true;
+        };
+
+        // Moves the polygons and islands of aRegion that lie deep in aCell to settled,
+        // so that the unions above meet only what lies along the splits and do not
+        // test each of many islands against a long boundary.
+        auto settle = [&](REGION& aRegion, const BOX& aCell) {
+            REGION kept;
+
+            for (POLYGON& poly : aRegion) {
+                if (inside(poly.outer(), aCell)) {
+                    settled.push_back(std::move(poly.outer()));
+
+                    for (auto& inner : poly.inners()) settled.push_back(std::move(inner));
+
+                    continue;
+                }
+
+                auto& inners = poly.inners();
+                size_t out = 0;
+
+                for (size_t i = 0; i < inners.size(); ++i) {
+                    if (inside(inners[i], aCell)) {
+                        settled.push_back(std::move(inners[i]));
+                    } else {
+                        // Never moved onto itself: that would empty it.
+                        if (out != i) inners[out] = std::move(inners[i]);
+
+                        ++out;
+                    }
+                }
+
+                inners.resize(out);
+                kept.push_back(std::move(poly));
+            }
+
+            aRegion.swap(kept);
+        };
+
+        // The union of order[first .. last), whose centres lie in aCell, in halves
+        // across the longer side.
+        std::function<REGION(size_t, size_t, const BOX&)> unite = [&](size_t first, size_t last,
+                                                                      const BOX& aCell) {
             REGION out;
 
             if (last - first == 1) {
@@ -112,7 +178,7 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
             const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
             auto centre = [&](int m) {
-                return alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1;
+                return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
             };
             // Ties broken by contour order, so that the halves do not depend on the sort.
             auto before = [&](int a, int b) {
@@ -122,13 +188,21 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             size_t mid = first + (last - first) / 2;
             std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
                              before);
-            REGION low = unite(first, mid);
-            REGION high = unite(mid, last);
+            // The lower half's centres lie at or below the middle one, the upper half's
+            // at or above it.
+            const double split = centre(order[mid]);
+            BOX lowCell = aCell, highCell = aCell;
+            (alongX ? lowCell.x1 : lowCell.y1) = split;
+            (alongX ? highCell.x0 : highCell.y0) = split;
+            REGION low = unite(first, mid, lowCell);
+            REGION high = unite(mid, last, highCell);
+            settle(low, lowCell);
+            settle(high, highCell);
             bg::union_(low, high, out);
             return out;
         };
 
-        REGION united = unite(0, order.size());
+        REGION united = unite(0, order.size(), {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL});
         aLoops.clear();
 
         // Outer rings become hole loops (clockwise), inner rings islands (counter-
@@ -159,6 +233,8 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
             for (const auto& inner : poly.inners()) take(inner);
         }
+
+        for (const POLYGON::ring_type& ring : settled) take(ring);
     } catch (const std::exception&) {
         // Out of memory, or an overlay the library could not resolve.
         return fail("the union of touching holes failed");
