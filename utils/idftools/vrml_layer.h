@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -142,6 +143,8 @@ public:
 private:
     int calcArcSides(double aRadius, double aAngle) const;
     int calcCircleSides(double aRadius) const;
+    // cos and sin of the corners of a circle of aSides sides, from angle 0.
+    const std::vector<std::pair<double, double>>& unitCircle(int aSides);
     bool tesselate(VRML_LAYER* holes, bool aHolesOnly);
     // The steps of tesselate: each contour's area closed once, which kinds the layer has, the
     // one pass of a holes-only layer, and the three passes: the solids' merged boundary, that
@@ -219,4 +222,5 @@ private:
     bool usedFastPath = false;
     std::string fastPathFallback;
     std::function<void(const std::string&)> fastPathNotice;
+    std::map<int, std::vector<std::pair<double, double>>> unitCircles;
 };
