@@ -65,6 +65,12 @@ def timed_once(cmd):
     return secs, rss * 1024, r.stderr.split("\tCommand being timed")[0]
 
 
+def ratio(a, b):
+    """a / b for two timings; the clock's resolution is 10 ms, and a small board may take
+    less."""
+    return a / max(b, 0.005)
+
+
 def count(bench, scene):
     out = subprocess.run([bench, "count", scene], stdout=subprocess.PIPE,
                          universal_newlines=True, check=True).stdout.split()
@@ -164,13 +170,13 @@ def main():
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
         print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
-              (row["glu"], f / row["glu"]))
+              (row["glu"], ratio(f, row["glu"])))
         print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
-              (f / row["iofloor"][0], row["fast1"][0] / row["iofloor"][0]))
+              (ratio(f, row["iofloor"][0]), ratio(row["fast1"][0], row["iofloor"][0])))
         print("  1, 2, 8 and 64 threads write the same scene: %s" %
               ("yes" if row["threads_same"] else "NO"))
         if "plain" in row:
-            print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
+            print("  plain / fast          %6.1f x" % (ratio(row["plain"][0], f)))
         print("  fast peak per contour vertex  %6.0f bytes" %
               (row["fast"][1] / max(1, row["contour_vertices"])))
         if "plain" in row:
@@ -189,11 +195,11 @@ def main():
     if "M" in results and "L" in results:
         m, l = results["M"], results["L"]
         print("\n== growth M -> L (4x the holes)")
-        print("  fast    %5.2f x" % (l["fast"][0] / m["fast"][0]))
-        print("  fast1   %5.2f x" % (l["fast1"][0] / m["fast1"][0]))
+        print("  fast    %5.2f x" % (ratio(l["fast"][0], m["fast"][0])))
+        print("  fast1   %5.2f x" % (ratio(l["fast1"][0], m["fast1"][0])))
         if "plain" in m and "plain" in l:
-            print("  plain   %5.2f x" % (l["plain"][0] / m["plain"][0]))
-        print("  iofloor %5.2f x" % (l["iofloor"][0] / m["iofloor"][0]))
+            print("  plain   %5.2f x" % (ratio(l["plain"][0], m["plain"][0])))
+        print("  iofloor %5.2f x" % (ratio(l["iofloor"][0], m["iofloor"][0])))
 
     assembly(a.build, data, a.runs)
 
@@ -234,7 +240,7 @@ def main():
     if results.get("triggers"):
         print("\n== targets on the trigger boards")
         for name, row in results["triggers"].items():
-            r = row["fast"][0] / row["apart"]
+            r = ratio(row["fast"][0], row["apart"])
             ok = r <= 1.5 and row["path"] == "fast" and row["check"].startswith("OK")
             print("  %-14s <= 1.5 x its comparison, fast, same volume: %s (%.2f x, %s, %s)" %
                   (name, "met" if ok else "MISSED", r, row["path"], row["check"].split(":")[0]))
@@ -342,7 +348,7 @@ def run_triggers(a, bench, check, data):
         row["check_board"] = out[0] if out else ""
         rows[name] = row
         print("  %-14s %8.2f %8.2f %8.2f %6s %9.1f %9s  %s" %
-              (name, row["fast"][0], row["apart"], row["fast"][0] / row["apart"], row["path"],
+              (name, row["fast"][0], row["apart"], ratio(row["fast"][0], row["apart"]), row["path"],
                row["fast"][1] / 1e6, "%.1f" % row["plain"][0] if "plain" in row else "-",
                row["check"] if "plain" in row else row["check"] + " (against itself)"))
         print("  %-14s %s" % ("", row["check_board"]))

@@ -586,6 +586,28 @@ TEST(FastPathThreads, TheResultDoesNotDependOnTheThreads) {
     EXPECT_EQ(one.text, four.text);
 }
 
+// A group of touching holes large enough that its halves are united on threads of
+// their own: the scene is the same on one thread and on eight, and closed.
+TEST(FastPathThreads, ALargeHoleGroupDoesNotDependOnTheThreads) {
+    auto fill = [](VRML_LAYER& l) {
+        addRect(l, 0, 0, 60, 60, false);
+        addHoleGrid(l, 64, 64, 2.0, 2.0, 0.88, 0.5);
+    };
+
+    VRML_LAYER::SetFastPathThreads(1);
+    RESULT one = run(fill, false, 1, 1000);
+    VRML_LAYER::SetFastPathThreads(8);
+    RESULT eight = run(fill, false, 1, 1000);
+    VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS);
+
+    ASSERT_TRUE(one.fast) << one.fallback;
+    ASSERT_TRUE(eight.fast) << eight.fallback;
+    EXPECT_TRUE(one.text == eight.text);
+
+    std::string why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(parseShape(eight.text), &why)) << why;
+}
+
 TEST(FastPathThreshold, PlainModeNeverTakesTheFastPath) {
     MODE_GUARD mode(TESS_PLAIN);
     VRML_LAYER layer;

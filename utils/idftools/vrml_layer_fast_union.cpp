@@ -21,6 +21,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ namespace vrml_layer_detail {
 namespace {
 
 namespace bg = boost::geometry;
+
+// A half of a group with fewer holes than this is not worth a thread of its own.
+constexpr size_t PARALLEL_UNION_HOLES = 2048;
 using POINT = bg::model::d2::point_xy<double>;
 // Counter-clockwise outer rings, closed (the first point repeated at the end).
 using POLYGON = bg::model::polygon<POINT, false, true>;
@@ -74,6 +78,12 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
     try {
         std::unordered_map<POINT_KEY, VP, POINT_HASH> known;
         bool allPlated = true;
+        size_t vertices = 0;
+
+        for (int m : aHoles) vertices += static_cast<size_t>(cstart[m + 1] - cstart[m]);
+
+        // Room for the crossings too, so that the table is not rebuilt as it fills.
+        known.reserve(vertices + vertices / 4);
 
         for (int m : aHoles) {
             for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
@@ -96,7 +106,8 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
         std::vector<int> order(aHoles);
         // Rings no hole outside their half can reach any more, set aside: they are final.
-        std::vector<POLYGON::ring_type> settled;
+        using RINGS = std::vector<POLYGON::ring_type>;
+        RINGS settled;
         // How far a hole reaches from its centre.
         double reach = 0.0;
 
@@ -122,14 +133,14 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         // Moves the polygons and islands of aRegion that lie deep in aCell to settled,
         // so that the unions above meet only what lies along the splits and do not
         // test each of many islands against a long boundary.
-        auto settle = [&](REGION& aRegion, const BOX& aCell) {
+        auto settle = [&](REGION& aRegion, const BOX& aCell, RINGS& aSettled) {
             REGION kept;
 
             for (POLYGON& poly : aRegion) {
                 if (inside(poly.outer(), aCell)) {
-                    settled.push_back(std::move(poly.outer()));
+                    aSettled.push_back(std::move(poly.outer()));
 
-                    for (auto& inner : poly.inners()) settled.push_back(std::move(inner));
+                    for (auto& inner : poly.inners()) aSettled.push_back(std::move(inner));
 
                     continue;
                 }
@@ -139,7 +150,7 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
                 for (size_t i = 0; i < inners.size(); ++i) {
                     if (inside(inners[i], aCell)) {
-                        settled.push_back(std::move(inners[i]));
+                        aSettled.push_back(std::move(inners[i]));
                     } else {
                         // Never moved onto itself: that would empty it.
                         if (out != i) inners[out] = std::move(inners[i]);
@@ -155,54 +166,98 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             aRegion.swap(kept);
         };
 
+        // The halves of the first levels are united on threads of their own; each half
+        // keeps its settled rings apart, joined in order, so that the loops do not
+        // depend on the threads.
+        int parallelDepth = 0;
+
+        while ((2 << parallelDepth) <= threads) ++parallelDepth;
+
         // The union of order[first .. last), whose centres lie in aCell, in halves
-        // across the longer side.
-        std::function<REGION(size_t, size_t, const BOX&)> unite = [&](size_t first, size_t last,
-                                                                      const BOX& aCell) {
-            REGION out;
+        // across the longer side; rings set aside go to aSettled.
+        std::function<REGION(size_t, size_t, const BOX&, int, RINGS&)> unite =
+            [&](size_t first, size_t last, const BOX& aCell, int aDepth, RINGS& aSettled) {
+                REGION out;
 
-            if (last - first == 1) {
-                out.push_back(polygonOf(order[first]));
+                if (last - first == 1) {
+                    out.push_back(polygonOf(order[first]));
+                    return out;
+                }
+
+                BOX span = boxes[order[first]];
+
+                for (size_t i = first; i < last; ++i) {
+                    const BOX& b = boxes[order[i]];
+                    span.x0 = std::min(span.x0, b.x0);
+                    span.y0 = std::min(span.y0, b.y0);
+                    span.x1 = std::max(span.x1, b.x1);
+                    span.y1 = std::max(span.y1, b.y1);
+                }
+
+                const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
+                auto centre = [&](int m) {
+                    return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
+                };
+                // Ties broken by contour order, so that the halves do not depend on the sort.
+                auto before = [&](int a, int b) {
+                    double ca = centre(a), cb = centre(b);
+                    return ca < cb || (ca == cb && a < b);
+                };
+                size_t mid = first + (last - first) / 2;
+                std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
+                                 before);
+                // The lower half's centres lie at or below the middle one, the upper
+                // half's at or above it.
+                const double split = centre(order[mid]);
+                BOX lowCell = aCell, highCell = aCell;
+                (alongX ? lowCell.x1 : lowCell.y1) = split;
+                (alongX ? highCell.x0 : highCell.y0) = split;
+                REGION low, high;
+                RINGS lowSettled, highSettled;
+                auto uniteLow = [&]() { low = unite(first, mid, lowCell, aDepth + 1, lowSettled); };
+                std::thread helper;
+                std::exception_ptr lowFailed;
+
+                if (aDepth < parallelDepth && last - first >= PARALLEL_UNION_HOLES) {
+                    try {
+                        helper = std::thread([&]() {
+                            try {
+                                uniteLow();
+                            } catch (...) {
+                                lowFailed = std::current_exception();
+                            }
+                        });
+                    } catch (const std::exception&) {
+                        // No thread: this one does both halves.
+                    }
+                }
+
+                if (!helper.joinable()) uniteLow();
+
+                try {
+                    high = unite(mid, last, highCell, aDepth + 1, highSettled);
+                } catch (...) {
+                    if (helper.joinable()) helper.join();
+
+                    throw;
+                }
+
+                if (helper.joinable()) helper.join();
+
+                if (lowFailed) std::rethrow_exception(lowFailed);
+
+                for (RINGS* part : {&lowSettled, &highSettled}) {
+                    for (auto& ring : *part) aSettled.push_back(std::move(ring));
+                }
+
+                settle(low, lowCell, aSettled);
+                settle(high, highCell, aSettled);
+                bg::union_(low, high, out);
                 return out;
-            }
-
-            BOX span = boxes[order[first]];
-
-            for (size_t i = first; i < last; ++i) {
-                const BOX& b = boxes[order[i]];
-                span.x0 = std::min(span.x0, b.x0);
-                span.y0 = std::min(span.y0, b.y0);
-                span.x1 = std::max(span.x1, b.x1);
-                span.y1 = std::max(span.y1, b.y1);
-            }
-
-            const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
-            auto centre = [&](int m) {
-                return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
             };
-            // Ties broken by contour order, so that the halves do not depend on the sort.
-            auto before = [&](int a, int b) {
-                double ca = centre(a), cb = centre(b);
-                return ca < cb || (ca == cb && a < b);
-            };
-            size_t mid = first + (last - first) / 2;
-            std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
-                             before);
-            // The lower half's centres lie at or below the middle one, the upper half's
-            // at or above it.
-            const double split = centre(order[mid]);
-            BOX lowCell = aCell, highCell = aCell;
-            (alongX ? lowCell.x1 : lowCell.y1) = split;
-            (alongX ? highCell.x0 : highCell.y0) = split;
-            REGION low = unite(first, mid, lowCell);
-            REGION high = unite(mid, last, highCell);
-            settle(low, lowCell);
-            settle(high, highCell);
-            bg::union_(low, high, out);
-            return out;
-        };
 
-        REGION united = unite(0, order.size(), {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL});
+        REGION united =
+            unite(0, order.size(), {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL}, 0, settled);
         aLoops.clear();
 
         // Outer rings become hole loops (clockwise), inner rings islands (counter-
