@@ -374,6 +374,16 @@ const FAST_CASE CASES[] = {
                          0.3, true);
      },
      100, true, true},
+    {"LargeGroupWithASelfCrossingHole",
+     [](VRML_LAYER& l) {
+         // The union takes simple polygons only: a group holding a hole that crosses
+         // itself takes the GLU pass.
+         addRect(l, 0, 0, 30, 30, false);
+         addHoleGrid(l, 3, 3, 4.0, 22.0, 4.0, 0.5);
+         for (int i = 0; i < 40; ++i) l.AddCircle(5.0 + 0.25 * i, 10.5, 0.15, true);
+         addPolygon(l, {{8, 10}, {11, 12}, {11, 10}, {8, 11}}, true);
+     },
+     60, true},
     {"SingleTile",
      [](VRML_LAYER& l) {
          addRect(l, 0, 0, 30, 20, false);

@@ -256,7 +256,9 @@ private:
 
     // vrml_layer_fast_union.cpp: the union of the holes aHoles as hole loops (and
     // island loops turned the other way).
-    bool uniteLargeGroup(const std::vector<int>& aHoles, std::vector<std::vector<VP>>& aLoops);
+    // aDeclined (and false) when a hole is not a simple polygon.
+    bool uniteLargeGroup(const std::vector<int>& aHoles, std::vector<std::vector<VP>>& aLoops,
+                         bool& aDeclined);
     // Keeps the contours k with aKeep[k], in order.
     void compact(const std::vector<char>& aKeep);
 

@@ -275,23 +275,17 @@ bool FAST_TESS::repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup
     }
 
     std::vector<std::vector<VP>> loops;
+    bool united = false;
 
-    if (holes.size() <= MERGE_LEAF_CONTOURS) {
-        LOOP_SINK sink;
-        sink.owner = this;
-        traceBoundary(aTess, pts, cstart, aGroup, solid >= 0, sink);
-
-        if (sink.failed) return fail("GLU could not resolve touching contours");
-
-        loops = std::move(sink.loops);
-
-        if (solid < 0) reverseAll(loops);
-    } else {
+    if (holes.size() > MERGE_LEAF_CONTOURS) {
         // A large group: the holes' union (vrml_layer_fast_union.cpp), then the
         // solid's pass over it.
-        if (!uniteLargeGroup(holes, loops)) return false;
+        bool declined = false;
+        united = uniteLargeGroup(holes, loops, declined);
 
-        if (solid >= 0) {
+        if (!united && !declined) return false;
+
+        if (united && solid >= 0) {
             std::vector<VP> outline(pts.begin() + cstart[solid], pts.begin() + cstart[solid + 1]);
             LOOP_SINK sink;
             sink.owner = this;
@@ -301,6 +295,18 @@ bool FAST_TESS::repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup
 
             loops = std::move(sink.loops);
         }
+    }
+
+    if (!united) {
+        LOOP_SINK sink;
+        sink.owner = this;
+        traceBoundary(aTess, pts, cstart, aGroup, solid >= 0, sink);
+
+        if (sink.failed) return fail("GLU could not resolve touching contours");
+
+        loops = std::move(sink.loops);
+
+        if (solid < 0) reverseAll(loops);
     }
 
     for (std::vector<VP>& loop : loops) {

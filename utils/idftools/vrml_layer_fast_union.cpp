@@ -74,7 +74,9 @@ POINT_KEY keyOf(double x, double y) {
 }  // namespace
 
 bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
-                                std::vector<std::vector<VP>>& aLoops) {
+                                std::vector<std::vector<VP>>& aLoops, bool& aDeclined) {
+    aDeclined = false;
+
     try {
         std::unordered_map<POINT_KEY, VP, POINT_HASH> known;
         bool allPlated = true;
@@ -103,6 +105,15 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             ring.push_back(ring.front());
             return poly;
         };
+
+        // The union is defined for simple polygons only: a hole that crosses itself or
+        // folds back along a side goes, with its group, to the GLU pass instead.
+        for (int m : aHoles) {
+            if (!bg::is_valid(polygonOf(m))) {
+                aDeclined = true;
+                return false;
+            }
+        }
 
         std::vector<int> order(aHoles);
         // Rings no hole outside their half can reach any more, set aside: they are final.
