@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -606,6 +608,51 @@ TEST_P(LargeLists, SameTextOnAnyNumberOfThreads) {
         out << "\n--\n";
         ASSERT_TRUE(layer.WritePrismIndices(out, c.includePlated)) << layer.GetError();
         EXPECT_TRUE(out.str() == expected) << threads << " threads";
+    }
+}
+
+// A stream buffer that takes aRoom characters and then refuses.
+class FULL_BUF : public std::streambuf {
+public:
+    explicit FULL_BUF(size_t aRoom) : room(aRoom) {}
+
+protected:
+    int_type overflow(int_type aChar) override {
+        if (room == 0) return traits_type::eof();
+        --room;
+        return traits_type::not_eof(aChar);
+    }
+
+    std::streamsize xsputn(const char*, std::streamsize aCount) override {
+        std::streamsize n = std::min<std::streamsize>(aCount, static_cast<std::streamsize>(room));
+        room -= static_cast<size_t>(n);
+        return n;
+    }
+
+private:
+    size_t room;
+};
+
+// A stream that throws when its device fills, part-way through lists formatted on worker
+// threads: the exception reaches the caller (and the workers are stopped), the program
+// goes on.
+TEST(VrmlLayerWrite, AStreamThatThrowsStopsTheWorkers) {
+    THREADS_GUARD guard;
+    VRML_LAYER::SetFastPathThreads(8);
+    VRML_LAYER layer;
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 82.0));
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i) layer.AddCircle(2.0 + 2.0 * i, 2.0 + 2.0 * j, 0.5, true);
+    ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
+
+    for (bool points : {true, false}) {
+        FULL_BUF buf(100000);
+        std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);
+        if (points)
+            EXPECT_THROW(layer.Write3DVertices(1.0, 0.0, out, 5), std::ios_base::failure);
+        else
+            EXPECT_THROW(layer.WritePrismIndices(out, false), std::ios_base::failure);
     }
 }
 

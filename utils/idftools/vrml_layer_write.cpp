@@ -172,29 +172,45 @@ bool writeInOrder(std::ostream& aOut, size_t aCount, int aThreads,
     if (pool.empty()) return writeInOrder(aOut, aCount, 1, aFormat);
 
     std::vector<char> text;
-
-    for (size_t c = 0; c < aCount; ++c) {
-        size_t len = 0;
+    // However the writing ends (a stream that throws), the workers are stopped and
+    // joined before this returns.
+    auto stop = [&]() {
         {
-            std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return failed || slots[c % window].ready; });
-
-            if (failed) break;
-
-            SLOT& slot = slots[c % window];
-            // The slot gets back the buffer written last, for a later chunk.
-            text.swap(slot.text);
-            len = slot.len;
-            slot.ready = false;
+            std::lock_guard<std::mutex> hold(lock);
+            failed = true;
+            changed.notify_all();
         }
 
-        aOut.write(text.data(), static_cast<std::streamsize>(len));
-        std::lock_guard<std::mutex> hold(lock);
-        written = c + 1;
+        for (std::thread& th : pool) th.join();
+    };
 
-        if (aOut.fail()) failed = true;
+    try {
+        for (size_t c = 0; c < aCount; ++c) {
+            size_t len = 0;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return failed || slots[c % window].ready; });
 
-        changed.notify_all();
+                if (failed) break;
+
+                SLOT& slot = slots[c % window];
+                // The slot gets back the buffer written last, for a later chunk.
+                text.swap(slot.text);
+                len = slot.len;
+                slot.ready = false;
+            }
+
+            aOut.write(text.data(), static_cast<std::streamsize>(len));
+            std::lock_guard<std::mutex> hold(lock);
+            written = c + 1;
+
+            if (aOut.fail()) failed = true;
+
+            changed.notify_all();
+        }
+    } catch (...) {
+        stop();
+        throw;
     }
 
     for (std::thread& th : pool) th.join();
