@@ -12,7 +12,7 @@ The trigger boards follow: boards whose holes touch in larger groups (gen_board.
 --trigger), each timed in turn with its comparison board (the same holes, none touching),
 with the path its slab took and a check against its own plain-path scene.
 
-  run_bench.py BUILD_DIR [--sizes S,M,L] [--no-plain] [--defects all|none|NAME,...]
+  run_bench.py BUILD_DIR [--sizes S,M,L,XL] [--no-plain] [--defects all|none|NAME,...]
                [--triggers all|none|NAME,...]
 """
 import argparse
@@ -26,7 +26,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SIZES = {"S": (1000, 100), "M": (16000, 2000), "L": (64000, 10000)}
+# holes, components, and the board's width and height in millimetres. XL (not run by
+# default) has four times L's holes on four times its board.
+SIZES = {"S": (1000, 100, 300, 200), "M": (16000, 2000, 300, 200), "L": (64000, 10000, 300, 200),
+         "XL": (256000, 40000, 600, 400)}
 TIME = "/usr/bin/time"
 
 
@@ -113,11 +116,12 @@ def main():
     results = {}
 
     for size in a.sizes.split(","):
-        holes, comps = SIZES[size]
+        holes, comps, width, height = SIZES[size]
         base = os.path.join(data, size)
         if not os.path.exists(base + ".emn"):
             subprocess.run([sys.executable, os.path.join(HERE, "gen_board.py"), base,
-                            "--holes", str(holes), "--comps", str(comps)], check=True)
+                            "--holes", str(holes), "--comps", str(comps), "--width", str(width),
+                            "--height", str(height)], check=True)
         row = {}
         row["fast"] = timed([bench, "fast", base + ".emn"], a.runs)
         os.replace(base + ".wrl", base + ".fast.wrl")
@@ -250,7 +254,7 @@ def run_defects(a, bench, check, data, clean):
     """The L board with one fault each: times against the clean board and its floor,
     which path the slab took, peak memory, and the check against the plain scene."""
     import gen_board
-    holes, comps = SIZES["L"]
+    holes, comps = SIZES["L"][:2]
     names = sorted(gen_board.DEFECTS) if a.defects == "all" else a.defects.split(",")
     rows = {}
     print("\n== defect boards: L with one fault each (clean L: fast %.2f s, floor %.2f s;\n"
