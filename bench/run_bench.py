@@ -145,11 +145,13 @@ def main():
         os.remove(base + ".floor")
         row["contour_vertices"] = counts["firstpoints"] // 2
         # GLU alone: one triangulation of the slab's contours as a single polygon, timed
-        # inside the process around the GLU calls only.
-        out = subprocess.run([bench, "glu", base + ".emn"], stdout=subprocess.PIPE,
-                             universal_newlines=True, check=True).stdout.split()
-        row["glu"] = float(out[1])
-        if not a.no_plain:
+        # inside the process around the GLU calls only (not on XL, where it takes many
+        # minutes, as the plain path does).
+        if size != "XL":
+            out = subprocess.run([bench, "glu", base + ".emn"], stdout=subprocess.PIPE,
+                                 universal_newlines=True, check=True).stdout.split()
+            row["glu"] = float(out[1])
+        if not a.no_plain and size != "XL":
             row["plain"] = timed([bench, "plain", base + ".emn"], 1 if size == "L" else a.runs)
             os.replace(base + ".wrl", base + ".plain.wrl")
             row["plain_bytes"] = os.path.getsize(base + ".plain.wrl")
@@ -173,8 +175,9 @@ def main():
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
-        print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
-              (row["glu"], ratio(f, row["glu"])))
+        if "glu" in row:
+            print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone "
+                  "%.2f x" % (row["glu"], ratio(f, row["glu"])))
         print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
               (ratio(f, row["iofloor"][0]), ratio(row["fast1"][0], row["iofloor"][0])))
         print("  1, 2, 8 and 64 threads write the same scene: %s" %
