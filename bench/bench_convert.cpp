@@ -3,6 +3,7 @@
 //   bench_convert fast BOARD.emn         the converter as shipped
 //   bench_convert fast1 BOARD.emn        the same with the tiles tessellated on one thread
 //   bench_convert glb BOARD.emn          the converter as shipped, writing BOARD.glb
+//   bench_convert threads N BOARD.emn    the same on N threads
 //   bench_convert plain BOARD.emn        every layer through the three GLU passes
 //   bench_convert iofloor POINTS FACES OUT
 //                                        formats and writes POINTS coordinate
@@ -37,6 +38,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: bench_convert fast|fast1|plain BOARD.emn\n"
+                 "       bench_convert threads N BOARD.emn\n"
                  "       bench_convert iofloor POINTS FACES OUT\n"
                  "       bench_convert count SCENE.wrl\n";
     return 2;
@@ -339,6 +341,7 @@ int main(int argc, char** argv) {
         return convert(argv[2], mode == "plain", VRML_LAYER::FAST_PATH_THREADS);
     if (mode == "fast1") return convert(argv[2], false, 1);
     if (mode == "glb") return convertGlb(argv[2]);
+    if (mode == "threads" && argc == 4) return convert(argv[3], false, std::atoi(argv[2]));
     if (mode == "iofloor" && argc == 5)
         return ioFloor(std::atoll(argv[2]), std::atoll(argv[3]), argv[4]);
     if (mode == "count") return count(argv[2]);

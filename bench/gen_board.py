@@ -7,9 +7,13 @@ sides at several rotations, and a few other outlines.
 
   gen_board.py OUT_BASE --holes N --comps C [--outlines K] [--others O] [--width W --height H]
                 [--defect NAME]
+  gen_board.py OUT_BASE --trigger NAME [--apart]
   gen_board.py OUT_BASE --preset demo
 
 --defect adds one realistic fault of real exports to the board (see DEFECTS).
+--trigger writes a board whose holes touch in the ways that once sent a layer to the
+three full passes or to a slow repair (see TRIGGERS); with --apart the same holes, as
+many and of as many sides, are moved so that none touches: its comparison board.
 """
 import argparse
 import math
@@ -50,6 +54,7 @@ class Board:
         self.holes = []        # (diameter, x, y, plating, ref, kind)
         self.placements = []   # (geom, part, ref, x, y, z, rot, side)
         self.others = []       # (ident, thickness, side, points)
+        self.reserved = []     # (x0, y0, x1, y1): kept clear of the hole grid
 
     def blocked(self, x, y, clearance):
         x0, y0, x1, y1 = self.cut_rect
@@ -58,6 +63,9 @@ class Board:
         cx, cy, r = self.cut_circle
         if math.hypot(x - cx, y - cy) <= r + clearance:
             return True
+        for rx0, ry0, rx1, ry1 in self.reserved:
+            if rx0 - clearance <= x <= rx1 + clearance and ry0 - clearance <= y <= ry1 + clearance:
+                return True
         return False
 
     def add_hole_grid(self, count):
@@ -157,6 +165,110 @@ def add_defect(board, name):
         sys.exit("unknown defect %s (one of %s)" % (name, ", ".join(sorted(DEFECTS))))
 
 
+# Boards whose holes touch in larger groups, each beside a comparison board (--apart) of the
+# same size with the same holes, none touching. (name: (what it shows, the base board's holes
+# and components, the board's width and height))
+TRIGGERS = {
+    "via-ring": ("a ring of 40 overlapping 0.3 mm vias round a 1 mm pad hole: they enclose an "
+                 "island", 64000, 10000, 300.0, 200.0),
+    "hole-grid": ("64k 1 mm holes at 0.88 mm pitch: every hole overlaps its four neighbours "
+                  "and each cell between them is an island", 0, 1000, 300.0, 200.0),
+    "comb-20": ("a comb of overlapping vias holding a fifth of the slab's vertices", 12000, 2000,
+                300.0, 200.0),
+    "comb-35": ("the same comb holding over a third of the slab's vertices", 10000, 2000, 300.0,
+                200.0),
+    "tiny-holes": ("64k holes of 0.04 mm at 0.1 mm pitch in a 25 mm square", 0, 1000, 300.0, 200.0),
+    "dense-patch": ("16k holes at 0.5 mm pitch in a 64 mm patch of a 990 x 660 mm board", 0, 1000,
+                    990.0, 660.0),
+    "tangent-point": ("the L board with one hole tangent to the edge", 64000, 10000, 300.0, 200.0),
+}
+
+
+def add_comb(board, vias, apart):
+    """A comb of 0.3 mm vias at 0.25 mm pitch in the lower left of the board: a spine along
+    x and teeth every 1.2 mm up to 60 mm long. Apart: the same vias at 0.45 mm pitch over a
+    rectangle of the same teeth count."""
+    pitch = 0.45 if apart else 0.25
+    x0, y0 = 15.0, 15.0
+    tooth_len = 240          # vias in a tooth
+    step = 1.2 if not apart else 0.45
+    teeth = max(1, (vias + tooth_len - 1) // tooth_len)
+    made = 0
+    placed = []
+    if not apart:
+        spine = int(teeth * step / pitch) + 1
+        for i in range(spine):
+            placed.append((x0 + i * pitch, y0))
+    for t in range(teeth):
+        for j in range(1, tooth_len + 1):
+            placed.append((x0 + t * step, y0 + j * pitch))
+    for x, y in placed[:vias]:
+        board.holes.append((0.3, x, y, "PTH", "BOARD", "VIA"))
+        made += 1
+    xs = [p[0] for p in placed]
+    ys = [p[1] for p in placed]
+    board.reserved.append((min(xs) - 1.0, min(ys) - 1.0, max(xs) + 1.0, max(ys) + 1.0))
+    return made
+
+
+def add_trigger(board, name, apart):
+    """Holes that touch (or, apart, the same holes clear of each other), before the grid."""
+    mid_y = board.height * 0.5
+    if name == "via-ring":
+        # The pad hole in the middle of the island; the vias 0.25 mm apart, or 0.35 apart.
+        r = (1.6 if not apart else 2.25)
+        board.holes.append((1.0, 5.5, mid_y, "PTH", "BOARD", "PIN"))
+        for k in range(40):
+            a = 2.0 * math.pi * k / 40
+            board.holes.append((0.3, 5.5 + r * math.cos(a), mid_y + r * math.sin(a), "PTH",
+                                "BOARD", "VIA"))
+    elif name == "hole-grid":
+        # Apart: 0.86 mm holes at the same places (28 sides each against 32).
+        d = 0.86 if apart else 1.0
+        pitch = 0.88
+        margin = board.corner + 1.0
+        nx = int((board.width - 2 * margin) / pitch)
+        ny = int((board.height - 2 * margin) / pitch)
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                x = margin + i * pitch
+                y = margin + j * pitch
+                if not board.blocked(x, y, 1.0):
+                    board.holes.append((d, x, y, "NPTH", "BOARD", "OTHER"))
+    elif name in ("comb-20", "comb-35"):
+        # Vias of 10 sides against the grid's mix: the share of the slab's vertices is
+        # about vias * 10 / (vias * 10 + the grid's vertices).
+        add_comb(board, 5000 if name == "comb-20" else 8000, apart)
+    elif name == "tiny-holes":
+        pitch = 0.1 if not apart else 0.6
+        n = 253
+        x0 = 20.0
+        y0 = 20.0
+        for j in range(n):
+            for i in range(n):
+                board.holes.append((0.04, x0 + i * pitch, y0 + j * pitch, "PTH", "BOARD", "VIA"))
+    elif name == "dense-patch":
+        n = 128
+        if apart:
+            px = (board.width - 80.0) / n
+            py = (board.height - 80.0) / n
+            x0, y0 = 40.0, 40.0
+        else:
+            px = py = 0.5
+            x0, y0 = 200.0, 200.0
+        for j in range(n):
+            for i in range(n):
+                board.holes.append((0.3, x0 + i * px, y0 + j * py, "PTH", "BOARD", "VIA"))
+    elif name == "tangent-point":
+        if not apart:
+            # A 1 mm drill is a polygon of 32 sides: one corner lies on the edge.
+            board.holes.append((1.0, board.width * 0.5, 0.5, "NPTH", "BOARD", "OTHER"))
+        else:
+            board.holes.append((1.0, board.width * 0.5, 0.6, "NPTH", "BOARD", "OTHER"))
+    else:
+        sys.exit("unknown trigger %s (one of %s)" % (name, ", ".join(sorted(TRIGGERS))))
+
+
 def library_outlines(count, size=1.0):
     """(geometry, part, height, loop points) in millimetres, centred on the origin."""
     shapes = []
@@ -234,7 +346,23 @@ def main():
     ap.add_argument("--width", type=float, default=300.0)
     ap.add_argument("--height", type=float, default=200.0)
     ap.add_argument("--defect", choices=sorted(DEFECTS))
+    ap.add_argument("--trigger", choices=sorted(TRIGGERS))
+    ap.add_argument("--apart", action="store_true")
     a = ap.parse_args()
+
+    if a.trigger:
+        _, holes, comps, width, height = TRIGGERS[a.trigger]
+        board = Board(width, height)
+        shapes = library_outlines(a.outlines)
+        add_trigger(board, a.trigger, a.apart)
+        if holes:
+            # The grid keeps clear of the margin where via-ring and tangent-point put theirs.
+            board.add_hole_grid(holes)
+        place_components(board, shapes, comps)
+        add_others(board, a.others)
+        board.write_emn(a.out_base + ".emn", "bench %s%s" % (a.trigger, " apart" if a.apart else ""))
+        write_emp(a.out_base + ".emp", shapes)
+        return
 
     if a.preset == "demo":
         board = Board(100.0, 80.0)

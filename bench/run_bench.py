@@ -8,7 +8,12 @@ With L among the sizes, the defect boards follow: the L board with one realistic
 each (gen_board.py --defect), timed against the clean L board and checked against their
 own plain-path scenes.
 
-  run_bench.py BUILD_DIR [--sizes S,M,L] [--no-plain] [--defects all|none|NAME,...]
+The trigger boards follow: boards whose holes touch in larger groups (gen_board.py
+--trigger), each timed in turn with its comparison board (the same holes, none touching),
+with the path its slab took and a check against its own plain-path scene.
+
+  run_bench.py BUILD_DIR [--sizes S,M,L,XL] [--no-plain] [--defects all|none|NAME,...]
+               [--triggers all|none|NAME,...]
 """
 import argparse
 import filecmp
@@ -21,7 +26,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SIZES = {"S": (1000, 100), "M": (16000, 2000), "L": (64000, 10000)}
+# holes, components, and the board's width and height in millimetres. XL (not run by
+# default) has four times L's holes on four times its board.
+SIZES = {"S": (1000, 100, 300, 200), "M": (16000, 2000, 300, 200), "L": (64000, 10000, 300, 200),
+         "XL": (256000, 40000, 600, 400)}
 TIME = "/usr/bin/time"
 
 
@@ -60,6 +68,12 @@ def timed_once(cmd):
     return secs, rss * 1024, r.stderr.split("\tCommand being timed")[0]
 
 
+def ratio(a, b):
+    """a / b for two timings; the clock's resolution is 10 ms, and a small board may take
+    less."""
+    return a / max(b, 0.005)
+
+
 def count(bench, scene):
     out = subprocess.run([bench, "count", scene], stdout=subprocess.PIPE,
                          universal_newlines=True, check=True).stdout.split()
@@ -90,6 +104,8 @@ def main():
                     help="runs per mode, best time kept (the plain path on L runs once)")
     ap.add_argument("--defects", default="all",
                     help="defect boards after L: all, none, or a comma-separated list")
+    ap.add_argument("--triggers", default="all",
+                    help="trigger boards: all, none, or a comma-separated list")
     a = ap.parse_args()
 
     need_time()
@@ -100,11 +116,12 @@ def main():
     results = {}
 
     for size in a.sizes.split(","):
-        holes, comps = SIZES[size]
+        holes, comps, width, height = SIZES[size]
         base = os.path.join(data, size)
         if not os.path.exists(base + ".emn"):
             subprocess.run([sys.executable, os.path.join(HERE, "gen_board.py"), base,
-                            "--holes", str(holes), "--comps", str(comps)], check=True)
+                            "--holes", str(holes), "--comps", str(comps), "--width", str(width),
+                            "--height", str(height)], check=True)
         row = {}
         row["fast"] = timed([bench, "fast", base + ".emn"], a.runs)
         os.replace(base + ".wrl", base + ".fast.wrl")
@@ -124,17 +141,26 @@ def main():
         # The threads share the tiles out; the scene must not show it.
         row["threads_same"] = filecmp.cmp(base + ".wrl", base + ".fast.wrl", shallow=False)
         os.remove(base + ".wrl")
+        # And on 2 and 64 (more threads than the machine has cores).
+        for n in (2, 64):
+            subprocess.run([bench, "threads", str(n), base + ".emn"], check=True,
+                           stderr=subprocess.DEVNULL)
+            row["threads_same"] = row["threads_same"] and filecmp.cmp(
+                base + ".wrl", base + ".fast.wrl", shallow=False)
+            os.remove(base + ".wrl")
         row["iofloor"] = timed([bench, "iofloor", str(counts["points"]), str(counts["faces"]),
                                 base + ".floor"], a.runs)
         row["iofloor_bytes"] = os.path.getsize(base + ".floor")
         os.remove(base + ".floor")
         row["contour_vertices"] = counts["firstpoints"] // 2
         # GLU alone: one triangulation of the slab's contours as a single polygon, timed
-        # inside the process around the GLU calls only.
-        out = subprocess.run([bench, "glu", base + ".emn"], stdout=subprocess.PIPE,
-                             universal_newlines=True, check=True).stdout.split()
-        row["glu"] = float(out[1])
-        if not a.no_plain:
+        # inside the process around the GLU calls only (not on XL, where it takes many
+        # minutes, as the plain path does).
+        if size != "XL":
+            out = subprocess.run([bench, "glu", base + ".emn"], stdout=subprocess.PIPE,
+                                 universal_newlines=True, check=True).stdout.split()
+            row["glu"] = float(out[1])
+        if not a.no_plain and size != "XL":
             row["plain"] = timed([bench, "plain", base + ".emn"], 1 if size == "L" else a.runs)
             os.replace(base + ".wrl", base + ".plain.wrl")
             row["plain_bytes"] = os.path.getsize(base + ".plain.wrl")
@@ -158,19 +184,18 @@ def main():
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
-        # /usr/bin/time counts in hundredths: a small board's run can read as 0.
-        floor = max(row["iofloor"][0], 0.01)
-        print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
-              (row["glu"], f / max(row["glu"], 1e-6)))
+        if "glu" in row:
+            print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone "
+                  "%.2f x" % (row["glu"], ratio(f, row["glu"])))
         print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
-              (f / floor, row["fast1"][0] / floor))
-        print("  one thread and several write the same scene: %s" %
+              (ratio(f, row["iofloor"][0]), ratio(row["fast1"][0], row["iofloor"][0])))
+        print("  1, 2, 8 and 64 threads write the same scene: %s" %
               ("yes" if row["threads_same"] else "NO"))
         if "plain" in row:
-            print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
+            print("  plain / fast          %6.1f x" % (ratio(row["plain"][0], f)))
         print("  glb / wrl: time %.2f x, peak %.2f x, file %.2f x" %
-              (row["glb"][0] / max(f, 0.01), row["glb"][1] / row["fast"][1],
-               row["glb_bytes"] / row["fast_bytes"]))
+              (ratio(row["glb"][0], f), ratio(row["glb"][1], row["fast"][1]),
+               ratio(row["glb_bytes"], row["fast_bytes"])))
         print("  fast peak per contour vertex  %6.0f bytes" %
               (row["fast"][1] / max(1, row["contour_vertices"])))
         if "plain" in row:
@@ -183,14 +208,17 @@ def main():
     if "L" in results and a.defects != "none":
         results["defects"] = run_defects(a, bench, check, data, results["L"])
 
+    if a.triggers != "none":
+        results["triggers"] = run_triggers(a, bench, check, data)
+
     if "M" in results and "L" in results:
         m, l = results["M"], results["L"]
         print("\n== growth M -> L (4x the holes)")
-        print("  fast    %5.2f x" % (l["fast"][0] / m["fast"][0]))
-        print("  fast1   %5.2f x" % (l["fast1"][0] / m["fast1"][0]))
+        print("  fast    %5.2f x" % (ratio(l["fast"][0], m["fast"][0])))
+        print("  fast1   %5.2f x" % (ratio(l["fast1"][0], m["fast1"][0])))
         if "plain" in m and "plain" in l:
-            print("  plain   %5.2f x" % (l["plain"][0] / m["plain"][0]))
-        print("  iofloor %5.2f x" % (l["iofloor"][0] / m["iofloor"][0]))
+            print("  plain   %5.2f x" % (ratio(l["plain"][0], m["plain"][0])))
+        print("  iofloor %5.2f x" % (ratio(l["iofloor"][0], m["iofloor"][0])))
 
     assembly(a.build, data, a.runs)
 
@@ -221,6 +249,13 @@ def main():
                l["glb_bytes"] / 1e6))
         b = l["fast"][1] / max(1, l["contour_vertices"])
         print("  peak <= 300 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 300 else "MISSED", b))
+        print("  fast1 / fast >= 3 x (all cores against one): %s (%.2f x)" %
+              ("met" if l["fast1"][0] >= 3.0 * l["fast"][0] else "MISSED",
+               l["fast1"][0] / l["fast"][0]))
+        print("  fast / I/O floor < 1.0:          %s (%.2f x)" %
+              ("met" if l["fast"][0] < l["iofloor"][0] else "MISSED",
+               l["fast"][0] / l["iofloor"][0]))
+        print("  peak <= 150 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 150 else "MISSED", b))
         for name, row in results.get("defects", {}).items():
             r = row["fast"][0] / row["clean"]
             ok = r <= 1.5 and row["path"] == "fast" and row.get("check", "OK").startswith("OK")
@@ -229,11 +264,20 @@ def main():
                    "" if "check" not in row else ", " + row["check"].split(":")[0]))
 
 
+    if results.get("triggers"):
+        print("\n== targets on the trigger boards")
+        for name, row in results["triggers"].items():
+            r = ratio(row["fast"][0], row["apart"])
+            ok = r <= 1.5 and row["path"] == "fast" and row["check"].startswith("OK")
+            print("  %-14s <= 1.5 x its comparison, fast, same volume: %s (%.2f x, %s, %s)" %
+                  (name, "met" if ok else "MISSED", r, row["path"], row["check"].split(":")[0]))
+
+
 def run_defects(a, bench, check, data, clean):
     """The L board with one fault each: times against the clean board and its floor,
     which path the slab took, peak memory, and the check against the plain scene."""
     import gen_board
-    holes, comps = SIZES["L"]
+    holes, comps = SIZES["L"][:2]
     names = sorted(gen_board.DEFECTS) if a.defects == "all" else a.defects.split(",")
     rows = {}
     print("\n== defect boards: L with one fault each (clean L: fast %.2f s, floor %.2f s;\n"
@@ -278,6 +322,65 @@ def run_defects(a, bench, check, data, clean):
                "%.1f" % row["plain"][0] if "plain" in row else "-", row.get("check", "-")))
         if "check_board" in row:
             print("  %-18s %s" % ("", row["check_board"]))
+        sys.stdout.flush()
+    return rows
+
+
+def run_triggers(a, bench, check, data):
+    """Each trigger board timed in turn with its comparison board, the path its slab took,
+    closed and the volume against its own plain scene."""
+    import gen_board
+    names = sorted(gen_board.TRIGGERS) if a.triggers == "all" else a.triggers.split(",")
+    rows = {}
+    print("\n== trigger boards: holes that touch in larger groups, each timed in turn with its\n"
+          "   comparison board (the same holes, none touching); best of the runs")
+    print("  %-14s %8s %8s %8s %6s %9s %9s  %s" % ("board", "fast s", "apart s", "/apart",
+                                                   "path", "peak MB", "plain s", "fast vs plain"))
+    for name in names:
+        base = os.path.join(data, "T-" + name)
+        apart = base + "-apart"
+        for out, extra in ((base, []), (apart, ["--apart"])):
+            if not os.path.exists(out + ".emn"):
+                subprocess.run([sys.executable, os.path.join(HERE, "gen_board.py"), out,
+                                "--trigger", name] + extra, check=True)
+        row = {}
+        best, best_apart, err, runs = None, None, "", a.runs
+        r = 0
+        while r < runs:
+            secs, rss, err = timed_once([bench, "fast", base + ".emn"])
+            best = (secs, rss) if best is None else (min(best[0], secs), max(best[1], rss))
+            secs = timed_once([bench, "fast", apart + ".emn"])[0]
+            best_apart = secs if best_apart is None else min(best_apart, secs)
+            # A board that takes minutes runs once.
+            if best[0] > 30.0:
+                runs = 1
+            r += 1
+        os.remove(apart + ".wrl")
+        row["fast"] = best
+        row["apart"] = best_apart
+        notes = re.findall(r"large layer: ([^;]*);", err)
+        row["path"] = "plain" if notes else "fast"
+        row["reason"] = notes[0] if notes else ""
+        os.replace(base + ".wrl", base + ".fast.wrl")
+        # Where the slab took the full passes the fast scene is the plain one already.
+        if not a.no_plain and row["path"] == "fast":
+            row["plain"] = timed([bench, "plain", base + ".emn"], 1)
+            os.replace(base + ".wrl", base + ".plain.wrl")
+            ref = base + ".plain.wrl"
+        else:
+            ref = base + ".fast.wrl"
+        out = subprocess.run([check, ref, base + ".fast.wrl"], stdout=subprocess.PIPE,
+                             universal_newlines=True).stdout.strip().splitlines()
+        row["check"] = out[-1] if out else "no output"
+        row["check_board"] = out[0] if out else ""
+        rows[name] = row
+        print("  %-14s %8.2f %8.2f %8.2f %6s %9.1f %9s  %s" %
+              (name, row["fast"][0], row["apart"], ratio(row["fast"][0], row["apart"]), row["path"],
+               row["fast"][1] / 1e6, "%.1f" % row["plain"][0] if "plain" in row else "-",
+               row["check"] if "plain" in row else row["check"] + " (against itself)"))
+        print("  %-14s %s" % ("", row["check_board"]))
+        if row["reason"]:
+            print("  %-14s full passes: %s" % ("", row["reason"]))
         sys.stdout.flush()
     return rows
 

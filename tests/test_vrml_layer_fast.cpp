@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -122,6 +123,7 @@ struct RESULT {
     bool fast = false;
     std::string text;
     std::string error;
+    std::string fallback;
     std::multiset<SEGMENT> walls;
     int cutPoints = 0;
 };
@@ -136,6 +138,7 @@ RESULT run(const FILL& aFill, bool aPlain, int aMinContours, int aTileVertices) 
     r.ok = layer.Tesselate(nullptr, false);
     r.fast = layer.UsedFastPath();
     r.error = layer.GetError();
+    r.fallback = layer.GetFastPathFallback();
     r.text = writePrism(layer);
     r.walls = walls(layer);
     r.cutPoints = layer.GetExtraVertexCount();
@@ -155,7 +158,47 @@ struct FAST_CASE {
     FILL fill;
     int tileVertices;
     bool expectFast;
+    // Large groups of touching holes are united by a polygon union: where their sides
+    // cross, its points are the true crossings, and GLU's (in the reference) lie up to
+    // about 1e-6 off them where the sides meet at a shallow angle.
+    bool wallsToRounding = false;
 };
+
+// The same walls, every end point within aTolerance (two walls may leave one point where
+// two loops meet, so each is matched with any unmatched one near it).
+bool sameWallsWithin(const std::multiset<SEGMENT>& a, const std::multiset<SEGMENT>& b,
+                     double aTolerance) {
+    if (a.size() != b.size()) return false;
+
+    auto near = [&](const POINT& p, const POINT& q) {
+        return std::fabs(p.first - q.first) <= aTolerance &&
+               std::fabs(p.second - q.second) <= aTolerance;
+    };
+    std::vector<SEGMENT> left(b.begin(), b.end());
+    std::vector<char> used(left.size(), 0);
+
+    for (const SEGMENT& s : a) {
+        // b is sorted by start point: look from the first that could be near.
+        auto from = std::lower_bound(left.begin(), left.end(),
+                                     SEGMENT{{s.first.first - aTolerance, -HUGE_VAL}, {}});
+        bool found = false;
+
+        for (auto it = from; it != left.end() && it->first.first <= s.first.first + aTolerance;
+             ++it) {
+            size_t k = static_cast<size_t>(it - left.begin());
+
+            if (!used[k] && near(it->first, s.first) && near(it->second, s.second)) {
+                used[k] = 1;
+                found = true;
+                break;
+            }
+        }
+
+        if (!found) return false;
+    }
+
+    return true;
+}
 
 struct CaseName {
     std::string operator()(const ::testing::TestParamInfo<FAST_CASE>& aInfo) const {
@@ -173,7 +216,7 @@ TEST_P(FastPath, MatchesThePlainPath) {
     ASSERT_TRUE(plain.ok) << plain.error;
     ASSERT_TRUE(fast.ok) << fast.error;
     EXPECT_FALSE(plain.fast);
-    ASSERT_EQ(fast.fast, c.expectFast);
+    ASSERT_EQ(fast.fast, c.expectFast) << fast.fallback;
 
     if (!c.expectFast) {
         // The fallback is the reference itself.
@@ -191,7 +234,10 @@ TEST_P(FastPath, MatchesThePlainPath) {
     double fv = vrml_check::Volume(fs);
     EXPECT_GT(fv, 0.0);
     EXPECT_NEAR(fv, pv, 1e-9 * std::fabs(pv));
-    EXPECT_EQ(fast.walls, plain.walls);
+    if (c.wallsToRounding)
+        EXPECT_TRUE(sameWallsWithin(fast.walls, plain.walls, 1e-5));
+    else
+        EXPECT_EQ(fast.walls, plain.walls);
 
     // Only a layer kept in one tile has no cut points.
     if (c.tileVertices >= 100000)
@@ -274,6 +320,70 @@ const FAST_CASE CASES[] = {
          addHoleGrid(l, 2, 2, 53.0, 3.0, 33.0, 1.0);
      },
      20, false},
+    {"RingOfViasRoundAnIsland",
+     [](VRML_LAYER& l) {
+         // Overlapping vias in a ring leave an island of material with a pad hole in it.
+         addRect(l, 0, 0, 50, 50, false);
+         addHoleGrid(l, 4, 4, 5.0, 5.0, 12.0, 1.0);
+         for (int k = 0; k < 24; ++k)
+             l.AddCircle(29.0 + 3.0 * std::cos(k * M_PI / 12), 29.0 + 3.0 * std::sin(k * M_PI / 12),
+                         0.5, true);
+         l.AddCircle(29.0, 29.0, 0.8, true);
+     },
+     30, true},
+    {"GridOfOverlappingHolesLeavesIslands",
+     [](VRML_LAYER& l) {
+         // Each hole overlaps its four neighbours; each cell between four is an island.
+         addRect(l, 0, 0, 30, 30, false);
+         addHoleGrid(l, 10, 10, 5.0, 5.0, 1.8, 1.0);
+         addHoleGrid(l, 3, 3, 24.0, 24.0, 2.5, 0.3);
+     },
+     40, true, true},
+    {"NestedRingsOfHoles",
+     [](VRML_LAYER& l) {
+         // A ring of overlapping holes on the island inside another ring.
+         addRect(l, 0, 0, 60, 60, false);
+         addHoleGrid(l, 3, 3, 5.0, 5.0, 20.0, 1.0);
+         for (double r : {12.0, 6.0}) {
+             int n = static_cast<int>(2.0 * M_PI * r / 0.8);
+             for (int k = 0; k < n; ++k)
+                 l.AddCircle(30.0 + r * std::cos(2.0 * M_PI * k / n),
+                             30.0 + r * std::sin(2.0 * M_PI * k / n), 0.5, true);
+         }
+     },
+     60, true, true},
+    {"CombOfOverlappingVias",
+     [](VRML_LAYER& l) {
+         // A spine of vias 0.25 apart and teeth standing on it: one group of a few hundred.
+         addRect(l, 0, 0, 40, 40, false);
+         addHoleGrid(l, 3, 3, 30.0, 30.0, 3.0, 0.5);
+         for (int i = 0; i < 100; ++i) l.AddCircle(5.0 + 0.25 * i, 5.0, 0.15, true);
+         for (int t = 0; t < 10; ++t)
+             for (int j = 1; j <= 60; ++j) l.AddCircle(5.0 + 2.5 * t, 5.0 + 0.25 * j, 0.15, true);
+     },
+     200, true, true},
+    {"LargeGroupAcrossTheOutline",
+     [](VRML_LAYER& l) {
+         // A row of overlapping holes running off the board's edge, and a ring of them
+         // round an island that the row meets.
+         addRect(l, 0, 0, 40, 40, false);
+         addHoleGrid(l, 3, 3, 5.0, 30.0, 4.0, 0.5);
+         for (int i = 0; i < 60; ++i) l.AddCircle(-2.0 + 0.4 * i, 20.0, 0.3, true);
+         for (int k = 0; k < 60; ++k)
+             l.AddCircle(25.0 + 3.0 * std::cos(k * M_PI / 30), 20.0 + 3.0 * std::sin(k * M_PI / 30),
+                         0.3, true);
+     },
+     100, true, true},
+    {"LargeGroupWithASelfCrossingHole",
+     [](VRML_LAYER& l) {
+         // The union takes simple polygons only: a group holding a hole that crosses
+         // itself takes the GLU pass.
+         addRect(l, 0, 0, 30, 30, false);
+         addHoleGrid(l, 3, 3, 4.0, 22.0, 4.0, 0.5);
+         for (int i = 0; i < 40; ++i) l.AddCircle(5.0 + 0.25 * i, 10.5, 0.15, true);
+         addPolygon(l, {{8, 10}, {11, 12}, {11, 10}, {8, 11}}, true);
+     },
+     60, true},
     {"SingleTile",
      [](VRML_LAYER& l) {
          addRect(l, 0, 0, 30, 20, false);
@@ -316,12 +426,20 @@ const FAST_CASE CASES[] = {
          addHoleGrid(l, 3, 3, 30.0, 30.0, 5.0, 1.0);
      },
      30, false},
-    {"CrowdedHolesFallBack",
+    {"CrowdedHolesInACorner",
      [](VRML_LAYER& l) {
-         // Hundreds of tiny holes in one corner of a large board share one
-         // grid cell: testing them pairwise would exceed the work budget.
+         // Hundreds of tiny holes in one corner of a large board share one cell of the
+         // contact grid: they are tested on a finer grid of their own.
          addRect(l, 0, 0, 1000, 1000, false);
          addHoleGrid(l, 20, 20, 1.0, 1.0, 0.05, 0.015);
+     },
+     30, true},
+    {"CrowdedPastTheFineGridFallsBack",
+     [](VRML_LAYER& l) {
+         // Holes a micrometre apart crowd even one cell of the finer grid: testing
+         // them pairwise would exceed the work budget.
+         addRect(l, 0, 0, 1000, 1000, false);
+         addHoleGrid(l, 20, 20, 1.0, 1.0, 0.001, 0.0003);
      },
      30, false},
     {"SelfIntersectingOutline",
@@ -478,6 +596,28 @@ TEST(FastPathThreads, TheResultDoesNotDependOnTheThreads) {
     EXPECT_EQ(one.text, four.text);
 }
 
+// A group of touching holes large enough that its halves are united on threads of
+// their own: the scene is the same on one thread and on eight, and closed.
+TEST(FastPathThreads, ALargeHoleGroupDoesNotDependOnTheThreads) {
+    auto fill = [](VRML_LAYER& l) {
+        addRect(l, 0, 0, 60, 60, false);
+        addHoleGrid(l, 64, 64, 2.0, 2.0, 0.88, 0.5);
+    };
+
+    VRML_LAYER::SetFastPathThreads(1);
+    RESULT one = run(fill, false, 1, 1000);
+    VRML_LAYER::SetFastPathThreads(8);
+    RESULT eight = run(fill, false, 1, 1000);
+    VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS);
+
+    ASSERT_TRUE(one.fast) << one.fallback;
+    ASSERT_TRUE(eight.fast) << eight.fallback;
+    EXPECT_TRUE(one.text == eight.text);
+
+    std::string why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(parseShape(eight.text), &why)) << why;
+}
+
 TEST(FastPathThreshold, PlainModeNeverTakesTheFastPath) {
     MODE_GUARD mode(TESS_PLAIN);
     VRML_LAYER layer;
@@ -525,10 +665,10 @@ TEST(FastPathNotice, SaysOnceWhyALargeLayerGoesToThePasses) {
         return layer.GetFastPathFallback();
     };
 
-    // Hundreds of tiny holes in one grid cell (as in the fallback case above).
+    // Holes crowded past the finer grid (as in the fallback case above).
     EXPECT_EQ(tessellate([](VRML_LAYER& l) {
                   addRect(l, 0, 0, 1000, 1000, false);
-                  addHoleGrid(l, 20, 20, 1.0, 1.0, 0.05, 0.015);
+                  addHoleGrid(l, 20, 20, 1.0, 1.0, 0.001, 0.0003);
               }),
               "contours are crowded too closely to be checked");
     ASSERT_EQ(notices.size(), 1u);

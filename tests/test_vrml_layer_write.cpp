@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <locale>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -513,5 +516,150 @@ TEST(VrmlLayerWrite, RandomContoursGiveValidListsOrAClearFailure) {
 
     EXPECT_GT(succeeded, 50);
 }
+
+// The lists as the format describes them, written plainly from the layer's results: the
+// reference for the chunked writers.
+std::string trimmed(double aValue) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5f", aValue);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    return s;
+}
+
+std::string referenceLists(VRML_LAYER& aLayer, double aTop, double aBottom, bool aPlated) {
+    std::string out;
+    const int n = aLayer.GetOutputVertexCount();
+    for (int j = 0; j < 2 * n; ++j) {
+        if (j > 0) out += (j % 2) ? ", " : ",\n";
+        const LAYER_VERTEX* v = aLayer.GetOutputVertex(j % n);
+        out += trimmed(v->x) + " " + trimmed(v->y) + " " + trimmed(j < n ? aTop : aBottom);
+    }
+    out += "\n--\n";
+
+    auto tri = [](int a, int b, int c) {
+        return std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", -1";
+    };
+    const std::vector<LAYER_TRIPLET>& t = aLayer.GetTriangles();
+    size_t face = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const LAYER_TRIPLET& f : t) {
+            if (face > 0) out += (face % 4 == 0) ? ",\n" : ", ";
+            ++face;
+            out += pass == 0 ? tri(f.i1, f.i2, f.i3) : tri(f.i2 + n, f.i1 + n, f.i3 + n);
+        }
+
+    int counter = 2;
+    bool first = true;
+    for (int e = 0; e < aLayer.GetOutlineCount(); ++e) {
+        const std::vector<int>& loop = *aLayer.GetOutlines()[e];
+        if (loop.size() < 3) continue;
+        if (!aPlated && !aLayer.GetOutlineSolid()[e] && aLayer.GetOutputVertex(loop[0])->plated)
+            continue;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            int p = loop[i], c = loop[(i + 1) % loop.size()];
+            bool closing = i + 1 == loop.size();
+            bool newline = counter % 4 == 2;
+            std::string sep = newline ? ",\n" : ", ";
+            if (first && t.empty()) sep[0] = ' ';
+            first = false;
+            out += sep;
+            out += t.empty() ? tri(c, c + n, p) + ", " + tri(c + n, p + n, p)
+                             : tri(c, p, c + n) + ", " + tri(c + n, p, p + n);
+            counter = (newline && !closing) ? 1 : counter + 1;
+        }
+    }
+    return out;
+}
+
+// Restores the thread count whatever a test does.
+struct THREADS_GUARD {
+    ~THREADS_GUARD() { VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS); }
+};
+
+struct LargeListCase {
+    const char* name;
+    bool holesOnly;
+    bool includePlated;
+    int nx;
+    int ny;
+};
+
+class LargeLists : public ::testing::TestWithParam<LargeListCase> {};
+
+// Lists long enough to be formatted in many chunks on worker threads are the same text on
+// any number of threads, and the text the format describes.
+TEST_P(LargeLists, SameTextOnAnyNumberOfThreads) {
+    const LargeListCase& c = GetParam();
+    THREADS_GUARD guard;
+    VRML_LAYER layer;
+    if (!c.holesOnly) idf_test::AddPolygon(layer, idf_test::Square(0, 0, 2.0 * c.nx + 2.0));
+    for (int j = 0; j < c.ny; ++j)
+        for (int i = 0; i < c.nx; ++i)
+            layer.AddCircle(2.0 + 2.0 * i + 0.001 * j, 2.0 + 2.0 * j, 0.5 + 0.01 * (i % 7), true,
+                            (i + j) % 3 == 0);
+    ASSERT_TRUE(layer.Tesselate(nullptr, c.holesOnly)) << layer.GetError();
+    const std::string expected = referenceLists(layer, 1.6, -0.25, c.includePlated);
+
+    for (int threads : {1, 2, 8, 64}) {
+        VRML_LAYER::SetFastPathThreads(threads);
+        std::ostringstream out;
+        ASSERT_TRUE(layer.Write3DVertices(1.6, -0.25, out, 5)) << layer.GetError();
+        out << "\n--\n";
+        ASSERT_TRUE(layer.WritePrismIndices(out, c.includePlated)) << layer.GetError();
+        EXPECT_TRUE(out.str() == expected) << threads << " threads";
+    }
+}
+
+// A stream buffer that takes aRoom characters and then refuses.
+class FULL_BUF : public std::streambuf {
+public:
+    explicit FULL_BUF(size_t aRoom) : room(aRoom) {}
+
+protected:
+    int_type overflow(int_type aChar) override {
+        if (room == 0) return traits_type::eof();
+        --room;
+        return traits_type::not_eof(aChar);
+    }
+
+    std::streamsize xsputn(const char*, std::streamsize aCount) override {
+        std::streamsize n = std::min<std::streamsize>(aCount, static_cast<std::streamsize>(room));
+        room -= static_cast<size_t>(n);
+        return n;
+    }
+
+private:
+    size_t room;
+};
+
+// A stream that throws when its device fills, part-way through lists formatted on worker
+// threads: the exception reaches the caller (and the workers are stopped), the program
+// goes on.
+TEST(VrmlLayerWrite, AStreamThatThrowsStopsTheWorkers) {
+    THREADS_GUARD guard;
+    VRML_LAYER::SetFastPathThreads(8);
+    VRML_LAYER layer;
+    idf_test::AddPolygon(layer, idf_test::Square(0, 0, 82.0));
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i) layer.AddCircle(2.0 + 2.0 * i, 2.0 + 2.0 * j, 0.5, true);
+    ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
+
+    for (bool points : {true, false}) {
+        FULL_BUF buf(100000);
+        std::ostream out(&buf);
+        out.exceptions(std::ios::badbit);
+        if (points)
+            EXPECT_THROW(layer.Write3DVertices(1.0, 0.0, out, 5), std::ios_base::failure);
+        else
+            EXPECT_THROW(layer.WritePrismIndices(out, false), std::ios_base::failure);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VrmlLayerWrite, LargeLists,
+                         ::testing::Values(LargeListCase{"board", false, false, 60, 40},
+                                           LargeListCase{"board_plated_walls", false, true, 60, 40},
+                                           LargeListCase{"holes_only", true, false, 40, 30}),
+                         CaseName());
 
 }  // namespace

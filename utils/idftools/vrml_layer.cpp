@@ -162,21 +162,41 @@ bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aC
     }
 
     int nsides = calcCircleSides(aRadius);
-    double step = 2.0 * M_PI / nsides;
+    const std::vector<std::pair<double, double>>& unit = unitCircle(nsides);
     bool ok = true;
 
-    // Each angle is computed afresh: summing steps would let rounding add a
-    // near-duplicate closing vertex.
     for (int k = 0; k < nsides; ++k) {
-        double a = k * step;
-        double dy = aRadius * std::sin(a);
+        double dy = aRadius * unit[k].second;
 
-        if (!AddVertex(aContour, aXpos + aRadius * std::cos(a),
+        if (!AddVertex(aContour, aXpos + aRadius * unit[k].first,
                        aHoleFlag ? aYpos - dy : aYpos + dy))
             ok = false;
     }
 
     return ok;
+}
+
+// A board's drills come in a few sizes: the corners of a circle of each side count are
+// computed once a layer. Each angle is computed afresh: summing steps would let
+// rounding add a near-duplicate closing vertex.
+const std::vector<std::pair<double, double>>& VRML_LAYER::unitCircle(int aSides) {
+    auto it = unitCircles.find(aSides);
+
+    if (it != unitCircles.end()) return it->second;
+
+    // Many sizes (a drawing of arbitrary circles) keep only a few at a time.
+    if (unitCircles.size() >= 16) unitCircles.clear();
+
+    std::vector<std::pair<double, double>>& unit = unitCircles[aSides];
+    double step = 2.0 * M_PI / aSides;
+    unit.reserve(aSides);
+
+    for (int k = 0; k < aSides; ++k) {
+        double a = k * step;
+        unit.emplace_back(std::cos(a), std::sin(a));
+    }
+
+    return unit;
 }
 
 bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, double aStartAngle,

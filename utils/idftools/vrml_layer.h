@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,9 @@ public:
     static void SetTessellationMode(TESS_MODE aMode);
     static TESS_MODE GetTessellationMode();
     static void SetFastPathThreads(int aThreads);
+    // The same number formats the point and index lists of a large layer in
+    // chunks, written in order: the text does not depend on it.
+    static int GetFastPathThreads();
 
     // Per layer: contour count from which the fast path is tried, and the
     // tile size it aims at (tests force small layers through it).
@@ -149,6 +153,8 @@ public:
 private:
     int calcArcSides(double aRadius, double aAngle) const;
     int calcCircleSides(double aRadius) const;
+    // cos and sin of the corners of a circle of aSides sides, from angle 0.
+    const std::vector<std::pair<double, double>>& unitCircle(int aSides);
     bool tesselate(VRML_LAYER* holes, bool aHolesOnly);
     // The steps of tesselate: each contour's area closed once, which kinds the layer has, the
     // one pass of a holes-only layer, and the three passes: the solids' merged boundary, that
@@ -228,4 +234,5 @@ private:
     bool usedFastPath = false;
     std::string fastPathFallback;
     std::function<void(const std::string&)> fastPathNotice;
+    std::map<int, std::vector<std::pair<double, double>>> unitCircles;
 };

@@ -130,6 +130,10 @@ void VRML_LAYER::SetFastPathThreads(int aThreads) {
     tileThreads = std::max(1, std::min(aThreads, 64));
 }
 
+int VRML_LAYER::GetFastPathThreads() {
+    return tileThreads.load();
+}
+
 void VRML_LAYER::SetFastPath(int aMinContours, int aTileVertices) {
     fastMinContours = aMinContours;
     fastTileVertices = aTileVertices > 0 ? aTileVertices : FAST_PATH_TILE_VERTICES;
@@ -210,23 +214,71 @@ void VRML_LAYER::takeFastOutlines(const FAST_TESS& aFast) {
     }
 }
 
-// The tiles' triangles in tile order, each tile's freed once it is taken.
+// The tiles' triangles in tile order, each tile's freed once it is taken. A vertex is
+// numbered where it is first met, in tile order; the contours' vertices already are, so
+// only the few triangles with a new corner are numbered in order, and the rest is done
+// a tile a thread.
 void VRML_LAYER::takeFastTriangles(FAST_TESS& aFast) {
-    size_t total = 0;
+    const int tiles = static_cast<int>(aFast.tileTris.size());
+    std::vector<std::vector<int>> fresh(tiles);
+    std::vector<std::vector<LAYER_TRIPLET>> kept(tiles);
+    const double limit = vrml_layer_detail::DegenerateLimit(minSideLength);
+    auto numbered = [](const TRI& t) {
+        return t.a->outIndex >= 0 && t.b->outIndex >= 0 && t.c->outIndex >= 0;
+    };
+    auto findFresh = [&](int aTile) {
+        const std::vector<TRI>& tris = aFast.tileTris[aTile];
 
-    for (const auto& tile : aFast.tileTris) total += tile.size();
+        for (size_t i = 0; i < tris.size(); ++i) {
+            if (!numbered(tris[i])) fresh[aTile].push_back(static_cast<int>(i));
+        }
 
-    triangleList.reserve(total);
+        return true;
+    };
+    // The same degeneracy rule as the three passes.
+    auto keep = [&](int aTile) {
+        std::vector<TRI>& tris = aFast.tileTris[aTile];
+        std::vector<LAYER_TRIPLET>& out = kept[aTile];
+        out.reserve(tris.size());
 
-    for (auto& tile : aFast.tileTris) {
-        for (const TRI& t : tile) {
+        for (const TRI& t : tris) {
+            using vrml_layer_detail::Dist2;
+
+            if (Dist2(t.a, t.b) < limit || Dist2(t.a, t.c) < limit || Dist2(t.b, t.c) < limit)
+                continue;
+
+            out.emplace_back(t.a->outIndex, t.b->outIndex, t.c->outIndex);
+        }
+
+        std::vector<TRI>().swap(tris);
+        return true;
+    };
+    auto share = [&](const std::function<bool(int)>& aWork) {
+        if (!vrml_layer_detail::ShareOut(aFast.threads, tiles, 16,
+                                         [&]() -> std::function<bool(int)> { return aWork; }))
+            throw std::bad_alloc();
+    };
+
+    share(findFresh);
+
+    for (int tile = 0; tile < tiles; ++tile) {
+        for (int i : fresh[tile]) {
+            const TRI& t = aFast.tileTris[tile][i];
             outputIndexOf(t.a);
             outputIndexOf(t.b);
             outputIndexOf(t.c);
-            // The same degeneracy rule as the three passes.
-            addTriplet(t.a, t.b, t.c);
         }
+    }
 
-        std::vector<TRI>().swap(tile);
+    share(keep);
+    size_t total = 0;
+
+    for (const auto& tile : kept) total += tile.size();
+
+    triangleList.reserve(total);
+
+    for (auto& tile : kept) {
+        triangleList.insert(triangleList.end(), tile.begin(), tile.end());
+        std::vector<LAYER_TRIPLET>().swap(tile);
     }
 }

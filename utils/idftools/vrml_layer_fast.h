@@ -6,6 +6,7 @@
 //   vrml_layer_fast_check.cpp   the proof that the contours are separate and nest
 //                               as the three passes expect
 //   vrml_layer_fast_repair.cpp  the local repair of contours that touch or overlap
+//   vrml_layer_fast_union.cpp   the union of a large group of touching holes
 //   vrml_layer_fast_lines.cpp   the choice of cut lines
 //   vrml_layer_fast_cut.cpp     cutting the big contours, the tile borders
 //   vrml_layer_fast_tiles.cpp   GLU on each tile
@@ -34,6 +35,15 @@ constexpr double CLEAR = 1e-4;
 // tests there could take hours. Past the budget the layer goes to GLU.
 constexpr long long WORK_PER_VERTEX = 64;
 
+// A cell of the contact grid holding more sides than this is tested on a finer
+// grid of its own: contours crowded into a small part of a large board would
+// otherwise meet pairwise in a few cells.
+constexpr int CROWDED_CELL = 64;
+
+// A band between even cut lines holding more than this many times its share of
+// the vertices makes the lines follow the vertices instead.
+constexpr double CROWDED_BAND = 3.0;
+
 // A contour wider or taller than this part of a tile is cut along the lines like
 // the outline; smaller ones stay whole in one tile and the lines pass around them.
 constexpr double BIG_FRACTION = 0.25;
@@ -51,10 +61,10 @@ constexpr int MAX_CELLS_PER_AXIS = 4096;
 // this many tests the region is cut into horizontal bands only.
 constexpr double MAX_LINE_TESTS = 5e7;
 
-// A group of touching contours repaired with one GLU boundary pass may hold at
-// most this part of the layer's vertices: past it the pass is no longer local,
-// and the three passes are as quick.
-constexpr double MAX_REPAIR_FRACTION = 0.25;
+// A group of touching contours with more holes than this is united by a polygon
+// union in halves (vrml_layer_fast_union.cpp); smaller ones take one GLU boundary
+// pass.
+constexpr size_t MERGE_LEAF_CONTOURS = 32;
 
 using VP = LAYER_VERTEX*;
 
@@ -223,6 +233,9 @@ private:
     bool findContacts();
     void contactsInCells(const GRID& aGrid, size_t aFirst, size_t aLast,
                          std::vector<std::pair<int, int>>& aOut) const;
+    void fineGrid(const GRID& aGrid, size_t aCell, GRID& aFine) const;
+    template <typename TOUCH>
+    void contactsInCell(const GRID& aGrid, size_t aCell, TOUCH&& aTouch) const;
     bool checkNesting();
     // Its steps, on the indexes of the big and the small contours.
     struct NEST_WORK;
@@ -240,6 +253,12 @@ private:
     bool repairContacts();
     bool repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup, int k,
                      CONTOUR_LISTS& aLists);
+
+    // vrml_layer_fast_union.cpp: the union of the holes aHoles as hole loops (and
+    // island loops turned the other way).
+    // aDeclined (and false) when a hole is not a simple polygon.
+    bool uniteLargeGroup(const std::vector<int>& aHoles, std::vector<std::vector<VP>>& aLoops,
+                         bool& aDeclined);
     // Keeps the contours k with aKeep[k], in order.
     void compact(const std::vector<char>& aKeep);
 
@@ -249,6 +268,7 @@ private:
     struct LINE_WORK;
     void collectObstacles(LINE_WORK& aWork) const;
     void coverRepairedPinches(LINE_WORK& aWork) const;
+    std::vector<double> wantedLines(bool aAcrossY, int aCount) const;
     void chooseHorizontalLines(const LINE_WORK& aWork);
     void findHorizontalCuts(LINE_WORK& aWork) const;
     bool verticalLineClear(const LINE_WORK& aWork, double d) const;

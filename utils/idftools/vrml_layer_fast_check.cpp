@@ -178,29 +178,62 @@ bool FAST_TESS::findContacts() {
     });
 
     size_t cells = grid.Cells();
-    // The work is counted before any pair is tested, so that whether a layer is
-    // too crowded does not depend on the threads.
-    long long work = 0;
-
-    for (size_t cell = 0; cell < cells; ++cell) {
-        long long c = grid.End(cell) - grid.Begin(cell);
-        work += c * (c + 1) / 2;
-    }
-
-    if (work > WORK_PER_VERTEX * ne + 1000000)
-        return fail("contours are crowded too closely to be checked");
-
     // Cells in runs of whole rows, each run's contacts apart, joined in run
     // order. About this many cells a run: enough work to be worth handing to a
     // thread, few enough runs per thread to share them out evenly.
     constexpr int CELLS_PER_RUN = 16384;
     const int rowsPerRun = std::max(1, CELLS_PER_RUN / grid.nx);
     const int runs = (grid.ny + rowsPerRun - 1) / rowsPerRun;
+    auto cellsOf = [&](int aRun, size_t& aFirst, size_t& aLast) {
+        aFirst = static_cast<size_t>(aRun) * rowsPerRun * grid.nx;
+        aLast = std::min(cells, aFirst + static_cast<size_t>(rowsPerRun) * grid.nx);
+    };
+
+    // The work is counted before any pair is tested, so that whether a layer is
+    // too crowded does not depend on the threads. A cell crowded with sides (a
+    // dense patch on a large board) is counted, and tested, on a finer grid of
+    // its own.
+    std::vector<long long> work(runs, 0);
+
+    auto countRun = [&](int aRun) {
+        size_t first, last;
+        cellsOf(aRun, first, last);
+        GRID fine;
+
+        for (size_t cell = first; cell < last; ++cell) {
+            long long c = grid.End(cell) - grid.Begin(cell);
+
+            if (c <= CROWDED_CELL) {
+                work[aRun] += c * (c + 1) / 2;
+                continue;
+            }
+
+            fineGrid(grid, cell, fine);
+
+            for (size_t f = 0; f < fine.Cells(); ++f) {
+                long long n = fine.End(f) - fine.Begin(f);
+                work[aRun] += n * (n + 1) / 2;
+            }
+        }
+
+        return true;
+    };
+
+    if (!ShareOut(threads, runs, 4, [&]() -> std::function<bool(int)> { return countRun; }))
+        return fail("out of memory");
+
+    long long total = 0;
+
+    for (long long w : work) total += w;
+
+    if (total > WORK_PER_VERTEX * ne + 1000000)
+        return fail("contours are crowded too closely to be checked");
+
     std::vector<std::vector<std::pair<int, int>>> found(runs);
 
     auto testRun = [&](int aRun) {
-        size_t first = static_cast<size_t>(aRun) * rowsPerRun * grid.nx;
-        size_t last = std::min(cells, first + static_cast<size_t>(rowsPerRun) * grid.nx);
+        size_t first, last;
+        cellsOf(aRun, first, last);
         contactsInCells(grid, first, last, found[aRun]);
         return true;
     };
@@ -217,6 +250,26 @@ bool FAST_TESS::findContacts() {
     return true;
 }
 
+// The sides of a crowded cell of aGrid on a grid of about two of them a cell over
+// the cell alone (a side beyond it falls in the border cells).
+void FAST_TESS::fineGrid(const GRID& aGrid, size_t aCell, GRID& aFine) const {
+    const int c = aGrid.End(aCell) - aGrid.Begin(aCell);
+    const int col = static_cast<int>(aCell % aGrid.nx);
+    const int row = static_cast<int>(aCell / aGrid.nx);
+    const BOX box = {aGrid.x0 + col * aGrid.cw, aGrid.y0 + row * aGrid.ch,
+                     aGrid.x0 + (col + 1) * aGrid.cw, aGrid.y0 + (row + 1) * aGrid.ch};
+    const int k = std::min(MAX_CELLS_PER_AXIS / 4,
+                           std::max(2, static_cast<int>(std::ceil(std::sqrt(c / 2.0)))));
+    aFine.Setup(box, k, k);
+    aFine.Build(c, [&](int i, auto&& emit) {
+        int e = aGrid.items[aGrid.Begin(aCell) + i];
+        aFine.CoverSegment(pts[e], pts[next(e, contourOf[e])], emit);
+    });
+
+    // The fine grid lists positions in the cell's list; they become sides.
+    for (int& item : aFine.items) item = aGrid.items[aGrid.Begin(aCell) + item];
+}
+
 // The pairs of contours whose sides in the cells aFirst .. aLast touch or come
 // too close, into aOut (one thread's run of cells).
 void FAST_TESS::contactsInCells(const GRID& aGrid, size_t aFirst, size_t aLast,
@@ -226,26 +279,38 @@ void FAST_TESS::contactsInCells(const GRID& aGrid, size_t aFirst, size_t aLast,
 
         if (aOut.empty() || aOut.back() != p) aOut.push_back(p);
     };
+    GRID fine;
 
     for (size_t cell = aFirst; cell < aLast; ++cell) {
-        for (int i = aGrid.Begin(cell); i < aGrid.End(cell); ++i) {
-            int e1 = aGrid.items[i];
-            int k1 = contourOf[e1];
-            int n1 = next(e1, k1);
+        if (aGrid.End(cell) - aGrid.Begin(cell) > CROWDED_CELL) {
+            fineGrid(aGrid, cell, fine);
 
-            for (int j = i + 1; j < aGrid.End(cell); ++j) {
-                int e2 = aGrid.items[j];
-                int k2 = contourOf[e2];
-                int n2 = next(e2, k2);
+            for (size_t f = 0; f < fine.Cells(); ++f) contactsInCell(fine, f, touch);
+        } else {
+            contactsInCell(aGrid, cell, touch);
+        }
+    }
+}
 
-                if (k1 == k2 && (n1 == e2 || n2 == e1)) {
-                    if (foldsBack(pts, e1, n1, e2, n2)) touch(k1, k1);
+template <typename TOUCH>
+void FAST_TESS::contactsInCell(const GRID& aGrid, size_t aCell, TOUCH&& aTouch) const {
+    for (int i = aGrid.Begin(aCell); i < aGrid.End(aCell); ++i) {
+        int e1 = aGrid.items[i];
+        int k1 = contourOf[e1];
+        int n1 = next(e1, k1);
 
-                    continue;
-                }
+        for (int j = i + 1; j < aGrid.End(aCell); ++j) {
+            int e2 = aGrid.items[j];
+            int k2 = contourOf[e2];
+            int n2 = next(e2, k2);
 
-                if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) touch(k1, k2);
+            if (k1 == k2 && (n1 == e2 || n2 == e1)) {
+                if (foldsBack(pts, e1, n1, e2, n2)) aTouch(k1, k1);
+
+                continue;
             }
+
+            if (segmentsClose(pts[e1], pts[n1], pts[e2], pts[n2])) aTouch(k1, k2);
         }
     }
 }

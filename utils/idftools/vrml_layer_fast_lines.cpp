@@ -35,6 +35,62 @@ void mergeCovered(std::vector<std::pair<double, double>>& v) {
 
 }  // namespace
 
+// Where aCount - 1 lines across the axis are wanted: a tile apart, unless the
+// vertices crowd into a part of the layer (a dense patch on a large board), when
+// the lines are spaced so that each band holds about as many vertices.
+std::vector<double> FAST_TESS::wantedLines(bool aAcrossY, int aCount) const {
+    const double lo = aAcrossY ? all.y0 : all.x0;
+    const double hi = aAcrossY ? all.y1 : all.x1;
+    const double step = (hi - lo) / std::max(1, aCount);
+    std::vector<double> wanted;
+
+    for (int i = 1; i < aCount; ++i) wanted.push_back(lo + i * step);
+
+    if (aCount < 2 || pts.empty()) return wanted;
+
+    // The vertices counted in bins, many a band.
+    constexpr int BINS_PER_BAND = 64;
+    const int bins = aCount * BINS_PER_BAND;
+    std::vector<long long> count(bins, 0);
+
+    for (const LAYER_VERTEX* v : pts) {
+        double t = ((aAcrossY ? v->y : v->x) - lo) / (hi - lo) * bins;
+        ++count[static_cast<size_t>(std::min(bins - 1.0, std::max(0.0, t)))];
+    }
+
+    const double perBand = static_cast<double>(pts.size()) / aCount;
+    long long most = 0;
+
+    for (int b = 0; b < aCount; ++b) {
+        long long n = 0;
+
+        for (int i = 0; i < BINS_PER_BAND; ++i) n += count[b * BINS_PER_BAND + i];
+
+        most = std::max(most, n);
+    }
+
+    // Evenly spread vertices keep the even lines (and every such board its scene).
+    if (most <= CROWDED_BAND * perBand) return wanted;
+
+    wanted.clear();
+    long long sum = 0;
+    int next = 1;
+
+    for (int i = 0; i < bins && next < aCount; ++i) {
+        sum += count[i];
+
+        while (next < aCount && sum >= next * perBand) {
+            double line = lo + (i + 1.0) * (hi - lo) / bins;
+
+            if (wanted.empty() || line > wanted.back()) wanted.push_back(line);
+
+            ++next;
+        }
+    }
+
+    return wanted;
+}
+
 bool FAST_TESS::pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
                          const std::vector<double>& aBigValues, double aLo, double aHi,
                          const std::function<bool(double)>& aValid, double& aLine) const {
@@ -170,10 +226,10 @@ void FAST_TESS::coverRepairedPinches(LINE_WORK& aWork) const {
 void FAST_TESS::chooseHorizontalLines(const LINE_WORK& aWork) {
     int nby = static_cast<int>(std::lround((all.y1 - all.y0) / tileH));
 
-    for (int i = 1; i < nby; ++i) {
+    for (double wanted : wantedLines(true, nby)) {
         double c;
 
-        if (pickLine(all.y0 + i * tileH, aWork.coverY, aWork.bigY, all.y0, all.y1, nullptr, c) &&
+        if (pickLine(wanted, aWork.coverY, aWork.bigY, all.y0, all.y1, nullptr, c) &&
             (ys.empty() || c > ys.back() + MIN_LINE_GAP))
             ys.push_back(c);
     }
@@ -229,10 +285,10 @@ void FAST_TESS::chooseVerticalLines(const LINE_WORK& aWork) {
 
     auto valid = [&](double d) { return verticalLineClear(aWork, d); };
 
-    for (int j = 1; j < nbx; ++j) {
+    for (double wanted : wantedLines(false, nbx)) {
         double d;
 
-        if (pickLine(all.x0 + j * tileW, aWork.coverX, aWork.bigX, all.x0, all.x1, valid, d) &&
+        if (pickLine(wanted, aWork.coverX, aWork.bigX, all.x0, all.x1, valid, d) &&
             (xs.empty() || d > xs.back() + MIN_LINE_GAP))
             xs.push_back(d);
     }

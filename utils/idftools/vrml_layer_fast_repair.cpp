@@ -143,6 +143,32 @@ void traceBoundary(GLUtesselator* aTess, const std::vector<VP>& pts, const std::
     gluTessEndPolygon(aTess);
 }
 
+// The same over loops already traced (and over aSolid too, unless null).
+void traceLoops(GLUtesselator* aTess, const std::vector<VP>* aSolid,
+                const std::vector<std::vector<VP>>& aLoops, LOOP_SINK& aSink) {
+    gluTessProperty(aTess, GLU_TESS_WINDING_RULE,
+                    aSolid ? GLU_TESS_WINDING_POSITIVE : GLU_TESS_WINDING_NEGATIVE);
+    gluTessBeginPolygon(aTess, &aSink);
+
+    auto push = [&](const std::vector<VP>& aLoop) {
+        gluTessBeginContour(aTess);
+
+        for (VP v : aLoop) PushVertex(aTess, v);
+
+        gluTessEndContour(aTess);
+    };
+
+    if (aSolid) push(*aSolid);
+
+    for (const std::vector<VP>& loop : aLoops) push(loop);
+
+    gluTessEndPolygon(aTess);
+}
+
+void reverseAll(std::vector<std::vector<VP>>& aLoops) {
+    for (std::vector<VP>& loop : aLoops) std::reverse(loop.begin(), loop.end());
+}
+
 }  // namespace
 
 // Contour lists being built anew, swapped in whole when complete.
@@ -233,42 +259,70 @@ bool FAST_TESS::repairContacts() {
 // of what it makes, appended to aLists.
 bool FAST_TESS::repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup, int k,
                             CONTOUR_LISTS& aLists) {
-    const double most = MAX_REPAIR_FRACTION * static_cast<double>(pts.size());
-    int solids = 0;
-    double size = 0.0;
+    std::vector<int> holes;
+    int solid = -1;
 
     for (int m : aGroup) {
-        solids += hole[m] ? 0 : 1;
-        size += cstart[m + 1] - cstart[m];
+        if (!hole[m]) {
+            // Two solids that touch are merged before any hole is cut, which the
+            // passes of a group cannot do.
+            if (solid >= 0) return fail("solid contours touch each other");
+
+            solid = m;
+        } else {
+            holes.push_back(m);
+        }
     }
 
-    // Two solids that touch are merged before any hole is cut, which one
-    // pass cannot do.
-    if (solids > 1) return fail("solid contours touch each other");
-    if (size > most) return fail("contours touch over a large part of the layer");
+    std::vector<std::vector<VP>> loops;
+    bool united = false;
 
-    LOOP_SINK sink;
-    sink.owner = this;
-    traceBoundary(aTess, pts, cstart, aGroup, solids != 0, sink);
+    if (holes.size() > MERGE_LEAF_CONTOURS) {
+        // A large group: the holes' union (vrml_layer_fast_union.cpp), then the
+        // solid's pass over it.
+        bool declined = false;
+        united = uniteLargeGroup(holes, loops, declined);
 
-    if (sink.failed) return fail("GLU could not resolve touching contours");
+        if (!united && !declined) return false;
 
-    for (std::vector<VP>& loop : sink.loops) {
-        if (!solids) std::reverse(loop.begin(), loop.end());
+        if (united && solid >= 0) {
+            std::vector<VP> outline(pts.begin() + cstart[solid], pts.begin() + cstart[solid + 1]);
+            LOOP_SINK sink;
+            sink.owner = this;
+            traceLoops(aTess, &outline, loops, sink);
 
+            if (sink.failed) return fail("GLU could not resolve touching contours");
+
+            loops = std::move(sink.loops);
+        }
+    }
+
+    if (!united) {
+        LOOP_SINK sink;
+        sink.owner = this;
+        traceBoundary(aTess, pts, cstart, aGroup, solid >= 0, sink);
+
+        if (sink.failed) return fail("GLU could not resolve touching contours");
+
+        loops = std::move(sink.loops);
+
+        if (solid < 0) reverseAll(loops);
+    }
+
+    for (std::vector<VP>& loop : loops) {
         double s = ClockwiseSum(loop);
 
         if (s == 0.0) return fail("touching contours leave a loop of no area");
 
-        // Holes that close a ring round some material: the island would
-        // need the nesting of the three passes.
-        if (!solids && s < 0.0) return fail("touching holes enclose an island");
-
+        // Holes that close a ring round some material leave a counter-clockwise loop:
+        // the island, a solid of the hole's entity. Winding about a point inside it
+        // adds the ring's -1 and the island's +1, so the nesting test counts the
+        // point in no hole, and the tiles fill it.
         aLists.start.push_back(static_cast<int>(aLists.pts.size()));
         aLists.pts.insert(aLists.pts.end(), loop.begin(), loop.end());
         aLists.hole.push_back(s > 0.0);
         aLists.entity.push_back(entity[k]);
-        aLists.holeEntity.push_back(solids ? 0 : 1);
+        aLists.holeEntity.push_back(solid >= 0 ? 0 : 1);
         aLists.resolved.push_back(1);
     }
 

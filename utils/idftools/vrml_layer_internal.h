@@ -150,6 +150,13 @@ std::vector<char> RepeatedLoops(size_t aCount, SIZE&& aSize, POINT&& aPoint, HOL
 // shortest arc side is aMinSideLength.
 double DegenerateLimit(double aMinSideLength);
 
+// The squared distance of two vertices, for the degeneracy rule of a triangle.
+inline double Dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
+    double dx = a->x - b->x;
+    double dy = a->y - b->y;
+    return dx * dx + dy * dy;
+}
+
 // The source vertex that GLU's combined point coincides with: exactly, or within
 // the squared distance aLimit; nullptr when it is a new point.
 LAYER_VERTEX* CoincidentSource(const double aCoords[3], LAYER_VERTEX* const aSources[4],

@@ -111,6 +111,9 @@ const WEDGE& wedgeHolding(const std::vector<WEDGE>& aWedges, double aDir) {
 // The boundary as linked nodes while it is threaded through its pinches.
 struct VRML_LAYER::PINCH_WORK {
     std::vector<int> uses;  // per output index: how many loops pass through it
+    // Only the loops through a pinched point are linked: per loop its first node, or -1
+    // for a loop kept as it is.
+    std::vector<int> firstNode;
     std::vector<NODE> nodes;
     // Loops of fewer than three vertices, set aside as they are.
     std::vector<std::unique_ptr<std::vector<int>>> shortLoops;
@@ -120,6 +123,7 @@ struct VRML_LAYER::PINCH_WORK {
     std::vector<int> order;
     // Per pinched point that could be threaded, its wedges of material.
     std::unordered_map<int, std::vector<WEDGE>> wedges;
+    std::vector<char> wedged;   // per output index: it has wedges
     std::vector<char> touched;  // nodes whose next side was changed
 };
 
@@ -168,8 +172,12 @@ bool VRML_LAYER::countPasses(std::vector<int>& aUses) const {
     return pinched;
 }
 
-// The loops of three or more vertices as linked nodes; shorter ones are set aside.
+// The loops of three or more vertices through a pinched point as linked nodes; shorter ones
+// are set aside, the others stay as they are.
 void VRML_LAYER::linkPinchNodes(PINCH_WORK& aWork) {
+    const int n = static_cast<int>(ordmap.size());
+    aWork.firstNode.assign(outlines.size(), -1);
+
     for (size_t l = 0; l < outlines.size(); ++l) {
         const std::vector<int>& loop = *outlines[l];
         const int m = static_cast<int>(loop.size());
@@ -180,7 +188,13 @@ void VRML_LAYER::linkPinchNodes(PINCH_WORK& aWork) {
             continue;
         }
 
+        bool pinched = std::any_of(loop.begin(), loop.end(),
+                                   [&](int k) { return k >= 0 && k < n && aWork.uses[k] >= 2; });
+
+        if (!pinched) continue;
+
         const int first = static_cast<int>(aWork.nodes.size());
+        aWork.firstNode[l] = first;
 
         for (int i = 0; i < m; ++i)
             aWork.nodes.push_back(
@@ -205,6 +219,7 @@ void VRML_LAYER::collectPinches(PINCH_WORK& aWork) const {
     }
 
     aWork.touched.assign(aWork.nodes.size(), 0);
+    aWork.wedged.assign(ordmap.size(), 0);
 }
 
 // Threads the passes through one pinched point so that each runs along one wedge.
@@ -228,6 +243,7 @@ bool VRML_LAYER::threadPinch(PINCH_WORK& aWork, int aIndex) {
     for (size_t i = 0; i < list.size(); ++i) oldNext[i] = nodes[list[i]].next;
 
     std::vector<WEDGE>& here = aWork.wedges[aIndex];
+    aWork.wedged[aIndex] = 1;
 
     for (size_t r = 0; r < rays.size(); r += 2) {
         const RAY& out = rays[(start + r) % rays.size()];
@@ -266,34 +282,50 @@ bool VRML_LAYER::copyPinchedVertices(PINCH_WORK& aWork) {
     return true;
 }
 
-// The loops as now threaded; a loop through a pinch says afresh whether it
-// bounds material from outside.
+// The loops as now threaded, in the order of their first node; a loop through a pinch
+// says afresh whether it bounds material from outside. Loops that were not linked keep
+// their place.
 void VRML_LAYER::relinkOutlines(PINCH_WORK& aWork) {
     const std::vector<NODE>& nodes = aWork.nodes;
     auto at = [&](int aNode) { return GetOutputVertex(nodes[aNode].index); };
     std::vector<bool> oldSolid = outlineSolid;
+    std::vector<std::unique_ptr<std::vector<int>>> oldLoops = std::move(outlines);
     outlines.clear();
     outlineSolid.clear();
     std::vector<char> seen(nodes.size(), 0);
 
-    for (int u = 0; u < static_cast<int>(nodes.size()); ++u) {
-        if (seen[u]) continue;
+    for (size_t l = 0; l < oldLoops.size(); ++l) {
+        if (!oldLoops[l]) continue;  // a short loop, set aside
 
-        auto loop = std::make_unique<std::vector<int>>();
-        bool changed = false;
-        double sum = 0.0;
-
-        for (int c = u; !seen[c]; c = nodes[c].next) {
-            seen[c] = 1;
-            loop->push_back(nodes[c].index);
-            changed = changed || aWork.touched[c];
-            LAYER_VERTEX* a = at(nodes[c].prev);
-            LAYER_VERTEX* b = at(c);
-            sum += (b->y + a->y) * (b->x - a->x);
+        if (aWork.firstNode[l] < 0) {
+            outlines.push_back(std::move(oldLoops[l]));
+            outlineSolid.push_back(oldSolid[l]);
+            continue;
         }
 
-        outlines.push_back(std::move(loop));
-        outlineSolid.push_back(changed ? sum <= 0.0 : static_cast<bool>(oldSolid[nodes[u].loop]));
+        const int first = aWork.firstNode[l];
+        const int last = first + static_cast<int>(oldLoops[l]->size());
+
+        for (int u = first; u < last; ++u) {
+            if (seen[u]) continue;
+
+            auto loop = std::make_unique<std::vector<int>>();
+            bool changed = false;
+            double sum = 0.0;
+
+            for (int c = u; !seen[c]; c = nodes[c].next) {
+                seen[c] = 1;
+                loop->push_back(nodes[c].index);
+                changed = changed || aWork.touched[c];
+                LAYER_VERTEX* a = at(nodes[c].prev);
+                LAYER_VERTEX* b = at(c);
+                sum += (b->y + a->y) * (b->x - a->x);
+            }
+
+            outlines.push_back(std::move(loop));
+            outlineSolid.push_back(changed ? sum <= 0.0
+                                           : static_cast<bool>(oldSolid[nodes[u].loop]));
+        }
     }
 
     for (size_t l = 0; l < aWork.shortLoops.size(); ++l) {
@@ -308,7 +340,11 @@ bool VRML_LAYER::assignPinchedCorners(const PINCH_WORK& aWork) {
         int* corner[3] = {&t.i1, &t.i2, &t.i3};
 
         for (int j = 0; j < 3; ++j) {
-            auto it = aWork.wedges.find(*corner[j]);
+            const int k = *corner[j];
+
+            if (k < 0 || k >= static_cast<int>(aWork.wedged.size()) || !aWork.wedged[k]) continue;
+
+            auto it = aWork.wedges.find(k);
 
             if (it == aWork.wedges.end()) continue;
 

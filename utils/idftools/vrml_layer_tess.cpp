@@ -565,16 +565,6 @@ void VRML_LAYER::endPrimitive() {
     primKind = 0;
 }
 
-namespace {
-
-double dist2(const LAYER_VERTEX* a, const LAYER_VERTEX* b) {
-    double dx = a->x - b->x;
-    double dy = a->y - b->y;
-    return dx * dx + dy * dy;
-}
-
-}  // namespace
-
 void VRML_LAYER::processLineLoop() {
     const std::vector<LAYER_VERTEX*> kept = vrml_layer_detail::WithoutRepeatedPoints(primVertices);
     auto loop = std::make_unique<std::vector<int>>();
@@ -589,7 +579,9 @@ void VRML_LAYER::processLineLoop() {
 void VRML_LAYER::addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2) {
     const double limit = DegenerateLimit(minSideLength);
 
-    if (dist2(p0, p1) < limit || dist2(p0, p2) < limit || dist2(p1, p2) < limit) return;
+    using vrml_layer_detail::Dist2;
+
+    if (Dist2(p0, p1) < limit || Dist2(p0, p2) < limit || Dist2(p1, p2) < limit) return;
 
     triangleList.emplace_back(p0->outIndex, p1->outIndex, p2->outIndex);
 }

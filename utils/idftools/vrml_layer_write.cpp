@@ -2,10 +2,17 @@
 // formatting, apart from the tessellation that makes them.
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <new>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vrml_layer.h"
@@ -13,10 +20,13 @@
 namespace {
 
 // The lists of a big board run to hundreds of megabytes: they are put together
-// in a buffer of characters and handed to the stream a chunk at a time.
+// in a buffer of characters and handed to the stream a chunk at a time. Without
+// a stream the buffer only grows, and its text is taken whole (a chunk formatted
+// on a worker thread).
 class CHUNKS {
 public:
-    explicit CHUNKS(std::ostream& aOut) : out(aOut), buf(CHUNK + 4096) {}
+    explicit CHUNKS(std::ostream& aOut) : out(&aOut), buf(CHUNK + 4096) {}
+    CHUNKS() : buf(CHUNK + 4096) {}
     ~CHUNKS() { Flush(); }
 
     CHUNKS(const CHUNKS&) = delete;
@@ -25,7 +35,7 @@ public:
     // Room for aSize more characters at the returned position; Used() says
     // where the written ones end.
     char* Room(size_t aSize) {
-        if (len + aSize > buf.size()) buf.resize(len + aSize);
+        if (len + aSize > buf.size()) buf.resize(std::max(len + aSize, 2 * buf.size()));
 
         return buf.data() + len;
     }
@@ -50,21 +60,163 @@ public:
     }
 
     void Next() {
-        if (len >= CHUNK) Flush();
+        if (out && len >= CHUNK) Flush();
     }
 
     void Flush() {
-        if (len > 0) out.write(buf.data(), static_cast<std::streamsize>(len));
+        if (!out) return;
+
+        if (len > 0) out->write(buf.data(), static_cast<std::streamsize>(len));
 
         len = 0;
     }
 
+    // The text so far, swapped with aText (whose old contents become the buffer,
+    // emptied, so that its memory is used again).
+    size_t Take(std::vector<char>& aText) {
+        size_t n = len;
+        buf.swap(aText);
+        len = 0;
+
+        if (buf.size() < CHUNK + 4096) buf.resize(CHUNK + 4096);
+
+        return n;
+    }
+
 private:
     static constexpr size_t CHUNK = 1 << 16;
-    std::ostream& out;
+    std::ostream* out = nullptr;
     std::vector<char> buf;
     size_t len = 0;
 };
+
+// Entries of a list formatted apart on a worker thread, and pieces of a list
+// shared out, at a time: big enough that a handover costs little, small enough
+// that the window of chunks in flight stays a few megabytes.
+constexpr size_t ENTRIES_PER_CHUNK = 16384;
+
+// Chunks aFormat(chunk, buffer) formatted on up to aThreads threads and written to
+// aOut in chunk order, so that the text is the same on any number. The calling
+// thread writes; the others format, never more than a window of chunks ahead of
+// it. False when a format call ran out of memory or the stream failed.
+bool writeInOrder(std::ostream& aOut, size_t aCount, int aThreads,
+                  const std::function<void(size_t, CHUNKS&)>& aFormat) {
+    unsigned hw = std::thread::hardware_concurrency();
+    int workers = std::min(aThreads, static_cast<int>(hw == 0 ? 1 : hw)) - 1;
+    workers = static_cast<int>(std::min<size_t>(std::max(0, workers), aCount / 2));
+
+    if (workers < 1) {
+        CHUNKS out(aOut);
+
+        for (size_t c = 0; c < aCount; ++c) {
+            aFormat(c, out);
+            out.Flush();
+        }
+
+        return !aOut.fail();
+    }
+
+    struct SLOT {
+        std::vector<char> text;
+        size_t len = 0;
+        bool ready = false;
+    };
+
+    const size_t window = 2 * static_cast<size_t>(workers);
+    std::vector<SLOT> slots(window);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<size_t> nextChunk{0};
+    size_t written = 0;
+    bool failed = false;
+
+    auto work = [&]() {
+        try {
+            CHUNKS buf;
+
+            for (;;) {
+                size_t c = nextChunk++;
+
+                if (c >= aCount) return;
+
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    changed.wait(hold, [&] { return failed || c < written + window; });
+
+                    if (failed) return;
+                }
+
+                aFormat(c, buf);
+                std::lock_guard<std::mutex> hold(lock);
+                SLOT& slot = slots[c % window];
+                slot.len = buf.Take(slot.text);
+                slot.ready = true;
+                changed.notify_all();
+            }
+        } catch (const std::exception&) {
+            // Out of memory, in practice: the list is left unfinished.
+            std::lock_guard<std::mutex> hold(lock);
+            failed = true;
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> pool;
+
+    try {
+        for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    } catch (const std::exception&) {
+        // Fewer threads than hoped: the ones there do the work.
+    }
+
+    if (pool.empty()) return writeInOrder(aOut, aCount, 1, aFormat);
+
+    std::vector<char> text;
+    // However the writing ends (a stream that throws), the workers are stopped and
+    // joined before this returns.
+    auto stop = [&]() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            failed = true;
+            changed.notify_all();
+        }
+
+        for (std::thread& th : pool) th.join();
+    };
+
+    try {
+        for (size_t c = 0; c < aCount; ++c) {
+            size_t len = 0;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return failed || slots[c % window].ready; });
+
+                if (failed) break;
+
+                SLOT& slot = slots[c % window];
+                // The slot gets back the buffer written last, for a later chunk.
+                text.swap(slot.text);
+                len = slot.len;
+                slot.ready = false;
+            }
+
+            aOut.write(text.data(), static_cast<std::streamsize>(len));
+            std::lock_guard<std::mutex> hold(lock);
+            written = c + 1;
+
+            if (aOut.fail()) failed = true;
+
+            changed.notify_all();
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+
+    for (std::thread& th : pool) th.join();
+
+    return !failed && !aOut.fail();
+}
 
 // Whole part of the largest double (309 digits), sign, point and digits.
 constexpr size_t NUMBER_ROOM = 400;
@@ -126,37 +278,59 @@ void appendTriangle(CHUNKS& aOut, int a, int b, int c) {
     aOut.Used(p);
 }
 
-// The triangles as faces aOffset further on, turned over for aFlipped, four a line; aFace
-// counts the faces written so far in the list.
-void appendFaceRun(CHUNKS& aOut, const std::vector<LAYER_TRIPLET>& aTriangles, int aOffset,
-                   bool aFlipped, size_t& aFace) {
-    for (const LAYER_TRIPLET& t : aTriangles) {
-        if (aFace > 0) aOut += (aFace % 4 == 0) ? ",\n" : ", ";
+// Faces aFirst .. aLast of the list of every triangle as it is, then every one turned over and
+// aCount further on (the bottom face), four a line.
+void appendFaces(CHUNKS& aOut, const std::vector<LAYER_TRIPLET>& aTriangles, int aCount,
+                 size_t aFirst, size_t aLast) {
+    const size_t nt = aTriangles.size();
 
-        ++aFace;
+    for (size_t face = aFirst; face < aLast; ++face) {
+        if (face > 0) aOut += (face % 4 == 0) ? ",\n" : ", ";
 
-        if (aFlipped)
-            appendTriangle(aOut, t.i2 + aOffset, t.i1 + aOffset, t.i3 + aOffset);
-        else
-            appendTriangle(aOut, t.i1 + aOffset, t.i2 + aOffset, t.i3 + aOffset);
+        if (face < nt) {
+            const LAYER_TRIPLET& t = aTriangles[face];
+            appendTriangle(aOut, t.i1, t.i2, t.i3);
+        } else {
+            const LAYER_TRIPLET& t = aTriangles[face - nt];
+            appendTriangle(aOut, t.i2 + aCount, t.i1 + aCount, t.i3 + aCount);
+        }
 
         aOut.Next();
     }
 }
 
-// Top faces as they are, then the bottom ones turned over and aCount further on.
-void appendFaces(CHUNKS& aOut, const std::vector<LAYER_TRIPLET>& aTriangles, int aCount) {
-    size_t face = 0;
-    appendFaceRun(aOut, aTriangles, 0, false, face);
-    appendFaceRun(aOut, aTriangles, aCount, true, face);
-}
+// Where the line breaks of a wall list stand before a loop: a counter of the pairs written,
+// and whether any was.
+struct WALL_STATE {
+    int counter = 2;
+    bool firstPair = true;
+
+    bool NewlineNext() const { return counter % 4 == 2; }
+
+    void Advance(bool aNewline, bool aClosing) {
+        if (aNewline && !aClosing)
+            counter = 1;
+        else
+            ++counter;
+
+        firstPair = false;
+    }
+
+    // The state after the aSides pairs of a loop (the counter only matters modulo 4).
+    void AdvanceLoop(size_t aSides) {
+        for (size_t i = 0; i + 1 < aSides; ++i) Advance(NewlineNext(), false);
+
+        Advance(NewlineNext(), true);
+        counter %= 4;
+    }
+};
 
 // The walls of a prism, two triangles for each edge of a loop, the top vertex aCount below its
-// bottom one; the line breaks run on across the loops of one list.
+// bottom one; the line breaks run on across the loops of one list from aState.
 class WALLS {
 public:
-    WALLS(CHUNKS& aOut, int aCount, bool aHaveFaces)
-        : out(aOut), n(aCount), haveFaces(aHaveFaces) {}
+    WALLS(CHUNKS& aOut, int aCount, bool aHaveFaces, WALL_STATE aState)
+        : out(aOut), n(aCount), haveFaces(aHaveFaces), state(aState) {}
 
     void AppendLoop(const std::vector<int>& aLoop) {
         auto it = aLoop.begin();
@@ -172,13 +346,12 @@ public:
 
 private:
     void appendPair(int p, int c, bool closing) {
-        bool newline = (counter % 4 == 2);
+        bool newline = state.NewlineNext();
         const char* sep = newline ? ",\n" : ", ";
 
         // Nothing precedes the first wall of a layer without faces.
-        if (firstPair && !haveFaces) sep = newline ? " \n" : "  ";
+        if (state.firstPair && !haveFaces) sep = newline ? " \n" : "  ";
 
-        firstPair = false;
         out += sep;
 
         if (haveFaces) {
@@ -192,18 +365,22 @@ private:
         }
 
         out.Next();
-
-        if (newline && !closing)
-            counter = 1;
-        else
-            ++counter;
+        state.Advance(newline, closing);
     }
 
     CHUNKS& out;
     int n;
     bool haveFaces;
-    int counter = 2;
-    bool firstPair = true;
+    WALL_STATE state;
+};
+
+// A piece of an index list: faces aFirst .. aLast, or the walls of the listed loops
+// from aFirst to aLast, starting in aState.
+struct INDEX_PIECE {
+    bool walls = false;
+    size_t first = 0;
+    size_t last = 0;
+    WALL_STATE state;
 };
 
 }  // namespace
@@ -246,25 +423,36 @@ bool VRML_LAYER::Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aO
     if (!lookupOutputVertices(points)) return false;
 
     int prec = effectivePrecision(aPrecision);
-    std::string heights[2] = {" " + formatNumber(aTopZ, prec), " " + formatNumber(aBottomZ, prec)};
-    size_t entry = 0;
-    CHUNKS out(aOutFile);
+    const std::string heights[2] = {" " + formatNumber(aTopZ, prec),
+                                    " " + formatNumber(aBottomZ, prec)};
+    const size_t n = points.size();
+    const size_t entries = 2 * n;
 
-    for (const std::string& z : heights) {
-        for (const LAYER_VERTEX* vertex : points) {
-            if (entry > 0) out += (entry & 1) ? ", " : ",\n";
+    // Entry j is vertex j modulo n, on top for the first n.
+    auto format = [&](size_t aChunk, CHUNKS& aOut) {
+        size_t last = std::min(entries, (aChunk + 1) * ENTRIES_PER_CHUNK);
 
-            appendNumber(out, vertex->x, prec);
-            out += ' ';
-            appendNumber(out, vertex->y, prec);
-            out += z;
-            out.Next();
-            ++entry;
+        for (size_t j = aChunk * ENTRIES_PER_CHUNK; j < last; ++j) {
+            if (j > 0) aOut += (j & 1) ? ", " : ",\n";
+
+            const LAYER_VERTEX* vertex = points[j < n ? j : j - n];
+            appendNumber(aOut, vertex->x, prec);
+            aOut += ' ';
+            appendNumber(aOut, vertex->y, prec);
+            aOut += heights[j < n ? 0 : 1];
+            aOut.Next();
         }
+    };
+
+    size_t chunks = (entries + ENTRIES_PER_CHUNK - 1) / ENTRIES_PER_CHUNK;
+
+    if (!writeInOrder(aOutFile, chunks, GetFastPathThreads(), format)) {
+        if (!aOutFile.fail()) error = "Write3DVertices(): out of memory";
+
+        return false;
     }
 
-    out.Flush();
-    return !aOutFile.fail();
+    return true;
 }
 
 bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHoles) {
@@ -274,9 +462,18 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
     }
 
     int n = static_cast<int>(ordmap.size());
-    CHUNKS out(aOutFile);
-    appendFaces(out, triangleList, n);
-    WALLS walls(out, n, !triangleList.empty());
+    const bool haveFaces = !triangleList.empty();
+    std::vector<INDEX_PIECE> pieces;
+    // The loops that get walls, in list order.
+    std::vector<const std::vector<int>*> walled;
+    const size_t faces = 2 * triangleList.size();
+
+    for (size_t f = 0; f < faces; f += ENTRIES_PER_CHUNK)
+        pieces.push_back({false, f, std::min(faces, f + ENTRIES_PER_CHUNK), WALL_STATE()});
+
+    // Which loops get walls is decided here, on this thread: the lookup may set the error.
+    WALL_STATE state;
+    size_t pieceSides = 0;
     size_t e = 0;
 
     for (const auto& loop : outlines) {
@@ -292,11 +489,37 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
             if (vertex && vertex->plated) continue;
         }
 
-        walls.AppendLoop(*loop);
+        if (pieces.empty() || !pieces.back().walls || pieceSides >= ENTRIES_PER_CHUNK) {
+            pieces.push_back({true, walled.size(), walled.size(), state});
+            pieceSides = 0;
+        }
+
+        walled.push_back(loop.get());
+        pieces.back().last = walled.size();
+        pieceSides += loop->size();
+        state.AdvanceLoop(loop->size());
     }
 
-    out.Flush();
-    return !aOutFile.fail();
+    auto format = [&](size_t aPiece, CHUNKS& aOut) {
+        const INDEX_PIECE& piece = pieces[aPiece];
+
+        if (!piece.walls) {
+            appendFaces(aOut, triangleList, n, piece.first, piece.last);
+            return;
+        }
+
+        WALLS walls(aOut, n, haveFaces, piece.state);
+
+        for (size_t w = piece.first; w < piece.last; ++w) walls.AppendLoop(*walled[w]);
+    };
+
+    if (!writeInOrder(aOutFile, pieces.size(), GetFastPathThreads(), format)) {
+        if (!aOutFile.fail()) error = "WritePrismIndices(): out of memory";
+
+        return false;
+    }
+
+    return true;
 }
 
 bool VRML_LAYER::WriteVertices(double aZcoord, std::ostream& aOutFile, int aPrecision) {
@@ -338,9 +561,22 @@ bool VRML_LAYER::WriteIndices(bool aTopFlag, std::ostream& aOutFile) {
         return false;
     }
 
-    size_t face = 0;
     CHUNKS out(aOutFile);
-    appendFaceRun(out, triangleList, 0, !aTopFlag, face);
+
+    if (aTopFlag) {
+        appendFaces(out, triangleList, 0, 0, triangleList.size());
+    } else {
+        // Turned over: the second half of a prism's face list, at no offset.
+        size_t nt = triangleList.size();
+
+        for (size_t face = 0; face < nt; ++face) {
+            if (face > 0) out += (face % 4 == 0) ? ",\n" : ", ";
+
+            const LAYER_TRIPLET& t = triangleList[face];
+            appendTriangle(out, t.i2, t.i1, t.i3);
+            out.Next();
+        }
+    }
 
     out.Flush();
     return !aOutFile.fail();

@@ -1,0 +1,312 @@
+// The union of a large group of touching holes (a row of drill hits drawn as a slot, a
+// comb of vias, a field of overlapping holes), for the local repair. One GLU boundary
+// pass over such a group walks the growing face at every join and every pocket, which
+// is quadratic in the group; here the group is split in halves across its longer side,
+// each half united on its own and the two unions joined, with Boost.Geometry's polygon
+// union, whose cost follows the edges it is given. The loops come back as the repair's
+// loops: every vertex the contours had is the same vertex, a point where two sides
+// cross is a new one.
+
+// Points where sides cross are computed in doubles, as GLU computes them, not on the
+// library's rescaled integer grid, whose rounding would show in the slab's volume.
+#define BOOST_GEOMETRY_NO_ROBUSTNESS
+
+#include <algorithm>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/multi/geometries/multi_polygon.hpp>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vrml_layer_fast.h"
+#include "vrml_layer_internal.h"
+
+namespace vrml_layer_detail {
+
+namespace {
+
+namespace bg = boost::geometry;
+
+// A half of a group with fewer holes than this is not worth a thread of its own.
+constexpr size_t PARALLEL_UNION_HOLES = 2048;
+using POINT = bg::model::d2::point_xy<double>;
+// Counter-clockwise outer rings, closed (the first point repeated at the end).
+using POLYGON = bg::model::polygon<POINT, false, true>;
+using REGION = bg::model::multi_polygon<POLYGON>;
+
+// The contour's vertices by their exact coordinates, so that a point of the union that
+// is a contour vertex becomes that vertex again.
+struct POINT_KEY {
+    std::uint64_t x;
+    std::uint64_t y;
+
+    bool operator==(const POINT_KEY& o) const { return x == o.x && y == o.y; }
+};
+
+struct POINT_HASH {
+    size_t operator()(const POINT_KEY& k) const {
+        // The low bits of nearby coordinates hardly differ: both are mixed through.
+        std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
+        h ^= (k.y + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+        return static_cast<size_t>(h);
+    }
+};
+
+POINT_KEY keyOf(double x, double y) {
+    // +0.0 and -0.0 are one point.
+    x += 0.0;
+    y += 0.0;
+    POINT_KEY k;
+    std::memcpy(&k.x, &x, sizeof x);
+    std::memcpy(&k.y, &y, sizeof y);
+    return k;
+}
+
+}  // namespace
+
+bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
+                                std::vector<std::vector<VP>>& aLoops, bool& aDeclined) {
+    aDeclined = false;
+
+    try {
+        std::unordered_map<POINT_KEY, VP, POINT_HASH> known;
+        bool allPlated = true;
+        size_t vertices = 0;
+
+        for (int m : aHoles) vertices += static_cast<size_t>(cstart[m + 1] - cstart[m]);
+
+        // Room for the crossings too, so that the table is not rebuilt as it fills.
+        known.reserve(vertices + vertices / 4);
+
+        for (int m : aHoles) {
+            for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
+                known.emplace(keyOf(pts[e]->x, pts[e]->y), pts[e]);
+                allPlated = allPlated && pts[e]->plated;
+            }
+        }
+
+        // Each hole as a counter-clockwise polygon (the holes run clockwise).
+        auto polygonOf = [&](int m) {
+            POLYGON poly;
+            auto& ring = poly.outer();
+
+            for (int e = cstart[m + 1] - 1; e >= cstart[m]; --e)
+                ring.emplace_back(pts[e]->x, pts[e]->y);
+
+            ring.push_back(ring.front());
+            return poly;
+        };
+
+        // The union is defined for simple polygons only: a hole that crosses itself or
+        // folds back along a side goes, with its group, to the GLU pass instead.
+        for (int m : aHoles) {
+            if (!bg::is_valid(polygonOf(m))) {
+                aDeclined = true;
+                return false;
+            }
+        }
+
+        std::vector<int> order(aHoles);
+        // Rings no hole outside their half can reach any more, set aside: they are final.
+        using RINGS = std::vector<POLYGON::ring_type>;
+        RINGS settled;
+        // How far a hole reaches from its centre.
+        double reach = 0.0;
+
+        for (int m : aHoles)
+            reach = std::max(
+                {reach, 0.5 * (boxes[m].x1 - boxes[m].x0), 0.5 * (boxes[m].y1 - boxes[m].y0)});
+
+        reach += CLEAR;
+
+        // Every hole of a half has its centre in the half's cell, and every other hole's
+        // lies outside it: a ring deeper in the cell than a hole reaches meets no other
+        // hole.
+        auto inside = [&](const POLYGON::ring_type& aRing, const BOX& aCell) {
+            for (const POINT& p : aRing) {
+                if (!(p.x() > aCell.x0 + reach && p.x() < aCell.x1 - reach &&
+                      p.y() > aCell.y0 + reach && p.y() < aCell.y1 - reach))
+                    return false;
+            }
+
+            return true;
+        };
+
+        // Moves the polygons and islands of aRegion that lie deep in aCell to settled,
+        // so that the unions above meet only what lies along the splits and do not
+        // test each of many islands against a long boundary.
+        auto settle = [&](REGION& aRegion, const BOX& aCell, RINGS& aSettled) {
+            REGION kept;
+
+            for (POLYGON& poly : aRegion) {
+                if (inside(poly.outer(), aCell)) {
+                    aSettled.push_back(std::move(poly.outer()));
+
+                    for (auto& inner : poly.inners()) aSettled.push_back(std::move(inner));
+
+                    continue;
+                }
+
+                auto& inners = poly.inners();
+                size_t out = 0;
+
+                for (size_t i = 0; i < inners.size(); ++i) {
+                    if (inside(inners[i], aCell)) {
+                        aSettled.push_back(std::move(inners[i]));
+                    } else {
+                        // Never moved onto itself: that would empty it.
+                        if (out != i) inners[out] = std::move(inners[i]);
+
+                        ++out;
+                    }
+                }
+
+                inners.resize(out);
+                kept.push_back(std::move(poly));
+            }
+
+            aRegion.swap(kept);
+        };
+
+        // The halves of the first levels are united on threads of their own; each half
+        // keeps its settled rings apart, joined in order, so that the loops do not
+        // depend on the threads.
+        int parallelDepth = 0;
+
+        while ((2 << parallelDepth) <= threads) ++parallelDepth;
+
+        // The union of order[first .. last), whose centres lie in aCell, in halves
+        // across the longer side; rings set aside go to aSettled.
+        std::function<REGION(size_t, size_t, const BOX&, int, RINGS&)> unite =
+            [&](size_t first, size_t last, const BOX& aCell, int aDepth, RINGS& aSettled) {
+                REGION out;
+
+                if (last - first == 1) {
+                    out.push_back(polygonOf(order[first]));
+                    return out;
+                }
+
+                BOX span = boxes[order[first]];
+
+                for (size_t i = first; i < last; ++i) {
+                    const BOX& b = boxes[order[i]];
+                    span.x0 = std::min(span.x0, b.x0);
+                    span.y0 = std::min(span.y0, b.y0);
+                    span.x1 = std::max(span.x1, b.x1);
+                    span.y1 = std::max(span.y1, b.y1);
+                }
+
+                const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
+                auto centre = [&](int m) {
+                    return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
+                };
+                // Ties broken by contour order, so that the halves do not depend on the sort.
+                auto before = [&](int a, int b) {
+                    double ca = centre(a), cb = centre(b);
+                    return ca < cb || (ca == cb && a < b);
+                };
+                size_t mid = first + (last - first) / 2;
+                std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
+                                 before);
+                // The lower half's centres lie at or below the middle one, the upper
+                // half's at or above it.
+                const double split = centre(order[mid]);
+                BOX lowCell = aCell, highCell = aCell;
+                (alongX ? lowCell.x1 : lowCell.y1) = split;
+                (alongX ? highCell.x0 : highCell.y0) = split;
+                REGION low, high;
+                RINGS lowSettled, highSettled;
+                auto uniteLow = [&]() { low = unite(first, mid, lowCell, aDepth + 1, lowSettled); };
+                std::thread helper;
+                std::exception_ptr lowFailed;
+
+                if (aDepth < parallelDepth && last - first >= PARALLEL_UNION_HOLES) {
+                    try {
+                        helper = std::thread([&]() {
+                            try {
+                                uniteLow();
+                            } catch (...) {
+                                lowFailed = std::current_exception();
+                            }
+                        });
+                    } catch (const std::exception&) {
+                        // No thread: this one does both halves.
+                    }
+                }
+
+                if (!helper.joinable()) uniteLow();
+
+                try {
+                    high = unite(mid, last, highCell, aDepth + 1, highSettled);
+                } catch (...) {
+                    if (helper.joinable()) helper.join();
+
+                    throw;
+                }
+
+                if (helper.joinable()) helper.join();
+
+                if (lowFailed) std::rethrow_exception(lowFailed);
+
+                for (RINGS* part : {&lowSettled, &highSettled}) {
+                    for (auto& ring : *part) aSettled.push_back(std::move(ring));
+                }
+
+                settle(low, lowCell, aSettled);
+                settle(high, highCell, aSettled);
+                bg::union_(low, high, out);
+                return out;
+            };
+
+        REGION united =
+            unite(0, order.size(), {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL}, 0, settled);
+        aLoops.clear();
+
+        // Outer rings become hole loops (clockwise), inner rings islands (counter-
+        // clockwise): every ring turned round, its closing point left out.
+        auto take = [&](const POLYGON::ring_type& aRing) {
+            std::vector<VP> loop;
+
+            for (size_t i = aRing.size() - 1; i > 0; --i) {
+                const POINT& p = aRing[i];
+                auto it = known.find(keyOf(p.x(), p.y()));
+                VP v = it != known.end() ? it->second : nullptr;
+
+                if (!v) {
+                    v = NewVertex(p.x(), p.y(), allPlated);
+                    known.emplace(keyOf(p.x(), p.y()), v);
+                }
+
+                loop.push_back(v);
+            }
+
+            loop = WithoutRepeatedPoints(loop);
+
+            if (loop.size() >= 3) aLoops.push_back(std::move(loop));
+        };
+
+        for (const POLYGON& poly : united) {
+            take(poly.outer());
+
+            for (const auto& inner : poly.inners()) take(inner);
+        }
+
+        for (const POLYGON::ring_type& ring : settled) take(ring);
+    } catch (const std::exception&) {
+        // Out of memory, or an overlay the library could not resolve.
+        return fail("the union of touching holes failed");
+    }
+
+    return true;
+}
+
+}  // namespace vrml_layer_detail
