@@ -1,6 +1,7 @@
 // What both programs do to the file they write when a run is interrupted, when the log reader
 // goes away, and when the output is protected: the directory keeps exactly what it held.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,8 +25,8 @@ using idf_test::RUNNING_PROCESS;
 using idf_test::TEMP_DIR;
 using idf_test::WriteFileText;
 
-// A board with enough holes that writing its scene takes a while: the temporary file exists
-// long enough for a signal to find it there.
+// A board with enough holes that writing its scene takes a while: the temporary file is open
+// long enough for a signal to find it.
 std::string LargeBoard(int aHolesPerRow) {
     std::string board =
         ".HEADER\n"
@@ -66,10 +67,34 @@ bool HasTemporaryFile(const std::string& aDir) {
     return false;
 }
 
+// An unnamed temporary file shows only among the program's open files, as a name in the
+// directory followed by " (deleted)".
+bool HasUnnamedFileOpen(int aPid, const std::string& aDir) {
+    const std::string fdDir = "/proc/" + std::to_string(aPid) + "/fd";
+    for (const std::string& entry : ListDir(fdDir)) {
+        char target[4096];
+        ssize_t n = readlink((fdDir + "/" + entry).c_str(), target, sizeof(target) - 1);
+        if (n <= 0) continue;
+        const std::string link(target, static_cast<size_t>(n));
+        const std::string deleted = " (deleted)";
+        if (link.compare(0, aDir.size() + 1, aDir + "/") == 0 && link.size() > deleted.size() &&
+            link.compare(link.size() - deleted.size(), deleted.size(), deleted) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool UnnamedFilesOffered(const std::string& aDir) {
+    int fd = open(aDir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 // Waits until the program has its temporary file open; false when it ended first.
 bool WaitForTemporaryFile(const RUNNING_PROCESS& aRun, const std::string& aDir) {
     while (!aRun.Ended()) {
-        if (HasTemporaryFile(aDir)) return true;
+        if (HasTemporaryFile(aDir) || HasUnnamedFileOpen(aRun.Pid(), aDir)) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
@@ -115,6 +140,8 @@ protected:
 class InterruptedConversion : public OutputFileTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InterruptedConversion, LeavesTheDirectoryAsItWas) {
+    if (GetParam() == SIGKILL && !UnnamedFilesOffered(dir.Path()))
+        GTEST_SKIP() << "only an unnamed temporary file survives SIGKILL without a trace";
     Write("board.emn", LargeBoard(120));
     Write("board.wrl", "earlier scene\n");
     const std::vector<std::string> before = ListDir(dir.Path());
@@ -132,7 +159,8 @@ TEST_P(InterruptedConversion, LeavesTheDirectoryAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedConversion,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXFSZ),
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGQUIT, SIGUSR1,
+                                           SIGALRM, SIGABRT, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& aInfo) {
                              return std::string(sigabbrev_np(aInfo.param));
                          });

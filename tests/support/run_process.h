@@ -43,6 +43,7 @@ public:
     RUNNING_PROCESS& operator=(const RUNNING_PROCESS&) = delete;
 
     bool Started() const { return pid > 0; }
+    int Pid() const { return pid; }
     // True once the program has ended (it is not reaped: Wait still collects it).
     bool Ended() const;
     bool Signal(int aSignal) const;
