@@ -84,6 +84,10 @@ wxString TextForLog(const std::string& aBytes);
 // The same text as valid UTF-8, for the scene file.
 std::string TextAsUtf8(const std::string& aBytes);
 
+// Thicknesses (the board's, an outline's) and z offsets beyond this (mm) are refused: nothing
+// on a board is a kilometre tall, and the heights written stay short, finite numbers.
+constexpr double MAX_THICKNESS = 1e6;
+
 // Digits after the point for the VRML output at a given scale factor (0.001 .. 10).
 int PrecisionForScale(double aScale);
 

@@ -127,6 +127,12 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         return -1;
     }
 
+    if (!(board.GetBoardThickness() <= MAX_THICKNESS)) {
+        wxLogMessage("Board thickness out of range (%g mm); the limit is 1000000 mm",
+                     board.GetBoardThickness());
+        return -1;
+    }
+
     const std::size_t holesOutside = WarnOfHolesOutside(board);
 
     board.SetUserScale(aScale);

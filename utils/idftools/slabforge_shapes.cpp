@@ -20,6 +20,19 @@ constexpr double MIN_HEIGHT = 1e-8;
 constexpr double MARKER_HEIGHT = 5.0;
 constexpr int MARKER_COLOR = 1;
 
+// The layer's bound for a coordinate, for the placement a compact shape writes itself.
+constexpr double MAX_POSITION = 1e12;
+
+// Why a placement cannot be written (a compact Transform would carry an infinite or huge
+// number), or nullptr.
+const char* PlacementProblem(double aX, double aY, double aOffsetZ, double aAngle) {
+    if (!std::isfinite(aAngle)) return "its rotation is not a finite number";
+    if (!(std::fabs(aX) <= MAX_POSITION) || !(std::fabs(aY) <= MAX_POSITION))
+        return "its position is out of range";
+    if (!(std::fabs(aOffsetZ) <= MAX_THICKNESS)) return "its z offset is out of range";
+    return nullptr;
+}
+
 // The layer, the outline table and the colour cycle of one writing step.
 struct SHAPE_STEP {
     VRML_LAYER layer;
@@ -130,9 +143,19 @@ SHAPE_RESULT WritePlacedOutline(SHAPE_STEP& aStep, const IDF3_COMPONENT& aComp,
     aData->GetOffsets(ox, oy, oz, oa);
     const double X = aPlace.x + ox;
     const double Y = aPlace.y + oy;
-    const double A = aPlace.angle + oa;
-
     const std::string& uid = outline->GetOutlineUID();
+
+    const char* problem = PlacementProblem(X, Y, oz, aPlace.angle + oa);
+    if (!problem && h > MAX_THICKNESS) problem = "its height is beyond 1000000 mm";
+    if (problem) {
+        wxLogMessage("Cannot place outline '%s' of component '%s': %s; it is not written",
+                     TextForLog(uid), TextForLog(aComp.GetRefDes()), problem);
+        aStep.layer.Clear();
+        return SHAPE_RESULT::FAILED;
+    }
+    // Whole turns change nothing but the size of the number written.
+    const double A = std::fmod(aPlace.angle + oa, 360.0);
+
     OUTLINE_OBJECT* obj = GetColor(aStep.table, aStep.colorCounter, uid);
     const bool reuse = aCompact && obj->defined;
 
@@ -208,6 +231,16 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY
         bool marker = false;
         double h = 0.0;
         if (!DrawnHeight(other->GetThickness(), h, marker)) {
+            step.layer.Clear();
+            continue;
+        }
+
+        if (h > MAX_THICKNESS) {
+            wxLogMessage(
+                "Cannot convert other outline '%s': its thickness is beyond 1000000 mm; it is "
+                "not written",
+                TextForLog(other->GetOutlineIdentifier()));
+            allConverted = false;
             step.layer.Clear();
             continue;
         }
