@@ -69,20 +69,29 @@ private:
     bool helpShown = false;
 };
 
-// Program entry shared by the executable: decodes argv as UTF-8 whatever the locale, sets up
-// logging and hands over to the framework. Returns the process exit status.
+// Program entry shared by the executable: decodes argv as file-name bytes (PathFromBytes)
+// whatever the locale, sets up logging and hands over to the framework. Returns the process
+// exit status.
 int SlabforgeMain(int argc, char** argv);
 
 // The whole run after the command line: scale check, reading, writing. Returns the exit status.
 int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
                   bool aNoOutlineSubstitution);
 
-// Bytes that ought to be UTF-8 (board file texts, diagnostics, arguments) as a wxString: UTF-8
-// where they are valid UTF-8, else read as Latin-1, which is what older exports write; never
-// lost.
-wxString TextForLog(const std::string& aBytes);
-// The same text as valid UTF-8, for the scene file.
+// Bytes that ought to be UTF-8 (board file texts, diagnostics) as valid UTF-8, for every name a
+// scene file holds: text shaped like UTF-8 is decoded, each sequence UTF-8 may not hold (a
+// surrogate, a value beyond U+10FFFF, an overlong form) becoming U+FFFD; any other text is read
+// as Latin-1, which is what older exports write. Never lost, never invalid.
 std::string TextAsUtf8(const std::string& aBytes);
+// The same text as a wxString, for the log.
+wxString TextForLog(const std::string& aBytes);
+
+// File names are bytes. A command-line argument becomes a wxString that keeps them: valid UTF-8
+// is decoded, every other byte carried as a code point of its own; PathBytes gives the bytes
+// back for opening the file, PathForLog a readable form of them.
+wxString PathFromBytes(const std::string& aBytes);
+std::string PathBytes(const wxString& aPath);
+wxString PathForLog(const wxString& aPath);
 
 // Thicknesses (the board's, an outline's) and z offsets beyond this (mm) are refused: nothing
 // on a board is a kilometre tall, and the heights written stay short, finite numbers.

@@ -1,6 +1,7 @@
 // slabforge's application frame: the command line, the run from reading to the written scene,
 // and the program entry.
 
+#include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -120,9 +121,9 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
 
-    wxLogMessage("Reading file: '%s'", aInputFile);
+    wxLogMessage("Reading file: '%s'", PathForLog(aInputFile));
 
-    if (!board.ReadFile(std::string(aInputFile.utf8_str()), aNoOutlineSubstitution)) {
+    if (!board.ReadFile(PathBytes(aInputFile), aNoOutlineSubstitution)) {
         wxLogMessage("Failed to read IDF data: %s", TextForLog(board.GetError()));
         return -1;
     }
@@ -139,20 +140,20 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     board.SetUserPrecision(PrecisionForScale(aScale));
 
     wxString outPath = MakeOutputPath(aInputFile);
-    wxString outName = wxFileName(outPath).GetFullName();
-    std::string outPathUtf8(outPath.utf8_str());
+    wxString outName = PathForLog(wxFileName(outPath).GetFullName());
+    std::string outPathBytes = PathBytes(outPath);
 
     // Reading the library file named like the scene and then replacing it would lose it.
     wxFileName inName(aInputFile);
     inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    if (inName.GetFullPath() == outPath && wxFileName::Exists(outPath)) {
+    if (inName.GetFullPath() == outPath && ::access(outPathBytes.c_str(), F_OK) == 0) {
         wxLogMessage("Output file would replace the input file: '%s'", outName);
         return -1;
     }
 
     wxLogMessage("Writing file: '%s'", outName);
 
-    SAFE_OUTPUT_FILE file(outPathUtf8, ".slabforge.wrl");
+    SAFE_OUTPUT_FILE file(outPathBytes, ".slabforge.wrl");
     if (!file.Open()) {
         wxLogMessage("Could not open file: '%s'", outName);
         return -1;
@@ -182,7 +183,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         return -1;
     }
 
-    wxLogMessage("Scene written to '%s'", outPath);
+    wxLogMessage("Scene written to '%s'", PathForLog(outPath));
     summary.holes -= std::min(summary.holes, holesOutside);
     LogSceneSummary(summary);
     return 0;
@@ -197,7 +198,7 @@ int SlabforgeMain(int argc, char** argv) {
     std::vector<std::wstring> wideArgs;
     for (int i = 0; i < argc; ++i) {
         std::string arg(argv[i] ? argv[i] : "");
-        wideArgs.push_back(TextForLog(arg).ToStdWstring());
+        wideArgs.push_back(PathFromBytes(arg).ToStdWstring());
     }
     std::vector<wchar_t*> wideArgv;
     for (std::wstring& arg : wideArgs) wideArgv.push_back(arg.data());
