@@ -165,6 +165,43 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedConversion,
                              return std::string(sigabbrev_np(aInfo.param));
                          });
 
+// A memory limit ("ulimit -v") at which the run may fail anywhere: in the reader, in GLU on
+// any tile thread, in a thread that cannot start, in the writer. Either the whole scene is
+// written, or the run says why and ends with 255, the earlier scene and the directory as they
+// were; never a crash.
+class MemoryLimit : public OutputFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemoryLimit, EndsWithTheSceneOrCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    Write("board.emn", LargeBoard(120));
+    const std::string earlier = "earlier scene\n";
+    Write("board.wrl", earlier);
+    const std::vector<std::string> before = ListDir(dir.Path());
+    PROCESS_OPTIONS options = InDir();
+    options.memoryLimit = static_cast<long long>(GetParam()) << 20;
+    PROCESS_RESULT r = idf_test::RunProcess(Slabforge("board.emn"), options);
+
+    ASSERT_FALSE(r.signaled) << r.status << "\n" << r.err;
+    EXPECT_EQ(ListDir(dir.Path()), before);
+    const std::string scene = ReadFileText(dir.File("board.wrl"));
+    if (r.status == 0) {
+        EXPECT_EQ(scene.rfind("#VRML V2.0 utf8\n", 0), 0u);
+        EXPECT_EQ(scene.substr(scene.size() - 4), "]\n}\n");
+    } else {
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_NE(r.err.find("Could not write file: 'board.wrl'"), std::string::npos) << r.err;
+        EXPECT_EQ(scene, earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Megabytes, MemoryLimit,
+                         ::testing::Values(16, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256),
+                         [](const ::testing::TestParamInfo<int>& aInfo) {
+                             return "Limit" + std::to_string(aInfo.param) + "MB";
+                         });
+
 TEST_F(OutputFileTest, FileSizeLimitSignalLeavesNoTemporaryFile) {
     Write("board.emn", LargeBoard(40));
     const std::vector<std::string> before = ListDir(dir.Path());

@@ -70,6 +70,12 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& aExtr
         lim.rlim_max = static_cast<rlim_t>(aOptions.fileSizeLimit);
         setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (aOptions.memoryLimit >= 0) {
+        struct rlimit lim;
+        lim.rlim_cur = static_cast<rlim_t>(aOptions.memoryLimit);
+        lim.rlim_max = static_cast<rlim_t>(aOptions.memoryLimit);
+        setrlimit(RLIMIT_AS, &lim);
+    }
     if (program >= 0)
         fexecve(program, aArgv.data(), aEnvp.data());
     else

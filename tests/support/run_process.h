@@ -20,6 +20,7 @@ struct PROCESS_OPTIONS {
         env;  // "NAME=value" entries added to (or replacing in) the environment
     long long fileSizeLimit = -1;  // bytes; >= 0 sets RLIMIT_FSIZE and ignores SIGXFSZ
     bool fileSizeSignal = false;   // with fileSizeLimit: SIGXFSZ keeps its default action
+    long long memoryLimit = -1;    // bytes; >= 0 sets RLIMIT_AS, as "ulimit -v" does
     std::string stdinFile;         // empty: standard input reads /dev/null
     bool closedStdout = false;     // standard output is a pipe whose reader has gone
     bool closedStderr = false;     // the same for standard error

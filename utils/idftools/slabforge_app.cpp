@@ -171,8 +171,13 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         MakeComponentShapes(board, out, aCompact, &summary);
         MakeOtherShapes(board, out, &summary);
         out << "]\n}\n";
+    } catch (const std::bad_alloc&) {
+        // Out of memory on an absurd board or under a memory limit: no scene rather than a
+        // crash or half a file.
+        wxLogMessage("Out of memory");
+        wxLogMessage("Could not write file: '%s'", outName);
+        return -1;
     } catch (const std::exception& e) {
-        // Out of memory on an absurd board: no scene rather than a crash or half a file.
         wxLogMessage("%s", TextForLog(e.what()));
         wxLogMessage("Could not write file: '%s'", outName);
         return -1;

@@ -101,6 +101,7 @@ public:
     void Clear();
     const std::string& GetError() const { return error; }
 
+    // Throws bad_alloc when memory runs out, in GLU as in the layer.
     bool Tesselate(VRML_LAYER* holes = nullptr, bool aHolesOnly = false);
     int Import(int aStart, GLUtesselator* aTess);
     LAYER_VERTEX* GetVertexByIndex(int aPointIndex);
@@ -151,7 +152,8 @@ private:
     bool subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepeated);
     bool triangulate(VRML_LAYER* holes);
     // True when the fast path made the results; false (no results, and the
-    // reason in fastPathFallback) when one of its preconditions failed.
+    // reason in fastPathFallback) when one of its preconditions failed or
+    // memory ran out.
     bool tesselateFast();
     // Its steps (vrml_layer_fast.cpp): the contours in, the results out.
     bool loadFastContours(vrml_layer_detail::FAST_TESS& aFast);
@@ -161,7 +163,9 @@ private:
     bool pushOutline(VRML_LAYER* holes);
     // Which contours repeat an earlier one vertex for vertex, and are left out of the passes.
     std::vector<char> repeatedContours() const;
-    void pushContours(bool holes, const std::vector<char>& aRepeated);
+    bool pushContours(bool holes, const std::vector<char>& aRepeated);
+    // After GLU (or a callback) ran out of memory: the tessellator is never called again.
+    bool tessLost();
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
     void DropResults();
     bool lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints);
@@ -184,6 +188,8 @@ private:
     void abortPolygon();
 
     bool fault = false;
+    // Memory ran out inside a pass; Tesselate then throws bad_alloc.
+    bool outOfMemory = false;
     int maxArcSides = 48;
     double minSideLength = 0.1;
     double maxSideLength = 0.5;

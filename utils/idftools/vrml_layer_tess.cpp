@@ -52,7 +52,23 @@ VRML_LAYER::~VRML_LAYER() {
 }
 
 bool VRML_LAYER::Tesselate(VRML_LAYER* holes, bool aHolesOnly) {
-    if (tesselate(holes, aHolesOnly)) return true;
+    bool done = false;
+
+    try {
+        done = tesselate(holes, aHolesOnly);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+
+    if (outOfMemory) {
+        // A shape cut short by a lack of memory is no shape: the run cannot go on as if the
+        // layer were merely empty.
+        DropResults();
+        error = "Tesselate(): out of memory";
+        throw std::bad_alloc();
+    }
+
+    if (done) return true;
 
     // Partial results (the boundary of an earlier pass, or loops without
     // faces) would be written as a plausible but wrong shape; without them
@@ -64,6 +80,12 @@ bool VRML_LAYER::Tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 }
 
 bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
+    outOfMemory = false;
+
+    // One abandoned after a lack of memory is replaced.
+    if (!tess)
+        tess = vrml_layer_detail::NewTessellator(vlBegin, vlVertex, vlEnd, vlError, vlCombine);
+
     if (!tess) {
         error = "Tesselate(): GLU tesselator was not initialized";
         return false;
@@ -164,17 +186,21 @@ bool VRML_LAYER::tesselateHoles(bool aHaveHoles) {
     holesLayer = nullptr;
     holesVertexCount = 0;
     nextExtraId = nextVertexId;
-    pushContours(true, repeatedContours());
+
+    if (!pushContours(true, repeatedContours())) return false;
+
     gluTessEndPolygon(tess);
-    return !fault;
+    return !tessLost() && !fault;
 }
 
 bool VRML_LAYER::mergeSolids(const std::vector<char>& aRepeated) {
     gluTessBeginPolygon(tess, this);
-    pushContours(false, aRepeated);
+
+    if (!pushContours(false, aRepeated)) return false;
+
     gluTessEndPolygon(tess);
 
-    if (fault) return false;
+    if (tessLost() || fault) return false;
 
     if (outlines.empty()) {
         error = "tesselate(): no points in result";
@@ -192,7 +218,7 @@ bool VRML_LAYER::subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepe
         return false;
     }
 
-    pushContours(true, aRepeated);
+    if (!pushContours(true, aRepeated)) return false;
 
     if (holes && holes->nextVertexId > 0) {
         if (holes->Import(nextVertexId, tess) < 0) {
@@ -218,7 +244,7 @@ bool VRML_LAYER::subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepe
 
     outlineSolid.clear();
     gluTessEndPolygon(tess);
-    return true;
+    return !tessLost();
 }
 
 bool VRML_LAYER::triangulate(VRML_LAYER* holes) {
@@ -231,10 +257,20 @@ bool VRML_LAYER::triangulate(VRML_LAYER* holes) {
     }
 
     gluTessEndPolygon(tess);
-    return !fault;
+    return !tessLost() && !fault;
+}
+
+bool VRML_LAYER::tessLost() {
+    if (!outOfMemory) return false;
+
+    // Not deleted either: that walks the broken mesh. The run ends anyway.
+    tess = nullptr;
+    return true;
 }
 
 void VRML_LAYER::abortPolygon() {
+    if (tessLost()) return;
+
     // Closing the polygon returns GLU to its idle state; whatever it reports
     // meanwhile (missing end of contour, partial output) is not ours to keep.
     bool wasFault = fault;
@@ -253,19 +289,21 @@ std::vector<char> VRML_LAYER::repeatedContours() const {
         [&](size_t k) { return contourAreas[k] > 0.0; });
 }
 
-void VRML_LAYER::pushContours(bool holes, const std::vector<char>& aRepeated) {
+bool VRML_LAYER::pushContours(bool holes, const std::vector<char>& aRepeated) {
     for (size_t i = 0; i < contours.size(); ++i) {
         const std::vector<int>& contour = contours[i];
 
         if (contour.size() < 3 || aRepeated[i]) continue;
         if ((contourAreas[i] > 0.0) != holes) continue;
 
-        gluTessBeginContour(tess);
-
-        for (int id : contour) vrml_layer_detail::PushVertex(tess, &vertices[id]);
-
-        gluTessEndContour(tess);
+        if (!vrml_layer_detail::PushContour(tess, outOfMemory, contour.size(),
+                                            [&](size_t k) { return &vertices[contour[k]]; })) {
+            tessLost();
+            return false;
+        }
     }
+
+    return true;
 }
 
 bool VRML_LAYER::pushOutline(VRML_LAYER* holes) {
@@ -298,6 +336,8 @@ bool VRML_LAYER::pushOutline(VRML_LAYER* holes) {
             }
 
             vrml_layer_detail::PushVertex(tess, vertex);
+
+            if (tessLost()) return false;
         }
 
         gluTessEndContour(tess);
@@ -433,6 +473,7 @@ void VRML_LAYER::tessVertex(LAYER_VERTEX* aVertex) {
         primVertices.push_back(aVertex);
     } catch (const std::bad_alloc&) {
         fault = true;
+        outOfMemory = true;
         error = "tessVertex(): out of memory";
     }
 }
@@ -444,6 +485,7 @@ void VRML_LAYER::tessEnd() {
         endPrimitive();
     } catch (const std::bad_alloc&) {
         fault = true;
+        outOfMemory = true;
         error = "tessEnd(): out of memory";
         primVertices.clear();
         primKind = 0;
@@ -451,6 +493,8 @@ void VRML_LAYER::tessEnd() {
 }
 
 void VRML_LAYER::tessError(unsigned int aErrorID) {
+    if (aErrorID == GLU_OUT_OF_MEMORY) outOfMemory = true;
+
     if (discarding) return;
 
     fault = true;
@@ -549,6 +593,7 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
         *aOutData = extraVertices.back().get();
     } catch (const std::bad_alloc&) {
         fault = true;
+        outOfMemory = true;
         error = "tessCombine(): out of memory";
     }
 }
