@@ -852,6 +852,29 @@ TEST_P(FormRun, HugeOutlineHeightIsNamedAndLeftOut) {
     ExpectAllClosed();
 }
 
+// Every loop the reader accepts gives closed solids in both forms: points repeated before,
+// after or between arc records, and corners closer than the written resolution.
+TEST_P(FormRun, RepeatedAndNearPointsGiveClosedSolids) {
+    const std::string board = Header() +
+                              ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 0 0\n0 100 0 90\n"
+                              "0 100 50 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n" +
+                              Placements({{"near", "n1", "U1", 10, 10, 0, 30, false},
+                                          {"near", "n1", "U2", 20, 10, 0, 0, true},
+                                          {"rep", "r1", "U3", 40, 10, 0, 45, false},
+                                          {"rep", "r1", "U4", 60, 10, 0, 0, true}});
+    const std::string library = LibHeader() +
+                                ".ELECTRICAL\n\"near\" \"n1\" MM 2.0\n0 0 0 0\n0 2 0 0\n"
+                                "0 2 0.000003 0\n0 2 1 0\n0 0 1 0\n0 0.000002 0 0\n"
+                                ".END_ELECTRICAL\n"
+                                ".ELECTRICAL\n\"rep\" \"r1\" MM 1.0\n0 0 0 0\n0 0 0 0\n"
+                                "0 4 0 0\n0 4 0 0\n0 4 2 180\n0 4 2 0\n0 0 2 -90\n0 0 2 0\n"
+                                "0 0 0 0\n.END_ELECTRICAL\n";
+    PROCESS_RESULT r = Convert(board, library, GetParam().args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 5u);
+    ExpectAllClosed();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, FormRun,
                          ::testing::Values(FORM_CASE{"Compact", {}}, FORM_CASE{"Expanded", {"-k"}}),
                          [](const ::testing::TestParamInfo<FORM_CASE>& aInfo) {

@@ -145,6 +145,9 @@ private:
     // one pass of a holes-only layer, and the three passes: the solids' merged boundary, that
     // boundary minus the holes, the triangles of what is left.
     void closeContourAreas();
+    // Drops every point closer than sqrt(aLimit) to the point kept before it (and, at the end,
+    // to the first); true when any was dropped.
+    bool mergeNearPoints(std::vector<int>& aContour, double aLimit) const;
     void findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const;
     int countActiveContours() const;
     bool tesselateHoles(bool aHaveHoles);

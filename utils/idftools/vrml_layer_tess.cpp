@@ -141,9 +141,23 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 void VRML_LAYER::closeContourAreas() {
     if (fixed) return;
 
+    const double limit = vrml_layer_detail::DegenerateLimit(minSideLength);
+
     // The shoelace sums stop at each contour's last vertex; the closing edge is added once.
     for (size_t i = 0; i < contours.size(); ++i) {
-        const std::vector<int>& contour = contours[i];
+        std::vector<int>& contour = contours[i];
+
+        if (mergeNearPoints(contour, limit)) {
+            double area = 0.0;
+
+            for (size_t k = 1; k < contour.size(); ++k) {
+                const LAYER_VERTEX& a = vertices[contour[k - 1]];
+                const LAYER_VERTEX& b = vertices[contour[k]];
+                area += (b.y + a.y) * (b.x - a.x);
+            }
+
+            contourAreas[i] = area;
+        }
 
         if (contour.size() < 3) continue;
 
@@ -153,6 +167,32 @@ void VRML_LAYER::closeContourAreas() {
     }
 
     fixed = true;
+}
+
+bool VRML_LAYER::mergeNearPoints(std::vector<int>& aContour, double aLimit) const {
+    // Two points closer than this are one: the faces would drop the triangle that has both as
+    // corners (addTriplet) while the walls kept the side between them, and the solid would be
+    // open. A point repeated anywhere (at an arc's start, at the loop's end) is the same case.
+    const auto near = [&](int a, int b) {
+        const double dx = vertices[a].x - vertices[b].x;
+        const double dy = vertices[a].y - vertices[b].y;
+        return dx * dx + dy * dy < aLimit;
+    };
+
+    size_t kept = 0;
+
+    for (size_t k = 0; k < aContour.size(); ++k) {
+        if (kept > 0 && near(aContour[k], aContour[kept - 1])) continue;
+
+        aContour[kept++] = aContour[k];
+    }
+
+    while (kept > 1 && near(aContour[kept - 1], aContour[0])) --kept;
+
+    if (kept == aContour.size()) return false;
+
+    aContour.resize(kept);
+    return true;
 }
 
 void VRML_LAYER::findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const {
