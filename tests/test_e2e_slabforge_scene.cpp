@@ -864,7 +864,7 @@ TEST_P(FormRun, RepeatedAndNearPointsGiveClosedSolids) {
                                           {"rep", "r1", "U4", 60, 10, 0, 0, true}});
     const std::string library = LibHeader() +
                                 ".ELECTRICAL\n\"near\" \"n1\" MM 2.0\n0 0 0 0\n0 2 0 0\n"
-                                "0 2 0.000003 0\n0 2 1 0\n0 0 1 0\n0 0.000002 0 0\n"
+                                "0 2 0.000008 0\n0 2 1 0\n0 0 1 0\n0 0.000002 0 0\n"
                                 ".END_ELECTRICAL\n"
                                 ".ELECTRICAL\n\"rep\" \"r1\" MM 1.0\n0 0 0 0\n0 0 0 0\n"
                                 "0 4 0 0\n0 4 0 0\n0 4 2 180\n0 4 2 0\n0 0 2 -90\n0 0 2 0\n"
@@ -873,10 +873,19 @@ TEST_P(FormRun, RepeatedAndNearPointsGiveClosedSolids) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(scene.shapes.size(), 5u);
     ExpectAllClosed();
+    // Closed as written, too: no two corners that the written digits make one.
+    for (size_t i = 0; i < scene.shapes.size(); ++i) {
+        std::string why;
+        EXPECT_TRUE(
+            vrml_check::IsClosedAndOriented(vrml_check::WeldByPosition(scene.shapes[i]), &why))
+            << "shape " << i << ": " << why;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormRun,
-                         ::testing::Values(FORM_CASE{"Compact", {}}, FORM_CASE{"Expanded", {"-k"}}),
+                         ::testing::Values(FORM_CASE{"Compact", {}}, FORM_CASE{"Expanded", {"-k"}},
+                                           FORM_CASE{"CompactTenfold", {"-s", "10"}},
+                                           FORM_CASE{"ExpandedTenfold", {"-k", "-s", "10"}}),
                          [](const ::testing::TestParamInfo<FORM_CASE>& aInfo) {
                              return aInfo.param.label;
                          });

@@ -99,6 +99,9 @@ constexpr double MAX_THICKNESS = 1e6;
 
 // Digits after the point for the VRML output at a given scale factor (0.001 .. 10).
 int PrecisionForScale(double aScale);
+// The distance below which two points may be written alike at that precision: every layer
+// merges them before tessellation, or the solid would have a crack no reader can close.
+double WrittenResolution(int aPrecision);
 
 // Absolute path of the scene written for aInputFile: same directory, extension "wrl".
 // "." and ".." are resolved; nothing else in the name is expanded.

@@ -136,6 +136,7 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSum
     double maxLen = 0.0;
     layer.GetArcLimits(maxSeg, minLen, maxLen);
     layer.SetArcLimits(maxSeg, minLen * s, maxLen * s);
+    layer.SetMergeDistance(WrittenResolution(aBoard.GetUserPrecision()));
 
     if (!PopulateVRML(layer, aBoard.GetBoardOutline()->GetLoops(), false, s, 0.0, 0.0, 0.0))
         return false;

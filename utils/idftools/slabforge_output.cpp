@@ -4,6 +4,8 @@
 #include <wx/filename.h>
 #include <wx/strconv.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "slabforge.h"
@@ -145,6 +147,12 @@ int PrecisionForScale(double aScale) {
     if (aScale < 1.0) return 6;
     if (aScale < 10.0) return 5;
     return 4;
+}
+
+double WrittenResolution(int aPrecision) {
+    // The layer writers write at least four digits; two points whose coordinates each differ
+    // by less than one unit of the last digit may round alike.
+    return std::sqrt(2.0) * std::pow(10.0, -std::max(aPrecision, 4));
 }
 
 wxString MakeOutputPath(const wxString& aInputFile) {

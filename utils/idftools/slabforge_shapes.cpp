@@ -52,6 +52,7 @@ struct SHAPE_STEP {
         double maxLen = 0.0;
         layer.GetArcLimits(maxSeg, minLen, maxLen);
         layer.SetArcLimits(maxSeg, minLen * scale, maxLen * scale);
+        layer.SetMergeDistance(WrittenResolution(precision));
     }
 
     // Contour 0 is the solid, every later one a hole, whatever their order in the file.

@@ -85,6 +85,11 @@ public:
     VRML_LAYER(const VRML_LAYER&) = delete;
     VRML_LAYER& operator=(const VRML_LAYER&) = delete;
 
+    // Points of a contour closer than aDistance are merged before tessellation, so that no two
+    // vertices a writer cannot tell apart (its resolution) stand for one corner; they are
+    // merged below the length at which a triangle counts as degenerate in any case.
+    void SetMergeDistance(double aDistance) { mergeDistance = aDistance; }
+
     void GetArcLimits(int& aMaxSeg, double& aMinLength, double& aMaxLength) const;
     bool SetArcLimits(int aMaxSeg, double aMinLength, double aMaxLength);
 
@@ -220,6 +225,7 @@ private:
     unsigned int primKind = 0;
     // Set while an interrupted polygon is being closed: its output is ignored.
     bool discarding = false;
+    double mergeDistance = 0.0;
     int fastMinContours = FAST_PATH_MIN_CONTOURS;
     int fastTileVertices = FAST_PATH_TILE_VERTICES;
     bool usedFastPath = false;

@@ -3,6 +3,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
@@ -141,7 +142,8 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 void VRML_LAYER::closeContourAreas() {
     if (fixed) return;
 
-    const double limit = vrml_layer_detail::DegenerateLimit(minSideLength);
+    const double limit =
+        std::max(vrml_layer_detail::DegenerateLimit(minSideLength), mergeDistance * mergeDistance);
 
     // The shoelace sums stop at each contour's last vertex; the closing edge is added once.
     for (size_t i = 0; i < contours.size(); ++i) {
