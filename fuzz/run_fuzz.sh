@@ -20,7 +20,7 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 FORK=${FUZZ_FORK:-0}
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
 if [ "$FORK" -gt 0 ]; then TIMEOUT=${FUZZ_TIMEOUT:-10}; else TIMEOUT=${FUZZ_TIMEOUT:-30}; fi
-ALL="fuzz_board_file fuzz_library_file fuzz_loop_records fuzz_convert fuzz_tracelift fuzz_vrml_layer fuzz_layer_repair"
+ALL="fuzz_board_file fuzz_library_file fuzz_loop_records fuzz_convert fuzz_closed_solids fuzz_tracelift fuzz_vrml_layer fuzz_layer_repair"
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
 CXX=${FUZZ_CXX:-clang++} cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -34,7 +34,7 @@ mkdir -p "$BUILD/logs" "$BUILD/scratch"
 dict_of() {
     case $1 in
         fuzz_tracelift) echo "-dict=$ROOT/fuzz/dxf.dict" ;;
-        fuzz_vrml_layer | fuzz_layer_repair) echo "" ;;
+        fuzz_vrml_layer | fuzz_layer_repair | fuzz_closed_solids) echo "" ;;
         *) echo "-dict=$ROOT/fuzz/idf.dict" ;;
     esac
 }
@@ -43,6 +43,7 @@ max_len_of() {
     case $1 in
         fuzz_vrml_layer) echo 4096 ;;
         fuzz_layer_repair) echo 512 ;;
+        fuzz_closed_solids) echo 1024 ;;
         *) echo 16384 ;;
     esac
 }
