@@ -1,7 +1,8 @@
 // Outline assembly on large drawings: a board of 100,000 line segments delivered backwards
-// with a few hundred mounting holes, stubs and centre lines, and 1,000 inserts of a block of
-// 100 segments. Each drawing is written as a DXF file, read by tracelift as a user's would be,
-// and assembled; prints the best wall time of several runs for reading and for assembling.
+// with a few hundred mounting holes, stubs and centre lines, 1,000 inserts of a block of
+// 100 segments, and 100,000 segments of a circle and a zigzag crossing it 10,000 times. Each
+// drawing is written as a DXF file, read by tracelift as a user's would be, and assembled; prints
+// the best wall time of several runs for reading and for assembling.
 //
 //   bench_assembly DIR [RUNS]
 #include <algorithm>
@@ -81,6 +82,35 @@ void WriteLargeBoard(const std::string& aPath, int aSegments) {
         Line(out, c.x - 4, c.y, c.x + 4, c.y);
         IDF_COORD edge = Corner(0, 0, 1000, i * (aSegments / 300), aSegments);
         Line(out, edge.x, edge.y, edge.x * 0.95, edge.y * 0.95);
+    }
+
+    Group(out, 0, "ENDSEC");
+    Group(out, 0, "EOF");
+}
+
+// A circle of aSegments - aCrossings edges and a closed zigzag of aCrossings edges across it,
+// each edge of the zigzag crossing the circle once: a drawing to be noded, whose outline runs
+// along the circle between the zigzag's peaks and over them.
+void WriteCrossedBoard(const std::string& aPath, int aSegments, int aCrossings) {
+    std::ofstream out(aPath);
+    Header(out);
+    Group(out, 0, "SECTION");
+    Group(out, 2, "ENTITIES");
+    const int edges = aSegments - aCrossings;
+
+    for (int i = 0; i < edges; ++i) {
+        IDF_COORD a = Corner(0, 0, 1000, i, edges);
+        IDF_COORD b = Corner(0, 0, 1000, i + 1, edges);
+        Line(out, a.x, a.y, b.x, b.y);
+    }
+
+    // Turned by a fraction of a step, so that no crossing meets a corner of the circle.
+    for (int i = 0; i < aCrossings; ++i) {
+        double r0 = i % 2 ? 1005.0 : 995.0;
+        double r1 = i % 2 ? 995.0 : 1005.0;
+        double a0 = 2.0 * M_PI * (i + 0.37) / aCrossings;
+        double a1 = 2.0 * M_PI * (i + 1.37) / aCrossings;
+        Line(out, r0 * std::cos(a0), r0 * std::sin(a0), r1 * std::cos(a1), r1 * std::sin(a1));
     }
 
     Group(out, 0, "ENDSEC");
@@ -172,14 +202,20 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::string board = dir + "/assembly_100k.dxf";
     const std::string pads = dir + "/assembly_inserts.dxf";
+    const std::string crossed = dir + "/assembly_crossed.dxf";
     WriteLargeBoard(board, 100000);
     WriteInserts(pads, 1000, 100);
+    WriteCrossedBoard(crossed, 100000, 10000);
 
+    // The crossed outline: under each of the 5,000 peaks, the circle's edges give way to the
+    // two pieces of the peak's edges outside it (0: not checked, printed).
     struct DRAWING {
         const char* name;
         std::string path;
         std::size_t records;
-    } drawings[] = {{"100k segments", board, 100001}, {"1000 inserts x 100", pads, 101}};
+    } drawings[] = {{"100k segments", board, 100001},
+                    {"1000 inserts x 100", pads, 101},
+                    {"100k segments, 10k crossings", crossed, 0}};
 
     for (DRAWING& d : drawings) {
         std::size_t records = 0;
@@ -192,7 +228,7 @@ int main(int argc, char** argv) {
             },
             assemble);
 
-        if (!ok || records != d.records) {
+        if (!ok || (d.records != 0 && records != d.records)) {
             std::cerr << "bench_assembly: " << d.name << ": " << records << " records, expected "
                       << d.records << "\n";
             return 1;

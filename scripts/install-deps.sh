@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libglu1-mesa-dev libdxflib-dev
-          libboost-stacktrace-dev googletest libgtest-dev "$@")
+          libboost-stacktrace-dev googletest libgtest-dev
+          dpkg-dev groff-base man-db "$@")
 
 missing=()
 for p in "${packages[@]}"; do

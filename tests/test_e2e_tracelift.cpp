@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "idf_common.h"
 #include "idf_outlines.h"
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "run_process.h"
 #include "vrml_check.h"
 
@@ -273,6 +275,59 @@ LOOP_MEASURE Measure(const std::vector<RECORD>& aRecords) {
     return m;
 }
 
+// The written loop as straight pieces, arcs in 64 chords each.
+std::vector<std::pair<IDF_COORD, IDF_COORD>> Pieces(const std::vector<RECORD>& aRecords) {
+    std::vector<std::pair<IDF_COORD, IDF_COORD>> pieces;
+
+    for (std::size_t i = 1; i < aRecords.size(); ++i) {
+        IDF_COORD p(aRecords[i - 1].x, aRecords[i - 1].y);
+        IDF_COORD q(aRecords[i].x, aRecords[i].y);
+
+        if (aRecords[i].angle == 0.0 || aRecords[i].angle == 360.0) {
+            if (aRecords[i].angle == 0.0) pieces.emplace_back(p, q);
+
+            continue;
+        }
+
+        IDF_EDGE arc(p, q, aRecords[i].angle, false);
+        IDF_COORD from = p;
+
+        for (int k = 1; k <= 64; ++k) {
+            double a = (arc.startAngle + arc.sweep * k / 64.0) * M_PI / 180.0;
+            IDF_COORD to = k == 64 ? q
+                                   : IDF_COORD(arc.centre.x + arc.radius * std::cos(a),
+                                               arc.centre.y + arc.radius * std::sin(a));
+            pieces.emplace_back(from, to);
+            from = to;
+        }
+    }
+
+    return pieces;
+}
+
+// Pairs of pieces of the loop that cross (not those that meet at their ends): a loop other
+// readers refuse.
+std::size_t SelfCrossings(const std::vector<RECORD>& aRecords) {
+    auto pieces = Pieces(aRecords);
+    auto side = [](const IDF_COORD& aO, const IDF_COORD& aA, const IDF_COORD& aB) {
+        return (aA.x - aO.x) * (aB.y - aO.y) - (aA.y - aO.y) * (aB.x - aO.x);
+    };
+    std::size_t crossings = 0;
+
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (std::size_t j = i + 2; j < pieces.size(); ++j) {
+            const auto& [p, q] = pieces[i];
+            const auto& [r, s] = pieces[j];
+
+            if (side(p, q, r) * side(p, q, s) < 0.0 && side(r, s, p) * side(r, s, q) < 0.0) {
+                ++crossings;
+            }
+        }
+    }
+
+    return crossings;
+}
+
 struct DRAWING_CASE {
     const char* name;
     const char* fixture;
@@ -355,7 +410,12 @@ const DRAWING_CASE DRAWING_CASES[] = {
     {"CornerWithinAThouOfTheFirstMm", "corner_within_a_thou_of_the_first_r2000.dxf", "mm", 6, 0,
      "0", 0, 0, 25.4, 25.4, ""},
     {"ExtrasReported", "square_with_extras_r2000.dxf", "mm", 5, 0, "0", 0, 0, 10, 10,
-     "[INFO] 65 segments not part of the outline\n"},
+     "[INFO] 69 segments not part of the outline\n"},
+    // A loop of a 358.85 degree arc and its chord: labelled by its area, whichever way it runs.
+    {"NearlyWholeArcClockwise", "keyhole_arc_cw_r2000.dxf", "mm", 3, 1, "1", 0, 0, 0.201, 0, ""},
+    {"NearlyWholeArcCounterClockwise", "keyhole_arc_ccw_r2000.dxf", "mm", 3, 1, "0", 0, 0, 0.201, 0,
+     ""},
+    {"NameInCapitals", "square_upper_case_name_r2000.DXF", "mm", 5, 0, "0", 0, 0, 10, 10, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(DRAWING_CASES),
@@ -368,7 +428,7 @@ struct OUTLINE_CASE {
     const char* name;
     const char* fixture;
     std::vector<std::string> err;  // lines expected on standard error
-    bool warning;                  // a gap closed with a warning
+    bool warning;                  // a gap joined with a warning
     double area, perimeter;
     double minX, minY, maxX, maxY;
     double areaTolerance;    // mm^2; curves drawn as straight segments lose a little
@@ -389,13 +449,18 @@ TEST_P(TraceliftOutlineTest, WritesTheTrueOutline) {
         EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
     }
 
-    EXPECT_EQ(run.err.find("* TRACELIFT: warning:") != std::string::npos, c.warning) << run.err;
+    EXPECT_EQ(run.err.find("* TRACELIFT: warning: a gap of") != std::string::npos ||
+                  run.err.find("* TRACELIFT: warning: nothing in the drawing is closed") !=
+                      std::string::npos,
+              c.warning)
+        << run.err;
 
     std::string text = idf_test::ReadFileText(dir.File("out.idf"));
     EXPECT_EQ(text.find(" -0.000"), std::string::npos) << text;
     OUTLINE_FILE file;
     ASSERT_TRUE(ParseOutlineFile(text, file));
     EXPECT_TRUE(CheckLoop(file.records));
+    EXPECT_EQ(SelfCrossings(file.records), 0u);
 
     LOOP_MEASURE m = Measure(file.records);
     EXPECT_NEAR(m.area, c.area, c.areaTolerance);
@@ -414,6 +479,138 @@ TEST_P(TraceliftOutlineTest, WritesTheTrueOutline) {
 const char* const NOT_USED_1 = "[INFO] 1 closed outlines not used (the largest is written)";
 
 const OUTLINE_CASE OUTLINE_CASES[] = {
+    // Every edge of a chamfered panel runs 0.1 mm past its corners; a 7.5 mm cut-out beside.
+    {"PanelOvershootingEveryCorner",
+     "panel_overshoot_r2000.dxf",
+     {NOT_USED_1},
+     false,
+     7150,
+     320 + 20 * M_SQRT2,
+     0,
+     0,
+     120,
+     60,
+     1e-3,
+     1e-3},
+    {"SideEndingOnAnotherSide",
+     "side_on_edge_r2000.dxf",
+     {"[INFO] 1 segments not part of the outline"},
+     false,
+     49.5,
+     9.9 + 10 * M_SQRT2 + std::hypot(0.1, 10.0),
+     0,
+     0,
+     10,
+     10,
+     1e-3,
+     1e-3},
+    {"PlateWithSmallGapsBesideACutOut",
+     "plate_small_gaps_r2000.dxf",
+     {"* TRACELIFT: warning: a gap of 0.320 mm is joined by a straight segment from (41.000, "
+      "100.000) to (41.000, 100.320)",
+      "* TRACELIFT: warning: a gap of 0.090 mm is joined by a straight segment from (0.000, "
+      "80.000) to (0.000, 80.090)",
+      NOT_USED_1},
+     true,
+     41 * 167,
+     2 * (41 + 167),
+     0,
+     0,
+     41,
+     167,
+     1e-3,
+     1e-3},
+    {"SquareWithTwoOpenCorners",
+     "square_two_gaps_r2000.dxf",
+     {"* TRACELIFT: warning: nothing in the drawing is closed; the open chains are joined by a "
+      "straight segment across a gap of 2.828 mm from (28.000, 30.000) to (30.000, 28.000)",
+      "* TRACELIFT: warning: nothing in the drawing is closed; the open chains are joined by a "
+      "straight segment across a gap of 2.828 mm from (2.000, 0.000) to (0.000, 2.000)"},
+     true,
+     896,
+     112 + 4 * M_SQRT2,
+     0,
+     0,
+     30,
+     30,
+     1e-3,
+     1e-3},
+    {"BowTieGivesItsLargerTriangle",
+     "bow_tie_r2000.dxf",
+     {NOT_USED_1,
+      "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans (6.250, 0.000) "
+      "to (10.000, 6.000) mm, the outline (0.000, 0.000) to (6.250, 10.000) mm"},
+     false,
+     31.25,
+     26.127525,
+     0,
+     0,
+     6.25,
+     10,
+     1e-3,
+     1e-3},
+    {"SquareAndTriangleSharingACorner",
+     "square_and_triangle_r2000.dxf",
+     {},
+     false,
+     145,
+     54.339880,
+     0,
+     0,
+     16,
+     16,
+     1e-3,
+     1e-3},
+    {"PolylineCrossingItsFirstEdge",
+     "polyline_crossing_itself_r2000.dxf",
+     {NOT_USED_1},
+     false,
+     176.923077,
+     56.398324,
+     0,
+     0,
+     20,
+     10,
+     1e-3,
+     1e-3},
+    // Against the curve ezdxf draws through the same fit points.
+    {"GearSplineCrossingItselfAtEveryTooth",
+     "gear_spline_r2000.dxf",
+     {"[INFO] 12 closed outlines not used (the largest is written)"},
+     false,
+     1281.462448,
+     130.862239,
+     -20.9595,
+     -20.9595,
+     21.0095,
+     20.9595,
+     1.0,
+     0.2},
+    {"FitPointsWithTheFileTangents",
+     "fit_points_arch_tangents_r2000.dxf",
+     {},
+     false,
+     244.659251,
+     70.314976,
+     0,
+     0,
+     30,
+     10,
+     0.1,
+     0.01},
+    // Without tangents, CAD programs differ: ezdxf's two estimates give 869.4 and 874.9 mm2.
+    {"FitPointsWithoutTangents",
+     "fit_points_shape_r2000.dxf",
+     {},
+     false,
+     872.15,
+     110.30,
+     0,
+     -0.2749,
+     40,
+     24.2749,
+     3.0,
+     0.2},
     {"FootPieceLeftOfTheBoard",
      "foot_piece_left_r2000.dxf",
      {NOT_USED_1},
@@ -695,11 +892,15 @@ TEST(TraceliftProgram, EveryKindLeftOutIsReported) {
         RunTracelift(dir, Answers(Fixture("square_with_extras_r2000.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
-    // The stray line, the inserted block's line and the 63 segments of the open spline.
+    // The stray line, the inserted block's line and the 67 segments of the open spline through its
+    // fit points.
     EXPECT_EQ(run.err,
               "[INFO] 2 POINT entities ignored\n"
               "[INFO] 1 TEXT entities ignored\n"
-              "[INFO] 65 segments not part of the outline\n");
+              "[INFO] 69 segments not part of the outline\n"
+              "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans "
+              "(-70.000, -70.000) to (50.000, 25.113) mm, the outline (0.000, 0.000) to (10.000, "
+              "10.000) mm\n");
 }
 
 struct FAILURE_CASE {
@@ -728,15 +929,20 @@ const FAILURE_CASE FAILURE_CASES[] = {
     {"CoordinateBeyondAMillionMillimetres",
      Answers(Fixture("coordinate_beyond_range_r2000.dxf"), "mm"),
      "* TRACELIFT: the drawing has a coordinate beyond 1000000 mm (2e+06 mm)\n"},
+    // Its middle vertex lies on the closing edge: noded, the sliver is one line drawn twice.
     {"OutlineWithoutArea", Answers(Fixture("no_area_r2000.dxf"), "mm"),
-     "* TRACELIFT: the outline encloses no area (all its points lie within 0.001 mm of one "
-     "line)\n"},
+     "* TRACELIFT: no closed outline can be made from the drawing\n"},
     {"MissingDrawing", Answers("no_such_drawing.dxf", "mm"),
      "* TRACELIFT: cannot read the drawing 'no_such_drawing.dxf'\n"},
     {"InputEndsAtTheUnits", Fixture("circle_r12.dxf") + "\n", "input ended"},
     {"InputEndsInTheComments", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n# c\n", "input ended"},
-    {"InputEndsAfterRefusedFileNames", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n\nOUT.IDF\n",
+    {"InputEndsAfterRefusedFileNames", Fixture("circle_r12.dxf") + "\nmm\nG\nP\n1\n\nOUT.IDF.old\n",
      "input ended"},
+    {"NumberWithADecimalComma", Answers(Fixture("decimal_comma_r2000.dxf"), "mm"),
+     "* TRACELIFT: LINE, group code 10, line 1784: '1,5' is not a number\n"},
+    {"MoreSegmentsThanADrawingMayHold", Answers(Fixture("ellipses_over_budget_r2000.dxf"), "mm"),
+     "* TRACELIFT: the drawing holds more than 1000000 segments once its curves are flattened "
+     "and its blocks placed; it is refused\n"},
     {"OutputDirectoryMissing", Answers(Fixture("circle_r12.dxf"), "mm", "no/such/dir/out.idf"),
      "* TRACELIFT: cannot create the output file 'no/such/dir/out.idf'\n"},
 };
@@ -778,22 +984,26 @@ TEST(TraceliftProgram, OutputThatCannotBeWrittenWholeLeavesNoFile) {
 TEST(TraceliftProgram, WholeDialogueWithRefusedAnswers) {
     idf_test::TEMP_DIR dir;
     std::string answers = "x\n" + Fixture("circle_r12.dxf").substr(0, 3) + "\n" +
-                          Fixture("CIRCLE.DXF") + "\n" + Fixture("circle_r12.dxf") +
+                          Fixture("circle_r12.dxf.bak") + "\n" + Fixture("circle_r12.dxf") +
                           "\n"
                           "Mm\n in\nIN\n"
                           "\nsay \"hi\"\nMy Geometry\n"
                           "\"\nPN 100-2\n"
                           "0.001\nabc\n0.0625abc\n0.0625\n"
                           "# kept as is\nmade by a test\n \n\n"
-                          "out.IDF\nout.idf\n";
+                          "out.idf.txt\nout.idf\n";
 
     idf_test::PROCESS_RESULT run = RunTracelift(dir, answers);
 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
+              "[INFO] the drawing's name must end in '.dxf'\n"
+              "[INFO] the drawing's name must end in '.dxf'\n"
+              "[INFO] the drawing's name must end in '.dxf'\n"
               "[INFO] geometry name may not contain quotation marks\n"
-              "[INFO] part name may not contain quotation marks\n");
-    EXPECT_EQ(run.out.rfind("tracelift: this program", 0), 0u);
+              "[INFO] part name may not contain quotation marks\n"
+              "[INFO] the output file name must end in '.idf'\n");
+    EXPECT_EQ(run.out.rfind("tracelift " IDFTOOLS_VERSION "\ntracelift: this program", 0), 0u);
 
     const std::string expected =
         "# kept as is\n"
@@ -823,6 +1033,19 @@ TEST(TraceliftProgram, ArgumentsSkipTheUsageText) {
               ".END_ELECTRICAL\n");
 }
 
+// -h alone is a request for help: the usage with the version, no dialogue, success.
+TEST(TraceliftProgram, HelpWritesTheUsageAndEnds) {
+    idf_test::TEMP_DIR dir;
+
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, Answers(Fixture("circle_r2000_mm.dxf"), "mm"), {"-h"});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("tracelift " IDFTOOLS_VERSION "\ntracelift: this program", 0), 0u);
+    EXPECT_EQ(run.out.find("* DXF filename: "), std::string::npos) << run.out;
+    EXPECT_FALSE(idf_test::FileExists(dir.File("out.idf")));
+}
+
 TEST(TraceliftProgram, ExistingOutputFileIsReplaced) {
     idf_test::TEMP_DIR dir;
     ASSERT_TRUE(idf_test::WriteFileText(dir.File("out.idf"), std::string(10000, 'x')));
@@ -830,6 +1053,32 @@ TEST(TraceliftProgram, ExistingOutputFileIsReplaced) {
     idf_test::PROCESS_RESULT run = RunTracelift(dir, Answers(Fixture("circle_r2000_mm.dxf"), "mm"));
 
     ASSERT_EQ(run.status, 0) << run.err;
+    OUTLINE_FILE file;
+    EXPECT_TRUE(ParseOutlineFile(idf_test::ReadFileText(dir.File("out.idf")), file));
+}
+
+TEST(TraceliftProgram, DrawingRefusedForANumberSaysWhyOnce) {
+    idf_test::TEMP_DIR dir;
+
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, Answers(Fixture("decimal_comma_r2000.dxf"), "mm"));
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "* TRACELIFT: LINE, group code 10, line 1784: '1,5' is not a number\n");
+}
+
+TEST(TraceliftProgram, OutputThatIsTheDrawingUnderAnotherNameIsRefused) {
+    idf_test::TEMP_DIR dir;
+    const std::string drawing = idf_test::ReadFileText(Fixture("circle_r2000_mm.dxf"));
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("part.dxf"), drawing));
+    ASSERT_EQ(::link(dir.File("part.dxf").c_str(), dir.File("part.idf").c_str()), 0);
+
+    idf_test::PROCESS_RESULT run =
+        RunTracelift(dir, "part.dxf\nmm\nG\nP\n2\n\npart.idf\nout.idf\n");
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "[INFO] the output file name may not be the drawing itself\n");
+    EXPECT_EQ(idf_test::ReadFileText(dir.File("part.dxf")), drawing);
     OUTLINE_FILE file;
     EXPECT_TRUE(ParseOutlineFile(idf_test::ReadFileText(dir.File("out.idf")), file));
 }

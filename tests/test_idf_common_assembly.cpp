@@ -318,20 +318,20 @@ TEST(AssembleOutline, EndsWithinTheSnapDistanceCloseTheLoopExactly) {
     }
 }
 
-TEST(AssembleOutline, GapIsClosedOnlyWhenNothingIsClosed) {
-    // An open L and a stub: the longest chain is the L, closed across 5 mm.
+TEST(AssembleOutline, OpenChainsAreJoinedIntoOneLoopWhenNothingIsClosed) {
+    // An open L and a stub: the nearest ends are joined first (the L's foot to the stub), and
+    // the two ends left close the loop.
     POOL pool = MakePool({{0, 0, 0, 4, 0}, {0, 0, 3, 0, 0}, {20, 0, 21, 0, 0}});
     IDF_OUTLINE outline;
 
     IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
-    ASSERT_EQ(outline.size(), 3u);
+    ASSERT_EQ(outline.size(), 5u);
     ExpectClosedChain(outline);
     EXPECT_TRUE(report.gapClosed);
-    EXPECT_NEAR(report.gapLength, 5.0, 1e-12);
-    EXPECT_EQ(pool.size(), 1u);
-    EXPECT_TRUE((Near(report.gapStart, IDF_COORD(0, 4)) && Near(report.gapEnd, IDF_COORD(3, 0))) ||
-                (Near(report.gapStart, IDF_COORD(3, 0)) && Near(report.gapEnd, IDF_COORD(0, 4))));
+    ASSERT_EQ(report.joins.size(), 2u);
+    EXPECT_NEAR(report.gapLength, std::hypot(21.0, 4.0), 1e-12);
+    EXPECT_TRUE(pool.empty());
 }
 
 TEST(AssembleOutline, ReversedArcKeepsItsCircleAndRunsTheOtherWay) {
@@ -378,6 +378,236 @@ TEST(AssembleOutline, ClearsWhatTheOutlineHeldBefore) {
 
     ASSERT_EQ(outline.size(), 1u);
     EXPECT_TRUE(outline.IsCircle());
+}
+
+// Pairs of the outline's pieces that cross (arcs in 32 chords each): a loop other readers refuse.
+std::size_t Crossings(const IDF_OUTLINE& aOutline) {
+    std::vector<std::pair<IDF_COORD, IDF_COORD>> pieces;
+
+    for (const IDF_EDGE* edge : aOutline) {
+        if (edge->IsStraight()) {
+            pieces.emplace_back(edge->start, edge->end);
+            continue;
+        }
+
+        IDF_COORD from = edge->start;
+        int steps = edge->IsFullCircle() ? 0 : 32;
+
+        for (int k = 1; k <= steps; ++k) {
+            double a = (edge->startAngle + edge->sweep * k / steps) * M_PI / 180.0;
+            IDF_COORD to = k == steps ? edge->end
+                                      : IDF_COORD(edge->centre.x + edge->radius * std::cos(a),
+                                                  edge->centre.y + edge->radius * std::sin(a));
+            pieces.emplace_back(from, to);
+            from = to;
+        }
+    }
+
+    auto side = [](const IDF_COORD& aO, const IDF_COORD& aA, const IDF_COORD& aB) {
+        return (aA.x - aO.x) * (aB.y - aO.y) - (aA.y - aO.y) * (aB.x - aO.x);
+    };
+    std::size_t count = 0;
+
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (std::size_t j = i + 2; j < pieces.size(); ++j) {
+            const auto& [p, q] = pieces[i];
+            const auto& [r, t] = pieces[j];
+
+            if (side(p, q, r) * side(p, q, t) < -1e-12 && side(r, t, p) * side(r, t, q) < -1e-12)
+                ++count;
+        }
+    }
+
+    return count;
+}
+
+double Area(const IDF_OUTLINE& aOutline) {
+    if (aOutline.IsCircle()) return M_PI * aOutline.front()->radius * aOutline.front()->radius;
+
+    double area = 0.0;
+
+    for (const IDF_EDGE* edge : aOutline) {
+        area += 0.5 * (edge->start.x * edge->end.y - edge->end.x * edge->start.y);
+
+        if (!edge->IsStraight()) {
+            double s = edge->sweep * M_PI / 180.0;
+            area += 0.5 * edge->radius * edge->radius * (s - std::sin(s));
+        }
+    }
+
+    return std::fabs(area);
+}
+
+struct NODED_CASE {
+    const char* name;
+    std::vector<EDGE_SPEC> pool;
+    double area;
+    std::size_t segments;  // in the outline
+    int arcs;              // of them
+    std::size_t left;      // in the pool afterwards
+    std::size_t joins;
+};
+
+class AssembleNodedTest : public ::testing::TestWithParam<NODED_CASE> {};
+
+TEST_P(AssembleNodedTest, BuildsTheRegionAPersonSees) {
+    const NODED_CASE& c = GetParam();
+    POOL pool = MakePool(c.pool);
+    IDF_OUTLINE outline;
+
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), c.segments);
+    ExpectClosedChain(outline);
+    EXPECT_EQ(Crossings(outline), 0u);
+    EXPECT_NEAR(Area(outline), c.area, 1e-6 * c.area);
+    EXPECT_EQ(std::count_if(outline.begin(), outline.end(),
+                            [](const IDF_EDGE* aEdge) { return !aEdge->IsStraight(); }),
+              c.arcs);
+    EXPECT_EQ(pool.size(), c.left);
+    EXPECT_EQ(report.joins.size(), c.joins);
+    EXPECT_FALSE(report.gapClosed);
+}
+
+const NODED_CASE NODED_CASES[] = {
+    // The third side stops on the first: the triangle, not a loop back along 0.1 of its side.
+    {"SideEndingOnAnotherSide",
+     {{0, 0, 10, 0, 0}, {10, 0, 0, 10, 0}, {0, 10, 0.1, 0, 0}},
+     49.5,
+     3,
+     0,
+     1,
+     0},
+    // Each side 0.1 past both corners: the square; the overshoots stay in the pool, unjoined.
+    {"OvershootAtEveryCorner",
+     {{-0.1, 0, 10.1, 0, 0},
+      {10, -0.1, 10, 10.1, 0},
+      {10.1, 10, -0.1, 10, 0},
+      {0, 10.1, 0, -0.1, 0}},
+     100,
+     4,
+     0,
+     8,
+     0},
+    {"CrossingSquaresGiveTheirUnion",
+     {{0, 0, 10, 0, 0},
+      {10, 0, 10, 10, 0},
+      {10, 10, 0, 10, 0},
+      {0, 10, 0, 0, 0},
+      {5, 5, 15, 5, 0},
+      {15, 5, 15, 15, 0},
+      {15, 15, 5, 15, 0},
+      {5, 15, 5, 5, 0}},
+     175,
+     8,
+     0,
+     4,
+     0},
+    {"BowTieGivesOneTriangle",
+     {{0, 0, 10, 10, 0}, {10, 10, 10, 0, 0}, {10, 0, 0, 10, 0}, {0, 10, 0, 0, 0}},
+     25,
+     3,
+     0,
+     3,
+     0},
+    // The bottom drawn as two lines overlapping from 4 to 6: one side of the square.
+    {"OverlappingCollinearLinesAreOne",
+     {{0, 0, 6, 0, 0}, {4, 0, 10, 0, 0}, {10, 0, 10, 10, 0}, {10, 10, 0, 10, 0}, {0, 10, 0, 0, 0}},
+     100,
+     5,
+     0,
+     1,
+     0},
+    // A half disc crossed by a centre line: the arc is cut, and made one again in the outline.
+    {"LineAcrossAnArcLeavesItAnArc",
+     {{10, 0, -10, 0, 180}, {-10, 0, 10, 0, 0}, {0, -5, 0, 15, 0}},
+     50 * M_PI,
+     2,
+     1,
+     1,
+     0},
+    {"CircleCutByALineIsTheCircle",
+     {{0, 0, 10, 0, 360}, {-15, 0, 15, 0, 0}},
+     100 * M_PI,
+     1,
+     1,
+     1,
+     0},
+    // The last corner 0.007 from the first, just beyond the snap: one point, no join.
+    {"EndsJustBeyondTheSnapAreOnePoint",
+     {{0, 0, 10, 0, 0}, {10, 0, 10, 10, 0}, {10, 10, 0, 10, 0}, {0, 10, 0, 0.007, 0}},
+     100,
+     4,
+     0,
+     0,
+     0},
+    // Marks 0.6 mm apart across the bottom: their ends are no gaps to join.
+    {"MarksAcrossASideAreNotJoined",
+     {{0, 0, 100, 0, 0},
+      {100, 0, 100, 50, 0},
+      {100, 50, 0, 50, 0},
+      {0, 50, 0, 0, 0},
+      {10, -3, 10, 3, 0},
+      {10.6, -3, 10.6, 3, 0},
+      {11.2, -3, 11.2, 3, 0},
+      {11.8, -3, 11.8, 3, 0},
+      {12.4, -3, 12.4, 3, 0}},
+     5000,
+     4,
+     0,
+     5,
+     0},
+    // Gaps of 0.5 mm in two sides of a 100 mm square beside a closed triangle: the square.
+    {"SmallGapsAreJoinedWhileSomethingIsClosed",
+     {{0, 0, 40, 0, 0},
+      {40.5, 0, 100, 0, 0},
+      {100, 0, 100, 100, 0},
+      {100, 100, 0, 100, 0},
+      {0, 100, 0, 60, 0},
+      {0, 59.5, 0, 0, 0},
+      {20, 20, 30, 20, 0},
+      {30, 20, 25, 30, 0},
+      {25, 30, 20, 20, 0}},
+     10000,
+     8,
+     0,
+     3,
+     2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Noded, AssembleNodedTest, ::testing::ValuesIn(NODED_CASES),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(AssembleOutline, TwoGapsAreJoinedIntoTheSquareWhenNothingIsClosed) {
+    // Two corners of a square, each 2 mm short of the other at both ends.
+    POOL pool =
+        MakePool({{0, 2, 0, 30, 0}, {0, 30, 28, 30, 0}, {30, 28, 30, 0, 0}, {30, 0, 2, 0, 0}});
+    IDF_OUTLINE outline;
+
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+    ASSERT_EQ(outline.size(), 6u);
+    EXPECT_TRUE(report.gapClosed);
+    EXPECT_EQ(report.joins.size(), 2u);
+    EXPECT_NEAR(Area(outline), 900 - 4, 1e-9);
+    EXPECT_TRUE(pool.empty());
+}
+
+TEST(AssembleOutline, DrawingThatCrossesTooOftenIsRefused) {
+    // 1,500 lines each way, all crossing: more pieces than a drawing may be cut into.
+    POOL pool;
+
+    for (int i = 0; i < 1500; ++i) {
+        pool.push_back(std::make_unique<IDF_EDGE>(IDF_COORD(i, -1), IDF_COORD(i, 1500)));
+        pool.push_back(std::make_unique<IDF_EDGE>(IDF_COORD(-1, i), IDF_COORD(1500, i)));
+    }
+
+    IDF_OUTLINE outline;
+    IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+
+    EXPECT_TRUE(report.tooManyPieces);
+    EXPECT_TRUE(outline.empty());
+    EXPECT_EQ(pool.size(), 3000u);
 }
 
 }  // namespace
@@ -452,6 +682,30 @@ double LoopArea(const IDF_OUTLINE& aOutline) {
     return area;
 }
 
+double EdgeLength(const IDF_EDGE& aEdge) {
+    if (aEdge.IsStraight()) {
+        return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
+    }
+
+    return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
+}
+
+double TotalLength(const POOL& aPool) {
+    double total = 0.0;
+
+    for (const auto& edge : aPool) total += EdgeLength(*edge);
+
+    return total;
+}
+
+double TotalLength(const IDF_OUTLINE& aOutline) {
+    double total = 0.0;
+
+    for (const IDF_EDGE* edge : aOutline) total += EdgeLength(*edge);
+
+    return total;
+}
+
 TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
         POOL pool = RandomPool(seed, false);
@@ -460,10 +714,17 @@ TEST(AssembleOutline, RandomPoolsGiveAClosedLoopAndKeepEverySegment) {
 
         for (const auto& edge : pool) circles = circles || edge->IsFullCircle();
 
+        const double drawn = TotalLength(pool);
         IDF_OUTLINE outline;
         IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
 
-        EXPECT_EQ(outline.size() + pool.size(), count + (report.gapClosed ? 1 : 0))
+        // Cut into pieces or not, every segment drawn is in the outline or in the pool.
+        double joined = 0.0;
+
+        for (const IDF3::GAP_JOIN& join : report.joins) joined += join.length;
+
+        EXPECT_NEAR(TotalLength(outline) - joined + TotalLength(pool), drawn,
+                    0.02 * static_cast<double>(count))
             << "seed " << seed;
 
         if (outline.empty()) continue;
@@ -494,10 +755,16 @@ TEST(AssembleOutline, PointsTooFarOutToFileStillJoin) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         POOL pool = RandomPool(seed, true);
         const std::size_t count = pool.size();
+        const double drawn = TotalLength(pool);
         IDF_OUTLINE outline;
         IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(pool, outline);
+        double joined = 0.0;
 
-        EXPECT_EQ(outline.size() + pool.size(), count + (report.gapClosed ? 1 : 0))
+        for (const IDF3::GAP_JOIN& join : report.joins) joined += join.length;
+
+        // Far out, a double holds the lengths and the crossings to a few parts in ten thousand.
+        EXPECT_NEAR(TotalLength(outline) - joined + TotalLength(pool), drawn,
+                    0.02 * static_cast<double>(count) + 1e-4 * drawn)
             << "seed " << seed;
     }
 }

@@ -13,6 +13,14 @@
 
 namespace {
 
+// dxflib's constructor leaves the end tangents unset; its reader sets them (0 when absent).
+DL_SplineData SplineData(int aDegree, int aKnots, int aControl, int aFit, int aFlags) {
+    DL_SplineData data(aDegree, aKnots, aControl, aFit, aFlags);
+    data.tangentStartX = data.tangentStartY = data.tangentStartZ = 0.0;
+    data.tangentEndX = data.tangentEndY = data.tangentEndZ = 0.0;
+    return data;
+}
+
 DL_LineData Line(double aX1, double aY1, double aX2, double aY2) {
     return DL_LineData(aX1, aY1, 0.0, aX2, aY2, 0.0);
 }
@@ -218,7 +226,55 @@ TEST(TraceliftWriteLoop, SegmentsLeftOutAreCounted) {
     EXPECT_TRUE(w.ok);
     EXPECT_EQ(w.err,
               "[INFO] 1 closed outlines not used (the largest is written)\n"
-              "[INFO] 2 segments not part of the outline\n");
+              "[INFO] 2 segments not part of the outline\n"
+              "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans "
+              "(40.000, -1.000) to (101.000, 1.000) mm, the outline (0.000, 0.000) to (10.000, "
+              "10.000) mm\n");
+}
+
+TEST(TraceliftWriteLoop, DrawingThatCrossesTooOftenIsRefused) {
+    TRACELIFT drawing;
+
+    for (int i = 0; i < 1500; ++i) {
+        drawing.addLine(Line(i, -1, i, 1500));
+        drawing.addLine(Line(-1, i, 1500, i));
+    }
+
+    WRITTEN w = Write(drawing, false);
+
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.err,
+              "* TRACELIFT: the drawing's lines cross too often: cut where they cross, it would "
+              "hold more than 2000000 segments\n");
+}
+
+TEST(TraceliftWriteLoop, CurveAtTheSegmentLimitIsWarned) {
+    TRACELIFT drawing;
+    // So large that 10,000 segments stray from it by more than the tolerance.
+    drawing.addEllipse(DL_EllipseData(0, 0, 0, 100000, 0, 0, 0.5, 0, 2 * M_PI));
+
+    WRITTEN w = Write(drawing, false);
+
+    EXPECT_TRUE(w.ok);
+    EXPECT_NE(w.err.find("* TRACELIFT: warning: 1 curves take the most segments a curve may have "
+                         "(10000) and are drawn farther than 0.005 mm from the curve\n"),
+              std::string::npos)
+        << w.err;
+}
+
+TEST(TraceliftWriteLoop, GeometryLeftOutInsideTheOutlineIsNoWarning) {
+    TRACELIFT drawing;
+    Square(drawing, 10, false);
+    drawing.addLine(Line(2, 5, 8, 5));
+    drawing.addCircle(Circle(5, 5, 1));
+    // Round the corner, an arc of a circle reaching 1 mm past the side stays inside: unused
+    // arcs are boxed by what they draw, not by their circle.
+    drawing.addArc(Arc(9, 9, 2, 180, 270));
+
+    WRITTEN w = Write(drawing, false);
+
+    EXPECT_TRUE(w.ok);
+    EXPECT_EQ(w.err.find("unused geometry"), std::string::npos) << w.err;
 }
 
 // A millimetre square of 25.4 whose last corner lies 0.02 mm from the first: two points in
@@ -565,7 +621,7 @@ TEST(TraceliftIgnored, OtherEntitiesLeaveThePoolAndAreCountedPerKind) {
     drawing.addPoint(DL_PointData(1, 1, 0));
     drawing.addPoint(DL_PointData(2, 2, 0));
     // A spline without points draws nothing.
-    drawing.addSpline(DL_SplineData(3, 8, 4, 0, 8));
+    drawing.addSpline(SplineData(3, 8, 4, 0, 8));
     drawing.endEntity();
     drawing.addText(DL_TextData(0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, "label", "STANDARD", 0));
     drawing.addBlock(DL_BlockData("MARK", 0, 0, 0, 0));
@@ -652,6 +708,72 @@ TEST(TraceliftLoad, GarbageDoesNotCrash) {
     for (const auto& e : drawing.GetSegments()) {
         EXPECT_TRUE(std::isfinite(e->start.x) && std::isfinite(e->end.y));
     }
+}
+
+struct NUMBER_CASE {
+    const char* name;
+    const char* entity;  // one entity's groups after its "0" group
+    const char* err;     // empty: read
+};
+
+class TraceliftNumberTest : public ::testing::TestWithParam<NUMBER_CASE> {};
+
+TEST_P(TraceliftNumberTest, EveryNumberIsAWholeField) {
+    const NUMBER_CASE& c = GetParam();
+    idf_test::TEMP_DIR dir;
+    std::string path = dir.File("numbers.dxf");
+    ASSERT_TRUE(idf_test::WriteFileText(path, std::string("  0\nSECTION\n  2\nENTITIES\n  0\n") +
+                                                  c.entity + "  0\nENDSEC\n  0\nEOF\n"));
+    TRACELIFT drawing;
+    std::ostringstream messages;
+
+    bool read = drawing.LoadDrawing(path, messages);
+
+    EXPECT_EQ(read, c.err[0] == '\0');
+    EXPECT_EQ(messages.str(), c.err);
+
+    if (!read) {
+        EXPECT_TRUE(drawing.GetSegments().empty());
+    }
+}
+
+// The LINE's first coordinate is on line 8 of the file.
+const NUMBER_CASE NUMBER_CASES[] = {
+    {"Letters", "LINE\n 10\nabc\n 20\n0\n 11\n1\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 10, line 8: 'abc' is not a number\n"},
+    {"Comma", "LINE\n 10\n1,5\n 20\n0\n 11\n1\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 10, line 8: '1,5' is not a number\n"},
+    {"TwoPoints", "LINE\n 10\n0\n 20\n1.2.3\n 11\n1\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 20, line 10: '1.2.3' is not a number\n"},
+    {"TwoNumbers", "LINE\n 10\n0\n 20\n0\n 11\n10 20\n 21\n1\n",
+     "* TRACELIFT: LINE, group code 11, line 12: '10 20' is not a number\n"},
+    {"Hexadecimal", "CIRCLE\n 10\n0\n 20\n0\n 40\n0x10\n",
+     "* TRACELIFT: CIRCLE, group code 40, line 12: '0x10' is not a number\n"},
+    {"NotANumber", "ARC\n 10\n0\n 20\n0\n 40\n1\n 50\nnan\n 51\n90\n",
+     "* TRACELIFT: ARC, group code 50, line 14: 'nan' is not a number\n"},
+    {"Infinity", "ARC\n 10\n0\n 20\n0\n 40\ninf\n 50\n0\n 51\n90\n",
+     "* TRACELIFT: ARC, group code 40, line 12: 'inf' is not a number\n"},
+    {"Bulge", "LWPOLYLINE\n 90\n2\n 10\n0\n 20\n0\n 42\n0.5x\n 10\n1\n 20\n0\n",
+     "* TRACELIFT: LWPOLYLINE, group code 42, line 14: '0.5x' is not a number\n"},
+    {"Count", "LWPOLYLINE\n 90\n2.5\n 10\n0\n 20\n0\n 10\n1\n 20\n0\n",
+     "* TRACELIFT: LWPOLYLINE, group code 90, line 8: '2.5' is not a number\n"},
+    {"SpacesAroundAndExponents", "LINE\n 10\n  -1.5e1 \n 20\n+0.25\n 11\n.5\n 21\n1E2\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fields, TraceliftNumberTest, ::testing::ValuesIn(NUMBER_CASES),
+                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(TraceliftLoad, HeaderNumbersNameTheirVariable) {
+    idf_test::TEMP_DIR dir;
+    std::string path = dir.File("header.dxf");
+    ASSERT_TRUE(idf_test::WriteFileText(
+        path, "  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\n4mm\n  0\nENDSEC\n  0\nEOF\n"));
+    TRACELIFT drawing;
+    std::ostringstream messages;
+
+    EXPECT_FALSE(drawing.LoadDrawing(path, messages));
+    EXPECT_EQ(messages.str(),
+              "* TRACELIFT: $INSUNITS, group code 70, line 8: '4mm' is not a number\n");
 }
 
 struct COUNT_CASE {

@@ -11,6 +11,14 @@
 
 namespace {
 
+// dxflib's constructor leaves the end tangents unset; its reader sets them (0 when absent).
+DL_SplineData SplineData(int aDegree, int aKnots, int aControl, int aFit, int aFlags) {
+    DL_SplineData data(aDegree, aKnots, aControl, aFit, aFlags);
+    data.tangentStartX = data.tangentStartY = data.tangentStartZ = 0.0;
+    data.tangentEndX = data.tangentEndY = data.tangentEndZ = 0.0;
+    return data;
+}
+
 // The largest distance from the sampled curve to the chords between consecutive points, the
 // curve sampled finely between the parameters at which the points were taken.
 double LargestDeviation(const std::vector<IDF_COORD>& aPoints,
@@ -224,7 +232,7 @@ TEST(TraceliftEllipse, EllipsesWithoutSizeAreLeftOut) {
 
 TEST(TraceliftSpline, ControlPointsAndKnotsArriveThroughTheirCallbacks) {
     TRACELIFT drawing;
-    drawing.addSpline(DL_SplineData(2, 6, 3, 0, 0));
+    drawing.addSpline(SplineData(2, 6, 3, 0, 0));
 
     for (double x : {0.0, 5.0, 10.0}) {
         drawing.addControlPoint(DL_ControlPointData(x, x == 5.0 ? 10.0 : 0.0, 0, 1));
@@ -243,7 +251,7 @@ TEST(TraceliftSpline, ControlPointsAndKnotsArriveThroughTheirCallbacks) {
 
 TEST(TraceliftSpline, KnotsLeftOutAreMadeUpAndStraightPiecesStayWhole) {
     TRACELIFT drawing;
-    drawing.addSpline(DL_SplineData(1, 0, 3, 0, 0));
+    drawing.addSpline(SplineData(1, 0, 3, 0, 0));
     drawing.addControlPoint(DL_ControlPointData(0, 0, 0, 1));
     drawing.addControlPoint(DL_ControlPointData(4, 0, 0, 1));
     drawing.addControlPoint(DL_ControlPointData(4, 3, 0, 1));
@@ -255,7 +263,7 @@ TEST(TraceliftSpline, KnotsLeftOutAreMadeUpAndStraightPiecesStayWhole) {
 TEST(TraceliftSpline, FitPointsOnlyAreTakenThroughTheirPoints) {
     TRACELIFT drawing;
     drawing.setVariableInt("$INSUNITS", 5, 70);  // centimetres
-    drawing.addSpline(DL_SplineData(3, 0, 0, 3, 0));
+    drawing.addSpline(SplineData(3, 0, 0, 3, 0));
     drawing.addFitPoint(DL_FitPointData(0, 0, 0));
     drawing.addFitPoint(DL_FitPointData(1, 1, 0));
     drawing.addFitPoint(DL_FitPointData(2, 0, 0));

@@ -4,11 +4,14 @@
 #include <sstream>
 #include <string>
 
+#include "idf_version.h"
 #include "tracelift.h"
 
 namespace {
 
 const char* const USAGE =
+    "tracelift " IDFTOOLS_VERSION
+    "\n"
     "tracelift: this program takes line, arc, and circle segments\n"
     "         from a DXF file and creates an IDF component outline file.\n\n"
     "Input:\n"
@@ -119,12 +122,17 @@ TEST_P(TraceliftDialogueStepTest, RepeatsUntilAccepted) {
 #define OK_FILE "out.idf\n"
 
 const STEP_CASE STEP_CASES[] = {
-    {"DxfInTheMiddle", "a.dxf.old\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, OK_FILE,
+    {"DxfInTheMiddleRefused", "a.dxf.old\npart.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
+     OK_COMMENTS, OK_FILE, DXF_PROMPT, 2, "[INFO] the drawing's name must end in '.dxf'\n"},
+    {"CapitalDxfAccepted", "PART.DXF\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, OK_FILE,
      DXF_PROMPT, 1, ""},
-    {"CapitalDxfRefused", "PART.DXF\npart.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
-     OK_FILE, DXF_PROMPT, 2, ""},
+    {"MixedCaseDxfAccepted", "Part.Dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
+     OK_FILE, DXF_PROMPT, 1, ""},
     {"ShortDxfAnswersRefused", "\nx\n.dx\n.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
-     OK_COMMENTS, OK_FILE, DXF_PROMPT, 4, ""},
+     OK_COMMENTS, OK_FILE, DXF_PROMPT, 4,
+     "[INFO] the drawing's name must end in '.dxf'\n"
+     "[INFO] the drawing's name must end in '.dxf'\n"
+     "[INFO] the drawing's name must end in '.dxf'\n"},
     {"UnitsMixedCaseAndSpacesRefused", OK_DXF, "Mm\niN\n mm\nmm \nmm\n", OK_GEO, OK_PART, OK_HEIGHT,
      OK_COMMENTS, OK_FILE, UNITS_PROMPT, 5, ""},
     {"EmptyGeometryNameAskedAgain", OK_DXF, OK_UNITS, "\n\nGEO\n", OK_PART, OK_HEIGHT, OK_COMMENTS,
@@ -145,10 +153,16 @@ const STEP_CASE STEP_CASES[] = {
      "1000000.5\n1e7\n1000000\n", OK_COMMENTS, OK_FILE, HEIGHT_PROMPT, 3, ""},
     {"HeightBeyondAMillionMillimetresInInchesRefused", OK_DXF, "in\n", OK_GEO, OK_PART,
      "39371\n39370\n", OK_COMMENTS, OK_FILE, HEIGHT_PROMPT, 2, ""},
-    {"CapitalIdfRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
-     "OUT.IDF\nidf\nout.idf\n", FILE_PROMPT, 3, ""},
-    {"IdfInTheMiddle", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, "a.idf.txt\n",
+    {"CapitalIdfAccepted", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS, "OUT.IDF\n",
      FILE_PROMPT, 1, ""},
+    {"IdfInTheMiddleRefused", OK_DXF, OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT, OK_COMMENTS,
+     "a.idf.txt\nidf\nout.idf\n", FILE_PROMPT, 3,
+     "[INFO] the output file name must end in '.idf'\n"
+     "[INFO] the output file name must end in '.idf'\n"},
+    // Both checks once looked for the extension anywhere: this answer overwrote the drawing.
+    {"OutputNamingTheDrawingRefused", "a.idf.dxf\n", OK_UNITS, OK_GEO, OK_PART, OK_HEIGHT,
+     OK_COMMENTS, "a.idf.dxf\nout.idf\n", FILE_PROMPT, 2,
+     "[INFO] the output file name must end in '.idf'\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueStepTest, ::testing::ValuesIn(STEP_CASES),

@@ -1,231 +1,36 @@
-// The outline a drawing means: end points snapped together, dangling pieces left out, the
-// outer boundary of every connected group traced, and the boundary of largest area built.
+// The outline a drawing means: the drawing noded, end points snapped together, dangling
+// pieces left out, the outer boundary of every connected group traced, and the boundary of
+// largest area built.
+#include "idf_common_assembly.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <list>
 #include <memory>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "idf_common.h"
-
-namespace {
-
-using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
-
-// Two tangent directions closer than this (radians) leave a node together; their curvature
-// then tells which one is the outer.
-constexpr double SAME_DIRECTION = 1e-6;
-constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
-
-void Reverse(IDF_EDGE& aEdge) {
-    std::swap(aEdge.start, aEdge.end);
-
-    if (aEdge.sweep != 0.0) {
-        aEdge.sweep = -aEdge.sweep;
-        // The arc constructors' truncation, so a reversed arc reads like one built forward.
-        aEdge.startAngle = IDF3::TruncatedAngle(aEdge.centre, aEdge.start);
-    }
-}
-
-double Length(const IDF_EDGE& aEdge) {
-    if (aEdge.IsStraight())
-        return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
-
-    return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
-}
-
-// Files end points in square cells two snap distances wide: a point that snaps to a node lies
-// in the node's cell or in the neighbour on the nearer side, in x and in y.
-class NODE_SNAP {
-public:
-    explicit NODE_SNAP(std::size_t aPoints) { cells.reserve(aPoints); }
-
-    std::size_t Node(const IDF_COORD& aPoint) {
-        long long cx = 0;
-        long long cy = 0;
-
-        if (!CellOf(aPoint, cx, cy)) {
-            // Too far out to file (or not a number): compared with the other such points.
-            for (std::size_t node : uncelled) {
-                if (Snaps(points[node], aPoint)) return node;
-            }
-
-            uncelled.push_back(points.size());
-            return add(aPoint);
-        }
-
-        std::size_t best = NONE;
-        double bestDist = 0.0;
-        double fx = aPoint.x / CELL - static_cast<double>(cx);
-        double fy = aPoint.y / CELL - static_cast<double>(cy);
-        long long nx = fx < 0.5 ? cx - 1 : cx + 1;
-        long long ny = fy < 0.5 ? cy - 1 : cy + 1;
-
-        for (long long ix : {cx, nx}) {
-            for (long long iy : {cy, ny}) {
-                auto found = cells.find(Key(ix, iy));
-
-                if (found == cells.end()) continue;
-
-                for (std::size_t node = found->second; node != NONE; node = nextInCell[node]) {
-                    double d = Dist2(points[node], aPoint);
-
-                    if (d <= SNAP_SQ && (best == NONE || d < bestDist)) {
-                        best = node;
-                        bestDist = d;
-                    }
-                }
-            }
-        }
-
-        if (best != NONE) return best;
-
-        std::size_t node = add(aPoint);
-        auto inserted = cells.emplace(Key(cx, cy), node);
-
-        if (!inserted.second) {
-            nextInCell[node] = inserted.first->second;
-            inserted.first->second = node;
-        }
-
-        return node;
-    }
-
-    const IDF_COORD& Point(std::size_t aNode) const { return points[aNode]; }
-    std::size_t Count() const { return points.size(); }
-
-private:
-    static constexpr double SNAP_SQ = IDF3::SNAP_DIST * IDF3::SNAP_DIST;
-    static constexpr double CELL = 2.0 * IDF3::SNAP_DIST;
-    static constexpr double MAX_CELLED = 1e12;
-
-    struct KEY_HASH {
-        std::size_t operator()(const std::pair<long long, long long>& aKey) const {
-            // splitmix64 of both cell numbers, so that neighbouring cells scatter.
-            unsigned long long z =
-                static_cast<unsigned long long>(aKey.first) * 0x9E3779B97F4A7C15ULL ^
-                static_cast<unsigned long long>(aKey.second);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-            return static_cast<std::size_t>(z ^ (z >> 31));
-        }
-    };
-
-    static std::pair<long long, long long> Key(long long aX, long long aY) { return {aX, aY}; }
-
-    static double Dist2(const IDF_COORD& aA, const IDF_COORD& aB) {
-        double dx = aA.x - aB.x;
-        double dy = aA.y - aB.y;
-        return dx * dx + dy * dy;
-    }
-
-    static bool Snaps(const IDF_COORD& aA, const IDF_COORD& aB) {
-        return Dist2(aA, aB) <= SNAP_SQ || (aA.x == aB.x && aA.y == aB.y);
-    }
-
-    static bool CellOf(const IDF_COORD& aPoint, long long& aX, long long& aY) {
-        // Written so that NaN is not celled either.
-        if (!(std::fabs(aPoint.x) <= MAX_CELLED && std::fabs(aPoint.y) <= MAX_CELLED)) return false;
-
-        aX = static_cast<long long>(std::floor(aPoint.x / CELL));
-        aY = static_cast<long long>(std::floor(aPoint.y / CELL));
-        return true;
-    }
-
-    std::size_t add(const IDF_COORD& aPoint) {
-        points.push_back(aPoint);
-        nextInCell.push_back(NONE);
-        return points.size() - 1;
-    }
-
-    std::vector<IDF_COORD> points;
-    std::vector<std::size_t> nextInCell;  // the cell's other nodes, a chain from its first
-    std::unordered_map<std::pair<long long, long long>, std::size_t, KEY_HASH> cells;
-    std::vector<std::size_t> uncelled;
-};
-
-// One pool segment as a graph edge between two snapped nodes.
-struct GRAPH_EDGE {
-    POOL::iterator entry;
-    std::size_t node[2];  // of its start and its end
-    bool alive = true;
-};
-
-// A direction of travel along an edge: edge index * 2, plus 1 against the segment.
-using HALF = std::size_t;
-
-struct TANGENT {
-    double angle;      // radians
-    double curvature;  // + turning left
-};
-
-// A closed boundary: half-edges in order, or a full circle from the pool.
-struct CANDIDATE {
-    std::vector<HALF> halves;
-    POOL::iterator circle;
-    bool isCircle = false;
-    double area = 0.0;
-    std::size_t firstOrder = 0;  // earliest pool position among its segments
-};
-
-class ASSEMBLY {
-public:
-    explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
-
-    IDF3::ASSEMBLY_REPORT Run(IDF_OUTLINE& aOutline);
-
-private:
-    void collect();
-    void pruneDangling();
-    std::vector<std::vector<std::size_t>> groups();
-    bool trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops);
-    void splitAtRepeatedNodes(const std::vector<HALF>& aWalk, std::vector<CANDIDATE>& aLoops);
-    HALF firstHalf(const std::vector<std::size_t>& aGroup) const;
-    HALF nextHalf(HALF aArriving) const;
-    HALF rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
-                          std::size_t aExcludedEdge) const;
-    bool longestChain(CANDIDATE& aChain);
-    void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
-
-    const IDF_EDGE& edgeOf(HALF aHalf) const { return **edges[aHalf / 2].entry; }
-    std::size_t tail(HALF aHalf) const { return edges[aHalf / 2].node[aHalf % 2]; }
-    std::size_t head(HALF aHalf) const { return edges[aHalf / 2].node[1 - aHalf % 2]; }
-    // Sweep as travelled along the half-edge.
-    double sweepOf(HALF aHalf) const {
-        return aHalf % 2 ? -edgeOf(aHalf).sweep : edgeOf(aHalf).sweep;
-    }
-    TANGENT tangentAt(HALF aHalf, bool aAtHead) const;
-    double signedArea(const std::vector<HALF>& aHalves) const;
-
-    POOL& pool;
-    NODE_SNAP snap;
-    std::vector<GRAPH_EDGE> edges;
-    std::vector<std::vector<HALF>> leaving;  // per node, the half-edges that start there
-    std::vector<std::size_t> degree;
-    std::vector<std::size_t> orderOf;    // pool position per edge
-    std::vector<std::size_t> position;   // per half-edge, its place in the current walk
-    std::vector<char> walked;            // per edge, times the current boundary runs along it
-    std::vector<std::size_t> nodePlace;  // per node, where the current loop left it
-    std::vector<CANDIDATE> candidates;
-};
+namespace idf_assembly {
 
 void ASSEMBLY::collect() {
     struct KEY {
         std::size_t low, high;
         long long sweep;
+        double rank;  // the longer drawn segment first
         std::size_t edge;
 
         bool operator<(const KEY& aOther) const {
-            return std::tie(low, high, sweep, edge) <
-                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.edge);
+            return std::tie(low, high, sweep, rank, edge) <
+                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.rank, aOther.edge);
         }
     };
 
+    snap = NODE_SNAP(2 * pool.size());
+    edges.clear();
+    orderOf.clear();
+    candidates.clear();
     std::vector<KEY> keys;
     std::size_t order = 0;
 
@@ -248,13 +53,20 @@ void ASSEMBLY::collect() {
         // Zero length once snapped: nothing to walk along.
         if (a == b) continue;
 
+        // Where pieces lie on each other, the one of the longer drawn segment is kept (the
+        // outline's side rather than a mark drawn over it); else the first drawn.
+        std::size_t source = noding.SourceOf(&edge);
+        double rank = source != IDF3::NONE_SOURCE && noding.sources[source].original
+                          ? -Length(*noding.sources[source].original)
+                          : 0.0;
         double sweep = edge.IsStraight() ? 0.0 : (a < b ? edge.sweep : -edge.sweep);
-        keys.push_back({std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), edges.size()});
+        keys.push_back(
+            {std::min(a, b), std::max(a, b), std::llround(sweep * 100.0), rank, edges.size()});
         edges.push_back({it, {a, b}, true});
         orderOf.push_back(order);
     }
 
-    // The same line or arc drawn twice, in either direction, is one edge: the first drawn.
+    // The same line or arc drawn twice, in either direction, is one edge.
     std::sort(keys.begin(), keys.end());
 
     for (std::size_t i = 1; i < keys.size(); ++i) {
@@ -550,78 +362,65 @@ void ASSEMBLY::splitAtRepeatedNodes(const std::vector<HALF>& aWalk,
     for (std::size_t n : touched) nodePlace[n] = NONE;
 }
 
-// With nothing closed: the longest path through the segments (a forest by now), by length.
-bool ASSEMBLY::longestChain(CANDIDATE& aChain) {
-    std::vector<double> reach(snap.Count(), -1.0);
-    std::vector<HALF> via(snap.Count(), NONE);
+bool ASSEMBLY::renode() {
+    if (!IDF3::NodeSegments(pool, noding, IDF3::MAX_NODED_SEGMENTS)) return false;
 
-    // Distances from aFrom over its tree; returns the farthest node.
-    auto farthest = [&](std::size_t aFrom, std::vector<std::size_t>& aSeen) {
-        std::vector<std::size_t> stack{aFrom};
-        reach[aFrom] = 0.0;
-        via[aFrom] = NONE;
-        aSeen.push_back(aFrom);
-        std::size_t best = aFrom;
+    collect();
+    return true;
+}
 
-        while (!stack.empty()) {
-            std::size_t n = stack.back();
-            stack.pop_back();
+void ASSEMBLY::formLoops() {
+    bool formed = false;
 
-            if (reach[n] > reach[best]) best = n;
+    while (!formed) {
+        pruneDangling();
+        formed = true;
+        std::vector<CANDIDATE> loops;
 
-            for (HALF h : leaving[n]) {
-                std::size_t m = head(h);
-
-                if (reach[m] >= 0.0) continue;
-
-                reach[m] = reach[n] + Length(edgeOf(h));
-                via[m] = h;
-                aSeen.push_back(m);
-                stack.push_back(m);
-            }
+        for (const std::vector<std::size_t>& group : groups()) {
+            if (!trace(group, loops)) formed = false;
         }
 
-        return best;
-    };
+        if (formed) candidates.insert(candidates.end(), loops.begin(), loops.end());
+    }
+}
 
-    std::vector<char> done(snap.Count(), 0);
-    double bestLength = 0.0;
+void ASSEMBLY::finish(const IDF_OUTLINE& aOutline) {
+    std::vector<char> used(noding.sources.size(), 0);
 
-    for (const GRAPH_EDGE& edge : edges) {
-        std::size_t n = edge.node[0];
+    for (const IDF_EDGE* edge : aOutline) {
+        std::size_t source = noding.SourceOf(edge);
 
-        if (done[n]) continue;
-
-        std::vector<std::size_t> seen;
-        std::size_t u = farthest(n, seen);
-
-        for (std::size_t s : seen) {
-            done[s] = 1;
-            reach[s] = -1.0;
-        }
-
-        seen.clear();
-        std::size_t w = farthest(u, seen);
-
-        if (reach[w] > bestLength) {
-            bestLength = reach[w];
-            aChain.halves.clear();
-
-            for (std::size_t m = w; via[m] != NONE; m = tail(via[m])) {
-                aChain.halves.push_back(via[m]);
-            }
-
-            std::reverse(aChain.halves.begin(), aChain.halves.end());
-        }
-
-        for (std::size_t s : seen) reach[s] = -1.0;
+        if (source != IDF3::NONE_SOURCE) used[source] = 1;
     }
 
-    return !aChain.halves.empty();
+    for (auto it = pool.begin(); it != pool.end();) {
+        std::size_t source = noding.SourceOf(it->get());
+
+        if (source == IDF3::NONE_SOURCE || (used[source] && !noding.sources[source].join)) {
+            ++it;
+            continue;
+        }
+
+        // A join's pieces outside the outline are nothing drawn.
+        IDF3::NODING::SOURCE& from = noding.sources[source];
+
+        if (from.original && !from.join) {
+            // The first piece's place takes the segment as drawn.
+            noding.pieceOf.erase(it->get());
+            *it = std::move(from.original);
+            ++it;
+            continue;
+        }
+
+        noding.pieceOf.erase(it->get());
+        it = pool.erase(it);
+    }
 }
 
 // Moves the boundary's segments from the pool into the outline: from its leftmost segment, in
-// that segment's own direction, each end on its node. A chain is closed by a straight segment.
+// that segment's own direction, each end on its node; pieces of one drawn segment that follow
+// each other are made one again.
 void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
                      IDF3::ASSEMBLY_REPORT& aReport) {
     if (aCandidate.isCircle) {
@@ -642,8 +441,13 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
 
         if (start.x != edge.start.x || start.y != edge.start.y || end.x != edge.end.x ||
             end.y != edge.end.y) {
-            edge =
-                edge.IsStraight() ? IDF_EDGE(start, end) : IDF_EDGE(start, end, edge.sweep, false);
+            if (edge.IsStraight()) {
+                edge = IDF_EDGE(start, end);
+            } else if (noding.SourceOf(&edge) != IDF3::NONE_SOURCE) {
+                edge = IDF3::ArcPiece(edge.centre, start, end, edge.sweep);
+            } else {
+                edge = IDF_EDGE(start, end, edge.sweep, false);
+            }
         }
     }
 
@@ -651,24 +455,100 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
         IDF_EDGE* edge;
         bool reversed;
         std::size_t order;
-        POOL::iterator entry;  // pool.end() for the closing segment
+        POOL::iterator entry;
+        std::size_t source;
     };
 
     std::vector<STEP> steps;
 
     for (HALF h : aCandidate.halves) {
         const GRAPH_EDGE& graphEdge = edges[h / 2];
-        steps.push_back({graphEdge.entry->get(), h % 2 == 1, orderOf[h / 2], graphEdge.entry});
+        steps.push_back({graphEdge.entry->get(), h % 2 == 1, orderOf[h / 2], graphEdge.entry,
+                         noding.SourceOf(graphEdge.entry->get())});
     }
 
-    std::unique_ptr<IDF_EDGE> closing;
+    bool oneSource = std::all_of(steps.begin(), steps.end(), [&](const STEP& aStep) {
+        return aStep.source != IDF3::NONE_SOURCE && aStep.source == steps.front().source;
+    });
 
-    if (aReport.gapClosed) {
-        closing = std::make_unique<IDF_EDGE>(snap.Point(head(aCandidate.halves.back())),
-                                             snap.Point(tail(aCandidate.halves.front())));
-        aReport.gapStart = closing->start;
-        aReport.gapEnd = closing->end;
-        steps.push_back({closing.get(), false, NONE, pool.end()});
+    if (oneSource && !noding.sources[steps.front().source].join &&
+        noding.sources[steps.front().source].original &&
+        noding.sources[steps.front().source].original->IsFullCircle()) {
+        // A circle cut where other lines touch it, and the outline after all.
+        if (aOutline.push(noding.sources[steps.front().source].original.get())) {
+            noding.sources[steps.front().source].original.release();
+        }
+
+        return;
+    }
+
+    if (!oneSource) {
+        // From the start of a run of pieces, so that no run wraps round the end.
+        std::size_t begin = 0;
+
+        while (steps[begin].source != IDF3::NONE_SOURCE &&
+               steps[begin].source == steps[(begin + steps.size() - 1) % steps.size()].source &&
+               steps[begin].reversed == steps[(begin + steps.size() - 1) % steps.size()].reversed)
+            ++begin;
+
+        std::rotate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(begin), steps.end());
+        std::vector<STEP> runs;
+
+        for (const STEP& step : steps) {
+            bool joins = !runs.empty() && step.source != IDF3::NONE_SOURCE &&
+                         step.source == runs.back().source &&
+                         step.reversed == runs.back().reversed &&
+                         step.edge->IsStraight() == runs.back().edge->IsStraight();
+            IDF3::NODING::PIECE* runPiece = nullptr;
+            const IDF3::NODING::PIECE* stepPiece = nullptr;
+
+            if (joins) {
+                // Only the next stretch of the same drawn segment (round a circle, maybe past
+                // its start).
+                runPiece = &noding.pieceOf.at(runs.back().edge);
+                stepPiece = &noding.pieceOf.at(step.edge);
+                double a = step.reversed ? stepPiece->t1 : runPiece->t1;
+                double b = step.reversed ? runPiece->t0 : stepPiece->t0;
+                joins = std::fabs(a - b) < 1e-9 || std::fabs(std::fabs(a - b) - 1.0) < 1e-9;
+            }
+
+            if (joins && !step.edge->IsStraight()) {
+                // An arc grows back to at most what was drawn, a circle to half a turn.
+                const IDF_EDGE* drawn = noding.sources[step.source].original.get();
+                double limit = drawn && !drawn->IsFullCircle()
+                                   ? std::max(180.0, std::fabs(drawn->sweep) + 1e-6)
+                                   : 180.0;
+                joins = std::fabs(runs.back().edge->sweep + step.edge->sweep) <= limit;
+            }
+
+            if (!joins) {
+                runs.push_back(step);
+                continue;
+            }
+
+            // One more piece of the run: the run's segment grows by it, in its own direction.
+            STEP& run = runs.back();
+            const IDF_COORD from = run.reversed ? step.edge->start : run.edge->start;
+            const IDF_COORD to = run.reversed ? run.edge->end : step.edge->end;
+            double sweep = run.edge->sweep + step.edge->sweep;
+
+            *run.edge = run.edge->IsStraight() ? IDF_EDGE(from, to)
+                                               : IDF3::ArcPiece(run.edge->centre, from, to, sweep);
+            double length = (runPiece->t1 - runPiece->t0) + (stepPiece->t1 - stepPiece->t0);
+
+            if (step.reversed) {
+                runPiece->t0 = stepPiece->t0;
+                runPiece->t1 = stepPiece->t0 + length;
+            } else {
+                runPiece->t1 = runPiece->t0 + length;
+            }
+
+            run.order = std::min(run.order, step.order);
+            noding.pieceOf.erase(step.entry->get());
+            pool.erase(step.entry);
+        }
+
+        steps.swap(runs);
     }
 
     std::size_t first = 0;
@@ -690,37 +570,60 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
     }
 
     for (STEP& step : steps) {
+        if (noding.IsJoin(step.edge)) {
+            // Reported as it was made, from the end it was found at.
+            double length = std::hypot(step.edge->end.x - step.edge->start.x,
+                                       step.edge->end.y - step.edge->start.y);
+            aReport.joins.push_back({step.edge->start, step.edge->end, length});
+        }
+
         if (step.reversed) Reverse(*step.edge);
 
         // Pushes of a closed chain of snapped ends are not refused; should one be, the rest of
         // the segments stay in the pool.
         if (!aOutline.push(step.edge)) break;
 
-        if (step.entry == pool.end()) {
-            closing.release();
-        } else {
-            step.entry->release();
-            pool.erase(step.entry);
-        }
+        step.entry->release();
+        pool.erase(step.entry);
     }
 }
 
 IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     IDF3::ASSEMBLY_REPORT report;
+
+    if (!IDF3::NodeSegments(pool, noding, IDF3::MAX_NODED_SEGMENTS)) {
+        report.tooManyPieces = true;
+        return report;
+    }
+
     collect();
 
-    bool formed = false;
+    if (joinSmallGaps() && !renode()) {
+        report.tooManyPieces = true;
+        finish(aOutline);
+        return report;
+    }
 
-    while (!formed) {
-        pruneDangling();
-        formed = true;
-        std::vector<CANDIDATE> loops;
+    formLoops();
+    bool lastResort = false;
 
-        for (const std::vector<std::size_t>& group : groups()) {
-            if (!trace(group, loops)) formed = false;
+    if (candidates.empty()) {
+        // The loops' search took the open chains apart: the graph is formed again to join them.
+        collect();
+
+        if (!joinChains(report)) {
+            finish(aOutline);
+            return report;
         }
 
-        if (formed) candidates.insert(candidates.end(), loops.begin(), loops.end());
+        if (!renode()) {
+            report.tooManyPieces = true;
+            finish(aOutline);
+            return report;
+        }
+
+        formLoops();
+        lastResort = true;
     }
 
     if (!candidates.empty()) {
@@ -735,24 +638,25 @@ IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
 
         report.unusedOutlines = candidates.size() - 1;
         build(candidates[best], aOutline, report);
-        return report;
     }
 
-    CANDIDATE chain;
+    if (lastResort && !report.joins.empty()) {
+        report.gapClosed = true;
 
-    if (!longestChain(chain)) return report;
+        for (const IDF3::GAP_JOIN& join : report.joins) {
+            if (join.length > report.gapLength) {
+                report.gapLength = join.length;
+                report.gapStart = join.start;
+                report.gapEnd = join.end;
+            }
+        }
+    }
 
-    // One straight line cannot be closed into anything.
-    if (chain.halves.size() == 1 && edgeOf(chain.halves.front()).IsStraight()) return report;
-
-    report.gapClosed = true;
-    build(chain, aOutline, report);
-    report.gapLength =
-        std::hypot(report.gapEnd.x - report.gapStart.x, report.gapEnd.y - report.gapStart.y);
+    finish(aOutline);
     return report;
 }
 
-}  // namespace
+}  // namespace idf_assembly
 
 IDF3::ASSEMBLY_REPORT IDF3::AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines,
                                             IDF_OUTLINE& aOutline) {
@@ -760,6 +664,6 @@ IDF3::ASSEMBLY_REPORT IDF3::AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>
 
     if (aLines.empty()) return {};
 
-    ASSEMBLY assembly(aLines);
+    idf_assembly::ASSEMBLY assembly(aLines);
     return assembly.Run(aOutline);
 }

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
-#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <ostream>
@@ -17,6 +16,7 @@
 
 #include "idf_helpers.h"
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "slabforge.h"
 
 bool hideZeroHeight = false;
@@ -49,22 +49,19 @@ std::string DecimalText(double aValue) {
     return std::string(text, r.ptr);
 }
 
-// The slab can only show holes inside the board; the others would vanish without a word.
-// Returns their number.
-std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
+// The slab can only show holes that reach the board; the others would vanish without a word.
+void WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
     const std::size_t holesOutside = CountHolesOutsideBoard(aBoard);
 
     if (holesOutside == 1)
         wxLogMessage(
-            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
-            "the slab");
+            "* WARNING: 1 drilled hole lies wholly outside the board outline and is not "
+            "in the slab");
     else if (holesOutside > 1)
         wxLogMessage(
-            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
-            "not in the slab",
+            "* WARNING: %zu drilled holes lie wholly outside the board outline and are not in "
+            "the slab",
             holesOutside);
-
-    return holesOutside;
 }
 
 }  // namespace
@@ -100,6 +97,8 @@ bool SLABFORGE::OnCmdLineParsed(wxCmdLineParser& aParser) {
 }
 
 bool SLABFORGE::OnCmdLineHelp(wxCmdLineParser& aParser) {
+    // The version leads the usage asked for with -h only, not the one after a command-line error.
+    aParser.SetLogo(wxS("slabforge " IDFTOOLS_VERSION));
     aParser.Usage();
     // Carry on into OnRun, which ends at once with success: asking for help is no failure.
     helpShown = true;
@@ -134,7 +133,7 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
         return -1;
     }
 
-    const std::size_t holesOutside = WarnOfHolesOutside(board);
+    WarnOfHolesOutside(board);
 
     board.SetUserScale(aScale);
     board.SetUserPrecision(PrecisionForScale(aScale));
@@ -189,7 +188,6 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     }
 
     wxLogMessage("Scene written to '%s'", PathForLog(outPath));
-    summary.holes -= std::min(summary.holes, holesOutside);
     LogSceneSummary(summary);
     return 0;
 }

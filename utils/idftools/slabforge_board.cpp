@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "idf_parser.h"
@@ -46,8 +47,14 @@ bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int 
 }
 
 bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
-                  bool aBottom, double aScale, double aDX, double aDY, double aAngle) {
-    if (aLoops.empty()) return false;
+                  bool aBottom, double aScale, double aDX, double aDY, double aAngle,
+                  std::string* aWhy) {
+    auto refuse = [aWhy](const std::string& aReason) {
+        if (aWhy) *aWhy = aReason;
+        return false;
+    };
+
+    if (aLoops.empty()) return refuse("no points");
 
     const double r = aBottom ? -aAngle : aAngle;
     const bool rotate = r > MIN_ROTATION || r < -MIN_ROTATION;
@@ -61,12 +68,12 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
         int contour = aLayer.StartContour(false);
         if (contour < 0) {
             wxLogMessage("Cannot create an outline");
-            return false;
+            return refuse(aLayer.GetError());
         }
 
         if (!loop || loop->empty()) {
             wxLogMessage("Invalid contour: no vertices");
-            return false;
+            return refuse("a loop without points");
         }
 
         int index = 0;
@@ -112,7 +119,9 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
                 if (rotate) seg.startAngle += r;
             }
 
-            if (!AddSegment(aLayer, seg, contour, index)) return false;
+            if (!AddSegment(aLayer, seg, contour, index))
+                return refuse(seg.IsFullCircle() && index > 0 ? "a circle after other segments"
+                                                              : aLayer.GetError());
             ++index;
         }
     }
@@ -145,11 +154,14 @@ bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSum
     for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
 
     // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
-    // the layer refuses is named rather than silently left out of the slab.
+    // the layer refuses is named rather than silently left out of the slab; one wholly off the
+    // board is cut too, but changes nothing and is not counted.
+    std::unique_ptr<BOARD_HOLE_CHECK> onBoard;
+    if (aSummary) onBoard = std::make_unique<BOARD_HOLE_CHECK>(aBoard);
     auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
         if (layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
                             true, false)) {
-            if (aSummary) ++aSummary->holes;
+            if (aSummary && onBoard->Reaches(aDrill)) ++aSummary->holes;
         } else {
             wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
                          aDrill.GetDiameter(), aDrill.GetX(), aDrill.GetY(),

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "slabforge.h"
 #include "vrml_layer.h"
 
@@ -55,7 +56,8 @@ std::string SceneTitle(const std::string& aBoardName) {
 
 bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     PrepareStream(aOut);
-    aOut << "#VRML V2.0 utf8\n\n";
+    // The line after the VRML header names the program and version that wrote the scene.
+    aOut << "#VRML V2.0 utf8\n# slabforge " IDFTOOLS_VERSION "\n\n";
     aOut << "WorldInfo {\n";
     aOut << "    title \"" << SceneTitle(aBoard.GetBoardName()) << "\"\n}\n\n";
     aOut << "Transform {\n";

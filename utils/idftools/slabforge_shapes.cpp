@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "idf_parser.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Outlines thinner than this count as zero-height for -z.
 constexpr double MIN_HEIGHT = 1e-8;
+
+// Loops enclosing less than this (square output units, twice over) enclose nothing.
+constexpr double MIN_AREA = 1e-12;
 
 // A zero-height outline (test points, fiducials) is drawn as a red marker this tall (mm), in
 // both forms, so that it is neither lost nor drawn differently by -k.
@@ -55,11 +59,23 @@ struct SHAPE_STEP {
         layer.SetMergeDistance(WrittenResolution(precision));
     }
 
-    // Contour 0 is the solid, every later one a hole, whatever their order in the file.
-    void Tesselate() {
+    // Contour 0 is the solid, every later one a hole, whatever their order in the file. False,
+    // with the reason in aWhy, when the loops make no solid.
+    bool Tesselate(std::string& aWhy) {
         layer.EnsureWinding(0, false);
         for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
-        if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
+        if (layer.Tesselate(nullptr, false)) return true;
+
+        aWhy = layer.GetError();
+        if (layer.GetVertexCount() < 3) {
+            aWhy = "fewer than 3 vertices";
+        } else {
+            bool area = false;
+            for (int i = 0; i < layer.GetContourCount(); ++i)
+                area = area || std::fabs(layer.GetContourArea(i)) > MIN_AREA;
+            if (!area) aWhy = "no area";
+        }
+        return false;
     }
 
     // Prisms at the board's precision.
@@ -160,27 +176,30 @@ SHAPE_RESULT WritePlacedOutline(SHAPE_STEP& aStep, const IDF3_COMPONENT& aComp,
     OUTLINE_OBJECT* obj = GetColor(aStep.table, aStep.colorCounter, uid);
     const bool reuse = aCompact && obj->defined;
 
-    bool populated = true;
+    std::string why;
+    bool converted = true;
     if (aCompact) {
         if (!obj->defined)
-            populated = PopulateVRML(aStep.layer, outline->GetLoops(), false, s, 0.0, 0.0, 0.0);
+            converted =
+                PopulateVRML(aStep.layer, outline->GetLoops(), false, s, 0.0, 0.0, 0.0, &why);
         obj->tx = X * s;
         obj->ty = Y * s;
         obj->tz = oz * s;
         obj->rotation = A * M_PI / 180.0;
     } else {
-        populated = PopulateVRML(aStep.layer, outline->GetLoops(), aPlace.bottom, s, X, Y, A);
+        converted = PopulateVRML(aStep.layer, outline->GetLoops(), aPlace.bottom, s, X, Y, A, &why);
     }
 
-    // One unusable library outline must not take every later component with it.
-    if (!populated) {
-        wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
-                     TextForLog(uid), TextForLog(aComp.GetRefDes()));
+    if (converted && !reuse) converted = aStep.Tesselate(why);
+
+    // One unusable library outline must not take every later component with it, nor leave an
+    // empty shape behind.
+    if (!converted) {
+        wxLogMessage("Cannot convert outline '%s' of component '%s' (%s); it is not written",
+                     TextForLog(uid), TextForLog(aComp.GetRefDes()), TextForLog(why));
         aStep.layer.Clear();
         return SHAPE_RESULT::FAILED;
     }
-
-    if (!reuse) aStep.Tesselate();
 
     double top;
     double bot;
@@ -250,15 +269,15 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY
             GetColor(step.table, step.colorCounter, other->GetOutlineIdentifier());
 
         // The loops are in board coordinates already: no mirroring, no placement.
-        if (!PopulateVRML(step.layer, other->GetLoops(), false, s, 0.0, 0.0, 0.0)) {
-            wxLogMessage("Cannot convert other outline '%s'; it is not written",
-                         TextForLog(other->GetOutlineIdentifier()));
+        std::string why;
+        if (!PopulateVRML(step.layer, other->GetLoops(), false, s, 0.0, 0.0, 0.0, &why) ||
+            !step.Tesselate(why)) {
+            wxLogMessage("Cannot convert other outline '%s' (%s); it is not written",
+                         TextForLog(other->GetOutlineIdentifier()), TextForLog(why));
             allConverted = false;
             step.layer.Clear();
             continue;
         }
-
-        step.Tesselate();
 
         const bool bottom = other->GetSide() == IDF3::LAYER_BOTTOM;
         double top;

@@ -65,17 +65,26 @@ bool IsRealCode(long aCode) {
            (aCode >= 210 && aCode <= 239) || (aCode >= 1010 && aCode <= 1059);
 }
 
+// The group codes whose values dxflib reads as integers (flags, counts, colours, weights).
+bool IsIntegerCode(long aCode) {
+    return (aCode >= 60 && aCode <= 99) || (aCode >= 170 && aCode <= 179) ||
+           (aCode >= 270 && aCode <= 289) || (aCode >= 370 && aCode <= 389) ||
+           (aCode >= 400 && aCode <= 409) || (aCode >= 1060 && aCode <= 1071);
+}
+
 // A group code as dxflib takes it: the leading integer of the line, whatever follows it, and 0
 // when there is none (so "0" followed by a stray control character still starts an entity).
 long GroupCode(const std::string& aLine) {
     return std::strtol(aLine.c_str(), nullptr, 10);
 }
 
-// dxflib sizes its vertex, knot and control point arrays from the counts an entity declares
-// before its items. A count larger than the file could hold is malformed input that would make
-// it reserve gigabytes, so such a drawing is refused before dxflib sees it. A file that cannot
-// be opened passes: dxflib reports that itself.
-bool CountsFitTheFile(const std::string& aFileName, std::ostream& aErr) {
+// dxflib reads a number as far as it makes sense of it ("1,5" as 1, "abc" as 0), so every
+// numeric group is checked whole here before dxflib sees the drawing, as a numeric field of a
+// board file is. dxflib also sizes its vertex, knot and control point arrays from the counts an
+// entity declares before its items: a count larger than the file could hold is malformed input
+// that would make it reserve gigabytes, and is refused as well. A file that cannot be opened
+// passes: dxflib reports that itself.
+bool GroupsAreSound(const std::string& aFileName, std::ostream& aErr) {
     std::ifstream file(aFileName, std::ios::binary);
 
     if (!file.is_open()) return true;
@@ -91,14 +100,32 @@ bool CountsFitTheFile(const std::string& aFileName, std::ostream& aErr) {
     std::string entity;
     std::string codeLine;
     std::string valueLine;
+    long long line = 0;
 
     while (std::getline(file, codeLine) && std::getline(file, valueLine)) {
+        line += 2;
         long code = GroupCode(codeLine);
         std::string value = Trimmed(valueLine);
 
         if (code == 0) {
             entity = value;
             continue;
+        }
+
+        // A header variable is named by its group 9.
+        if (code == 9) {
+            entity = value;
+            continue;
+        }
+
+        double real = 0.0;
+        int whole = 0;
+
+        if (!value.empty() && ((IsRealCode(code) && !IDF3::ParseNumber(value, real)) ||
+                               (IsIntegerCode(code) && !IDF3::ParseInteger(value, whole)))) {
+            aErr << "* TRACELIFT: " << (entity.empty() ? "the drawing" : entity) << ", group code "
+                 << code << ", line " << line << ": '" << value << "' is not a number\n";
+            return false;
         }
 
         // dxflib leaves a number it cannot read at all (a blank value line) unset, and the
@@ -148,7 +175,10 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
         return false;
     }
 
-    if (!CountsFitTheFile(aFileName, aErr)) return false;
+    if (!GroupsAreSound(aFileName, aErr)) {
+        refused = true;
+        return false;
+    }
 
     try {
         DL_Dxf reader;
@@ -160,6 +190,14 @@ bool TRACELIFT::LoadDrawing(const std::string& aFileName, std::ostream& aErr) {
 
     FinishDrawing();
     ReportIgnored(aErr);
+
+    if (overBudget) {
+        refused = true;
+        aErr << "* TRACELIFT: the drawing holds more than " << MAX_SEGMENTS
+             << " segments once its curves are flattened and its blocks placed; it is refused\n";
+        return false;
+    }
+
     return ok;
 }
 
@@ -229,13 +267,18 @@ tracelift::PLACEMENT TRACELIFT::entityMap(PLANE aPlane) const {
 }
 
 void TRACELIFT::append(std::unique_ptr<IDF_EDGE> aEdge) {
-    if (!insertStack.empty()) ++placedSegments;
+    if (segments.size() >= MAX_SEGMENTS) {
+        overBudget = true;
+        return;
+    }
 
     segments.push_back(std::move(aEdge));
 }
 
 void TRACELIFT::appendPoints(const std::vector<IDF_COORD>& aPoints) {
-    for (std::size_t i = 1; i < aPoints.size(); ++i) {
+    if (aPoints.size() > static_cast<std::size_t>(tracelift::MAX_CURVE_SEGMENTS)) ++cappedCurves;
+
+    for (std::size_t i = 1; i < aPoints.size() && !overBudget; ++i) {
         const IDF_COORD& a = aPoints[i - 1];
         const IDF_COORD& b = aPoints[i];
 

@@ -50,8 +50,12 @@ struct SPLINE_POINT {
 std::vector<IDF_COORD> FlattenSpline(int aDegree, const std::vector<SPLINE_POINT>& aControl,
                                      const std::vector<double>& aKnots);
 
-// A smooth curve through every fit point (closed when aClosed), flattened the same way.
-std::vector<IDF_COORD> FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed);
+// The cubic through every fit point (closed when aClosed) that CAD programs draw: parameters by
+// chord length, the end tangents given (a zero vector: none) or else those of the parabola
+// through the three points at each end; flattened the same way.
+std::vector<IDF_COORD> FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
+                                        const IDF_COORD& aStartTangent = IDF_COORD(),
+                                        const IDF_COORD& aEndTangent = IDF_COORD());
 
 // Curves are drawn as straight segments no farther than this from them (mm), at most this
 // many per entity.
@@ -135,10 +139,17 @@ public:
 
     // Blocks are nested at most this deep.
     static constexpr int MAX_BLOCK_DEPTH = 16;
-    // Inserts place at most this many copies of blocks and segments in all; a drawing past
-    // that is malformed or hostile, and its further inserts are left out and counted.
+    // Inserts place at most this many copies of blocks; a drawing past that is malformed or
+    // hostile, and its further inserts are left out and counted.
     static constexpr std::size_t MAX_PLACED_COPIES = 100000;
-    static constexpr std::size_t MAX_PLACED_SEGMENTS = 1000000;
+    // The drawing's segments in all, drawn, flattened and placed (about 120 MB): a drawing that
+    // holds more is refused.
+    static constexpr std::size_t MAX_SEGMENTS = 1000000;
+    // The drawing held more than MAX_SEGMENTS; what came after is not in the pool.
+    bool OverBudget() const { return overBudget; }
+    // LoadDrawing refused the drawing for its content and said why (a number that is none, a
+    // count beyond the file, the budget), rather than failing to read it.
+    bool Refused() const { return refused; }
 
 private:
     // Where an entity lies, from dxflib's extrusion direction and the reading context.
@@ -162,6 +173,8 @@ private:
         std::vector<tracelift::SPLINE_POINT> control;
         std::vector<double> knots;
         std::vector<IDF_COORD> fit;
+        IDF_COORD startTangent;  // zero when the file gives none
+        IDF_COORD endTangent;
     };
 
     // PLANE_OTHER when the entity is to be left out for its context; it is then counted.
@@ -195,9 +208,12 @@ private:
     void addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge);
     double toMillimetres(double aValue, bool aInch) const;
     // The steps of WriteLoop that report on aErr: a coordinate beyond what any part holds, and
-    // the gap closed in a drawing where nothing is closed.
+    // the gaps joined.
     bool coordinatesInRange(bool aInch, std::ostream& aErr) const;
     void reportGap(const IDF3::ASSEMBLY_REPORT& aReport, bool aInch, std::ostream& aErr) const;
+    // The warning that geometry left out lies outside the outline's box.
+    void reportBeyond(const IDF_OUTLINE& aOutline, bool aInch, std::ostream& aErr) const;
+    std::string pointText(const IDF_COORD& aPoint, bool aInch) const;
 
     POOL segments;
     double scale = 1.0;
@@ -221,10 +237,13 @@ private:
     tracelift::PLACEMENT placement;
     std::vector<std::string> insertStack;
     std::size_t placedCopies = 0;
-    std::size_t placedSegments = 0;
+    bool overBudget = false;
+    bool refused = false;
     std::vector<std::pair<DL_InsertData, PLANE>> pendingInserts;
     bool finished = false;
     std::map<std::string, int> ignored;
+    // Curves drawn with the most segments a curve may take, farther from it than the tolerance.
+    std::size_t cappedCurves = 0;
 };
 
 namespace tracelift {
@@ -250,7 +269,8 @@ void WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
                       const std::string& aLoopRecords);
 
 // The whole program: usage (when argc < 2), dialogue, drawing, output file. Returns the exit
-// status.
-int Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream& aErr);
+// status. aHelpAsked (the one argument "-h") writes the usage and ends with success.
+int Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream& aErr,
+        bool aHelpAsked = false);
 
 }  // namespace tracelift

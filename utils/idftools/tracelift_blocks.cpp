@@ -29,13 +29,18 @@ void TRACELIFT::addSpline(const DL_SplineData& aData) {
     PLANE plane = acceptEntity("SPLINE", false);
     int degree = static_cast<int>(std::min(aData.degree, 64u));
     int flags = aData.flags;
+    IDF_COORD start(aData.tangentStartX, aData.tangentStartY);
+    IDF_COORD end(aData.tangentEndX, aData.tangentEndY);
 
-    deliver(plane == PLANE_OTHER ? nullptr : "SPLINE", [plane, degree, flags](TRACELIFT& aT) {
-        aT.spline = SPLINE_STATE();
-        aT.spline.open = plane != PLANE_OTHER;
-        aT.spline.degree = degree;
-        aT.spline.flags = flags;
-    });
+    deliver(plane == PLANE_OTHER ? nullptr : "SPLINE",
+            [plane, degree, flags, start, end](TRACELIFT& aT) {
+                aT.spline = SPLINE_STATE();
+                aT.spline.open = plane != PLANE_OTHER;
+                aT.spline.degree = degree;
+                aT.spline.flags = flags;
+                aT.spline.startTangent = start;
+                aT.spline.endTangent = end;
+            });
 }
 
 void TRACELIFT::addControlPoint(const DL_ControlPointData& aData) {
@@ -83,7 +88,11 @@ void TRACELIFT::placeSpline(const SPLINE_STATE& aSpline) {
 
         for (const IDF_COORD& p : aSpline.fit) fit.push_back(map.Apply(p.x, p.y));
 
-        points = tracelift::FlattenFitPoints(fit, (aSpline.flags & SPLINE_CLOSED) != 0);
+        // Tangents are directions: the map without its shift.
+        points = tracelift::FlattenFitPoints(
+            fit, (aSpline.flags & SPLINE_CLOSED) != 0,
+            map.ApplyLinear(aSpline.startTangent.x, aSpline.startTangent.y),
+            map.ApplyLinear(aSpline.endTangent.x, aSpline.endTangent.y));
     }
 
     if (points.size() < 2) {
@@ -161,7 +170,10 @@ void TRACELIFT::placeInsert(const DL_InsertData& aData, PLANE aPlane) {
 
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            if (placedCopies >= MAX_PLACED_COPIES || placedSegments >= MAX_PLACED_SEGMENTS) {
+            // Past the drawing's budget it is refused as a whole: nothing more to place.
+            if (overBudget) return;
+
+            if (placedCopies >= MAX_PLACED_COPIES) {
                 ignore("INSERT", "too many copies placed");
                 return;
             }

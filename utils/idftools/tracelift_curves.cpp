@@ -224,78 +224,183 @@ std::vector<IDF_COORD> tracelift::FlattenSpline(int aDegree,
     return points;
 }
 
-std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>& aFit,
-                                                   bool aClosed) {
-    std::vector<IDF_COORD> fit;
+namespace {
+
+// The values at aU of the cubic B-spline basis functions that do not vanish on knot span aSpan.
+void CubicBasis(const std::vector<double>& aKnots, int aSpan, double aU, double aN[4]) {
+    double left[4] = {0.0, 0.0, 0.0, 0.0};
+    double right[4] = {0.0, 0.0, 0.0, 0.0};
+    aN[0] = 1.0;
+
+    for (int j = 1; j <= 3; ++j) {
+        left[j] = aU - aKnots[aSpan + 1 - j];
+        right[j] = aKnots[aSpan + j] - aU;
+        double saved = 0.0;
+
+        for (int r = 0; r < j; ++r) {
+            double denominator = right[r + 1] + left[j - r];
+            double temp = denominator != 0.0 ? aN[r] / denominator : 0.0;
+            aN[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+
+        aN[j] = saved;
+    }
+}
+
+IDF_COORD Scaled(const IDF_COORD& aP, double aK) {
+    return IDF_COORD(aP.x * aK, aP.y * aK);
+}
+
+IDF_COORD Sum(const IDF_COORD& aA, const IDF_COORD& aB) {
+    return IDF_COORD(aA.x + aB.x, aA.y + aB.y);
+}
+
+IDF_COORD Difference(const IDF_COORD& aA, const IDF_COORD& aB) {
+    return IDF_COORD(aA.x - aB.x, aA.y - aB.y);
+}
+
+// The derivative at the first of three points of the parabola through them, parameters by
+// chord length (aH1, aH2): the end tangent CAD programs take when the file gives none.
+IDF_COORD EndDerivative(const IDF_COORD& aQ0, const IDF_COORD& aQ1, const IDF_COORD& aQ2,
+                        double aH1, double aH2) {
+    IDF_COORD d1 = Scaled(Difference(aQ1, aQ0), 1.0 / aH1);
+    IDF_COORD d2 = Scaled(Difference(aQ2, aQ1), 1.0 / aH2);
+    return Difference(Scaled(d1, (2.0 * aH1 + aH2) / (aH1 + aH2)), Scaled(d2, aH1 / (aH1 + aH2)));
+}
+
+// A direction given in the file, or none (zero, not a number).
+bool Direction(const IDF_COORD& aTangent, IDF_COORD& aUnit) {
+    double length = std::hypot(aTangent.x, aTangent.y);
+
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+
+    aUnit = Scaled(aTangent, 1.0 / length);
+    return true;
+}
+
+}  // namespace
+
+std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
+                                                   const IDF_COORD& aStartTangent,
+                                                   const IDF_COORD& aEndTangent) {
+    std::vector<IDF_COORD> q;
 
     // Repeated points give no direction.
     for (const IDF_COORD& p : aFit) {
         if (!Finite(p)) return {};
 
-        if (fit.empty() || p.x != fit.back().x || p.y != fit.back().y) fit.push_back(p);
+        if (q.empty() || p.x != q.back().x || p.y != q.back().y) q.push_back(p);
     }
 
-    if (aClosed && fit.size() > 2 && fit.front().x == fit.back().x &&
-        fit.front().y == fit.back().y) {
-        fit.pop_back();
+    if (aClosed && q.size() > 2 && (q.front().x != q.back().x || q.front().y != q.back().y)) {
+        q.push_back(q.front());
     }
 
-    const int n = static_cast<int>(fit.size());
+    if (q.size() < 2) return {};
 
-    if (n < 2) return {};
+    if (q.size() == 2) return q;
 
-    if (n == 2) return fit;
+    // Global cubic interpolation with end derivatives, parameters by chord length and the
+    // parameters themselves as inner knots: the curve CAD programs draw through fit points.
+    const int n = static_cast<int>(q.size()) - 1;
+    std::vector<double> u(n + 1, 0.0);
+    double total = 0.0;
 
-    // Centripetal Catmull-Rom: passes through every fit point without loops or cusps.
-    auto at = [&](int aI) {
-        if (aClosed) return fit[((aI % n) + n) % n];
+    for (int k = 1; k <= n; ++k) {
+        total += std::hypot(q[k].x - q[k - 1].x, q[k].y - q[k - 1].y);
+        u[k] = total;
+    }
 
-        if (aI < 0) return IDF_COORD(2 * fit[0].x - fit[1].x, 2 * fit[0].y - fit[1].y);
+    if (!(total > 0.0) || !std::isfinite(total)) return {};
 
-        if (aI >= n) {
-            return IDF_COORD(2 * fit[n - 1].x - fit[n - 2].x, 2 * fit[n - 1].y - fit[n - 2].y);
-        }
+    for (int k = 1; k < n; ++k) u[k] /= total;
 
-        return fit[aI];
-    };
+    u[n] = 1.0;
+    bool loop = q.front().x == q.back().x && q.front().y == q.back().y;
+    IDF_COORD d0;
+    IDF_COORD dn;
+    IDF_COORD unit;
 
-    const int pieces = aClosed ? n : n - 1;
-    CURVE curve = [&](double aT) {
-        int i = std::min(pieces - 1, std::max(0, static_cast<int>(std::floor(aT))));
-        double u = aT - i;
-        IDF_COORD p[4] = {at(i - 1), at(i), at(i + 1), at(i + 2)};
-        double t[4] = {0.0, 0.0, 0.0, 0.0};
+    if (Direction(aStartTangent, unit)) {
+        d0 = Scaled(unit, total);
+    } else if (loop) {
+        // Round a closed curve, the tangent at its start is the one through both neighbours.
+        double h1 = u[1];
+        double h0 = 1.0 - u[n - 1];
+        IDF_COORD ahead = Scaled(Difference(q[1], q[0]), 1.0 / h1);
+        IDF_COORD behind = Scaled(Difference(q[n], q[n - 1]), 1.0 / h0);
+        d0 = Scaled(Sum(Scaled(ahead, h0), Scaled(behind, h1)), 1.0 / (h0 + h1));
+    } else {
+        d0 = EndDerivative(q[0], q[1], q[2], u[1], u[2] - u[1]);
+    }
 
-        for (int k = 1; k < 4; ++k) {
-            double d = std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
-            t[k] = t[k - 1] + std::max(std::sqrt(d), 1e-12);
-        }
+    if (Direction(aEndTangent, unit)) {
+        dn = Scaled(unit, total);
+    } else if (loop) {
+        dn = d0;
+    } else {
+        dn = Scaled(EndDerivative(q[n], q[n - 1], q[n - 2], 1.0 - u[n - 1], u[n - 1] - u[n - 2]),
+                    -1.0);
+    }
 
-        double s = t[1] + u * (t[2] - t[1]);
-        auto lerp = [](const IDF_COORD& aA, const IDF_COORD& aB, double aT0, double aT1,
-                       double aS) {
-            double w = (aS - aT0) / (aT1 - aT0);
-            return IDF_COORD(aA.x + (aB.x - aA.x) * w, aA.y + (aB.y - aA.y) * w);
-        };
-        IDF_COORD a1 = lerp(p[0], p[1], t[0], t[1], s);
-        IDF_COORD a2 = lerp(p[1], p[2], t[1], t[2], s);
-        IDF_COORD a3 = lerp(p[2], p[3], t[2], t[3], s);
-        IDF_COORD b1 = lerp(a1, a2, t[0], t[2], s);
-        IDF_COORD b2 = lerp(a2, a3, t[1], t[3], s);
-        return lerp(b1, b2, t[1], t[2], s);
-    };
+    std::vector<double> knots(4, 0.0);
 
-    std::vector<double> breaks;
+    for (int k = 1; k < n; ++k) knots.push_back(u[k]);
 
-    for (int i = 0; i <= pieces; ++i) breaks.push_back(i);
+    knots.insert(knots.end(), 4, 1.0);
 
-    std::vector<IDF_COORD> points = Flatten(curve, breaks);
+    // n + 3 control points: the ends, one beside each end along its tangent, and between them
+    // the solution of the tridiagonal system that puts every inner fit point on the curve.
+    std::vector<IDF_COORD> p(n + 3);
+    p[0] = q[0];
+    p[1] = Sum(q[0], Scaled(d0, u[1] / 3.0));
+    p[n + 2] = q[n];
+    p[n + 1] = Difference(q[n], Scaled(dn, (1.0 - u[n - 1]) / 3.0));
 
-    // Each fit point exactly, so that the curve meets what is drawn to it.
-    points.front() = fit.front();
-    points.back() = aClosed ? fit.front() : fit.back();
+    const int m = n - 1;  // unknowns p[2] .. p[n]
+    std::vector<double> a(m), b(m), c(m);
+    std::vector<IDF_COORD> r(m);
 
-    if (!std::all_of(points.begin(), points.end(), Finite)) return {};
+    for (int k = 1; k <= m; ++k) {
+        double basis[4];
+        CubicBasis(knots, k + 3, u[k], basis);
+        a[k - 1] = basis[0];
+        b[k - 1] = basis[1];
+        c[k - 1] = basis[2];
+        r[k - 1] = q[k];
+    }
 
+    r[0] = Difference(r[0], Scaled(p[1], a[0]));
+    r[m - 1] = Difference(r[m - 1], Scaled(p[n + 1], c[m - 1]));
+
+    // Thomas' algorithm: the matrix is diagonally dominant for chord-length parameters.
+    for (int i = 1; i < m; ++i) {
+        if (b[i - 1] == 0.0) return {};
+
+        double w = a[i] / b[i - 1];
+        b[i] -= w * c[i - 1];
+        r[i] = Difference(r[i], Scaled(r[i - 1], w));
+    }
+
+    if (b[m - 1] == 0.0) return {};
+
+    p[m + 1] = Scaled(r[m - 1], 1.0 / b[m - 1]);
+
+    for (int i = m - 2; i >= 0; --i) {
+        p[i + 2] = Scaled(Difference(r[i], Scaled(p[i + 3], c[i])), 1.0 / b[i]);
+    }
+
+    std::vector<SPLINE_POINT> control;
+
+    for (const IDF_COORD& point : p) control.push_back({point.x, point.y, 1.0});
+
+    std::vector<IDF_COORD> points = FlattenSpline(3, control, knots);
+
+    if (points.size() < 2 || !std::all_of(points.begin(), points.end(), Finite)) return {};
+
+    // Each end exactly, so that the curve meets what is drawn to it.
+    points.front() = q.front();
+    points.back() = q.back();
     return points;
 }

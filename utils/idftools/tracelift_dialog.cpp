@@ -1,12 +1,16 @@
 // The interactive dialog of tracelift: the questions, the checks of each answer, and the
 // outline file written from them; apart from the drawing reader, which knows nothing of the user.
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <iostream>
 #include <locale>
+#include <new>
 #include <sstream>
 
 #include "idf_helpers.h"
+#include "idf_version.h"
 #include "tracelift.h"
 
 namespace {
@@ -50,19 +54,50 @@ bool HasNul(const std::string& aAnswer) {
     return aAnswer.find('\0') != std::string::npos;
 }
 
-bool NameHas(const std::string& aName, const char* aExtension) {
-    return aName.size() >= 4 && aName.find(aExtension) != std::string::npos;
+// The name ends in aExtension (".dxf", ".idf"), in any letter case: SolidWorks writes
+// "panel.DXF".
+bool NameEndsIn(const std::string& aName, const char* aExtension) {
+    const std::string extension(aExtension);
+
+    if (aName.size() < extension.size()) return false;
+
+    std::string tail = aName.substr(aName.size() - extension.size());
+
+    for (char& c : tail) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+
+    return tail == extension;
 }
 
-bool AskFileName(std::istream& aIn, std::ostream& aOut, const char* aPrompt, const char* aExtension,
+// One file under two names (a link): writing the output would replace the drawing.
+bool SameFile(const std::string& aA, const std::string& aB) {
+    struct stat a;
+    struct stat b;
+    return ::stat(aA.c_str(), &a) == 0 && ::stat(aB.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// Asks until a name ending in aExtension is given; every refusal says why on aErr. aDrawing,
+// when given, is the drawing's name, which the output may not name.
+bool AskFileName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, const char* aPrompt,
+                 const char* aExtension, const char* aWhat, const std::string* aDrawing,
                  std::string& aName) {
-    do {
+    while (true) {
         aOut << aPrompt << std::flush;
 
         if (!ReadAnswer(aIn, aName)) return false;
-    } while (!NameHas(aName, aExtension) || HasNul(aName));
 
-    return true;
+        if (HasNul(aName)) {
+            aErr << "[INFO] " << aWhat << " may not contain a NUL byte\n";
+        } else if (!NameEndsIn(aName, aExtension)) {
+            aErr << "[INFO] " << aWhat << " must end in '" << aExtension << "'\n";
+        } else if (aDrawing && (aName == *aDrawing || SameFile(aName, *aDrawing))) {
+            aErr << "[INFO] " << aWhat << " may not be the drawing itself\n";
+        } else {
+            return true;
+        }
+    }
 }
 
 bool AskUnits(std::istream& aIn, std::ostream& aOut, bool& aInch) {
@@ -137,7 +172,8 @@ bool AskComments(std::istream& aIn, std::ostream& aOut, std::list<std::string>& 
 }  // namespace
 
 void tracelift::WriteUsage(std::ostream& aOut) {
-    aOut << "tracelift: this program takes line, arc, and circle segments\n"
+    aOut << "tracelift " IDFTOOLS_VERSION "\n"
+         << "tracelift: this program takes line, arc, and circle segments\n"
          << "         from a DXF file and creates an IDF component outline file.\n\n"
          << "Input:\n"
          << "         DXF filename: the input file, must end in '.dxf'\n"
@@ -153,7 +189,8 @@ void tracelift::WriteUsage(std::ostream& aOut) {
 
 bool tracelift::AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& aErr,
                            ANSWERS& aAnswers) {
-    return AskFileName(aIn, aOut, "* DXF filename: ", ".dxf", aAnswers.drawingFile) &&
+    return AskFileName(aIn, aOut, aErr, "* DXF filename: ", ".dxf", "the drawing's name", nullptr,
+                       aAnswers.drawingFile) &&
            AskUnits(aIn, aOut, aAnswers.inch) &&
            AskName(aIn, aOut, aErr,
                    "* Geometry name: ", "[INFO] geometry name may not contain quotation marks\n",
@@ -163,7 +200,8 @@ bool tracelift::AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& 
                    aAnswers.partName) &&
            AskHeight(aIn, aOut, aAnswers.inch, aAnswers.height) &&
            AskComments(aIn, aOut, aAnswers.comments) &&
-           AskFileName(aIn, aOut, "* File name (*.idf): ", ".idf", aAnswers.outputFile);
+           AskFileName(aIn, aOut, aErr, "* File name (*.idf): ", ".idf", "the output file name",
+                       &aAnswers.drawingFile, aAnswers.outputFile);
 }
 
 void tracelift::WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
@@ -184,7 +222,13 @@ void tracelift::WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
     aStream << aLoopRecords << ".END_ELECTRICAL\n";
 }
 
-int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream& aErr) {
+int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream& aErr,
+                   bool aHelpAsked) {
+    // A user who asks for help wants the usage and the version, not a dialogue.
+    if (aHelpAsked) {
+        WriteUsage(aOut);
+        return 0;
+    }
     if (argc < 2) WriteUsage(aOut);
 
     ANSWERS answers;
@@ -199,18 +243,30 @@ int tracelift::Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream
         return 1;
     }
 
-    TRACELIFT drawing;
-
-    if (!drawing.LoadDrawing(answers.drawingFile, aErr)) {
-        aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
-        return 1;
-    }
-
-    // The records are collected first, so that a drawing without an outline leaves no file.
     std::ostringstream loop;
 
-    if (!drawing.WriteLoop(loop, answers.inch, aErr)) {
-        aErr << "* TRACELIFT: no outline written; '" << answers.outputFile << "' not created\n";
+    try {
+        TRACELIFT drawing;
+
+        if (!drawing.LoadDrawing(answers.drawingFile, aErr)) {
+            // Refused for what it holds, it was read: LoadDrawing said why.
+            if (!drawing.Refused()) {
+                aErr << "* TRACELIFT: cannot read the drawing '" << answers.drawingFile << "'\n";
+            }
+
+            return 1;
+        }
+
+        // The records are collected first, so that a drawing without an outline leaves no file.
+        if (!drawing.WriteLoop(loop, answers.inch, aErr)) {
+            aErr << "* TRACELIFT: no outline written; '" << answers.outputFile << "' not created\n";
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        // The budgets keep a drawing well inside a few hundred megabytes; a machine with less
+        // gets a message, not an abort.
+        aErr << "* TRACELIFT: not enough memory for the drawing '" << answers.drawingFile
+             << "'; no file written\n";
         return 1;
     }
 

@@ -2,12 +2,14 @@
 // through tracelift::Run with streams of the caller.
 
 #include <csignal>
+#include <cstring>
 #include <iostream>
 
 #include "tracelift.h"
 
-int main(int argc, char** /*argv*/) {
+int main(int argc, char** argv) {
     // Prompts written to a closed pipe are lost, not fatal: the outline file is still written.
     std::signal(SIGPIPE, SIG_IGN);
-    return tracelift::Run(argc, std::cin, std::cout, std::cerr);
+    const bool help = argc == 2 && std::strcmp(argv[1], "-h") == 0;
+    return tracelift::Run(argc, std::cin, std::cout, std::cerr, help);
 }

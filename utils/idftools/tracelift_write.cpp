@@ -1,4 +1,5 @@
 // The loop records of the assembled outline, in millimetres or thou.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -72,6 +73,63 @@ IDF3::LOOP_FORMAT LoopFormat(bool aInch, bool aInchLengths) {
     return format;
 }
 
+// The loop's signed area, its arcs' slices included (counter-clockwise positive).
+double SignedArea(const IDF_OUTLINE& aOutline) {
+    if (aOutline.IsCircle()) return M_PI * aOutline.front()->radius * aOutline.front()->radius;
+
+    double area = 0.0;
+
+    for (const IDF_EDGE* edge : aOutline) {
+        area += 0.5 * (edge->start.x * edge->end.y - edge->end.x * edge->start.y);
+
+        if (!edge->IsStraight()) {
+            double s = edge->sweep * M_PI / 180.0;
+            area += 0.5 * edge->radius * edge->radius * (s - std::sin(s));
+        }
+    }
+
+    return area;
+}
+
+// The box round what a segment draws: its ends, and for an arc the points of its circle
+// furthest left, right, down and up that it passes.
+struct BOX {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+
+    bool Empty() const { return !(minX <= maxX); }
+
+    void Add(double aX, double aY) {
+        minX = std::min(minX, aX);
+        minY = std::min(minY, aY);
+        maxX = std::max(maxX, aX);
+        maxY = std::max(maxY, aY);
+    }
+
+    void Add(const IDF_EDGE& aEdge) {
+        if (aEdge.IsFullCircle()) {
+            Add(aEdge.start.x - aEdge.radius, aEdge.start.y - aEdge.radius);
+            Add(aEdge.start.x + aEdge.radius, aEdge.start.y + aEdge.radius);
+            return;
+        }
+
+        Add(aEdge.start.x, aEdge.start.y);
+        Add(aEdge.end.x, aEdge.end.y);
+
+        if (aEdge.IsStraight()) return;
+
+        double from = aEdge.sweep > 0.0 ? aEdge.startAngle : aEdge.startAngle + aEdge.sweep;
+
+        for (int q = -4; q <= 8; ++q) {
+            double angle = 90.0 * q;
+
+            if (angle > from && angle < from + std::fabs(aEdge.sweep)) {
+                Add(aEdge.centre.x + aEdge.radius * std::cos(angle * M_PI / 180.0),
+                    aEdge.centre.y + aEdge.radius * std::sin(angle * M_PI / 180.0));
+            }
+        }
+    }
+};
+
 }  // namespace
 
 double TRACELIFT::toMillimetres(double aValue, bool aInch) const {
@@ -99,16 +157,62 @@ bool TRACELIFT::coordinatesInRange(bool aInch, std::ostream& aErr) const {
     return true;
 }
 
+std::string TRACELIFT::pointText(const IDF_COORD& aPoint, bool aInch) const {
+    return "(" + IDF3::FixedText(toMillimetres(aPoint.x, aInch), 3) + ", " +
+           IDF3::FixedText(toMillimetres(aPoint.y, aInch), 3) + ")";
+}
+
 void TRACELIFT::reportGap(const IDF3::ASSEMBLY_REPORT& aReport, bool aInch,
                           std::ostream& aErr) const {
-    auto mm = [&](const IDF_COORD& aPoint) {
-        return "(" + IDF3::FixedText(toMillimetres(aPoint.x, aInch), 3) + ", " +
-               IDF3::FixedText(toMillimetres(aPoint.y, aInch), 3) + ")";
-    };
-    aErr << "* TRACELIFT: warning: nothing in the drawing is closed; the longest open chain "
-            "is closed by a straight segment across a gap of "
-         << IDF3::FixedText(toMillimetres(aReport.gapLength, aInch), 3) << " mm from "
-         << mm(aReport.gapStart) << " to " << mm(aReport.gapEnd) << "\n";
+    for (const IDF3::GAP_JOIN& join : aReport.joins) {
+        std::string length = IDF3::FixedText(toMillimetres(join.length, aInch), 3);
+        std::string ends = pointText(join.start, aInch) + " to " + pointText(join.end, aInch);
+
+        if (!aReport.gapClosed) {
+            aErr << "* TRACELIFT: warning: a gap of " << length
+                 << " mm is joined by a straight segment from " << ends << "\n";
+        } else if (aReport.joins.size() == 1) {
+            aErr << "* TRACELIFT: warning: nothing in the drawing is closed; the longest open "
+                    "chain is closed by a straight segment across a gap of "
+                 << length << " mm from " << ends << "\n";
+        } else {
+            aErr << "* TRACELIFT: warning: nothing in the drawing is closed; the open chains are "
+                    "joined by a straight segment across a gap of "
+                 << length << " mm from " << ends << "\n";
+        }
+    }
+
+    if (aReport.chainsLeftOut > 0) {
+        aErr << "[INFO] " << aReport.chainsLeftOut
+             << " open chains not joined (too many to join)\n";
+    }
+}
+
+void TRACELIFT::reportBeyond(const IDF_OUTLINE& aOutline, bool aInch, std::ostream& aErr) const {
+    BOX outline;
+    BOX unused;
+
+    for (const IDF_EDGE* edge : aOutline) outline.Add(*edge);
+
+    for (const auto& edge : segments) unused.Add(*edge);
+
+    if (unused.Empty() || outline.Empty()) return;
+
+    // Within a gap the assembly would join (1 mm, 1% of the outline) it is the outline's own
+    // corner, overshot or drawn again.
+    const double slack = std::max(
+        IDF3::SNAP_DIST,
+        std::min(1.0, 0.01 * std::max(outline.maxX - outline.minX, outline.maxY - outline.minY)));
+
+    if (unused.minX >= outline.minX - slack && unused.minY >= outline.minY - slack &&
+        unused.maxX <= outline.maxX + slack && unused.maxY <= outline.maxY + slack)
+        return;
+
+    aErr << "* TRACELIFT: warning: unused geometry extends beyond the outline: it spans "
+         << pointText(IDF_COORD(unused.minX, unused.minY), aInch) << " to "
+         << pointText(IDF_COORD(unused.maxX, unused.maxY), aInch) << " mm, the outline "
+         << pointText(IDF_COORD(outline.minX, outline.minY), aInch) << " to "
+         << pointText(IDF_COORD(outline.maxX, outline.maxY), aInch) << " mm\n";
 }
 
 bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
@@ -121,8 +225,22 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
 
     if (!coordinatesInRange(aInch, aErr)) return false;
 
+    if (cappedCurves > 0) {
+        aErr << "* TRACELIFT: warning: " << cappedCurves
+             << " curves take the most segments a curve "
+             << "may have (" << tracelift::MAX_CURVE_SEGMENTS << ") and are drawn farther than "
+             << IDF3::FixedText(tracelift::CURVE_TOLERANCE, 3) << " mm from the curve\n";
+    }
+
     IDF_OUTLINE outline;
     IDF3::ASSEMBLY_REPORT report = IDF3::AssembleOutline(segments, outline);
+
+    if (report.tooManyPieces) {
+        aErr << "* TRACELIFT: the drawing's lines cross too often: cut where they cross, it "
+                "would hold more than "
+             << IDF3::MAX_NODED_SEGMENTS << " segments\n";
+        return false;
+    }
 
     if (outline.empty() || (outline.size() == 1 && !outline.front()->IsFullCircle())) {
         aErr << "* TRACELIFT: no closed outline can be made from the drawing\n";
@@ -135,10 +253,11 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
         return false;
     }
 
-    if (report.gapClosed) reportGap(report, aInch, aErr);
+    reportGap(report, aInch, aErr);
 
-    const IDF3::LOOP_TEXT loop = IDF3::LoopText(outline, outline.IsCounterClockwise() ? 0 : 1,
-                                                false, LoopFormat(aInch, !declaredUnit));
+    // Labelled by its exact area: an arc of nearly a turn says little by its middle.
+    const IDF3::LOOP_TEXT loop = IDF3::LoopText(outline, SignedArea(outline) > 0.0 ? 0 : 1, false,
+                                                LoopFormat(aInch, !declaredUnit));
 
     if (loop.fault == IDF3::LOOP_FAULT::NO_AREA) {
         aErr << "* TRACELIFT: the outline encloses no area in thou (its points lie within one "
@@ -161,6 +280,7 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
 
     if (!segments.empty()) {
         aErr << "[INFO] " << segments.size() << " segments not part of the outline\n";
+        reportBeyond(outline, aInch, aErr);
     }
 
     return true;
