@@ -35,7 +35,7 @@ mkdir -p "$BUILD/logs" "$BUILD/scratch"
 dict_of() {
     case $1 in
         fuzz_tracelift) echo "-dict=$ROOT/fuzz/dxf.dict" ;;
-        fuzz_vrml_layer | fuzz_layer_repair) echo "" ;;
+        fuzz_vrml_layer | fuzz_layer_repair | fuzz_closed_solids) echo "" ;;
         *) echo "-dict=$ROOT/fuzz/idf.dict" ;;
     esac
 }
@@ -44,6 +44,7 @@ max_len_of() {
     case $1 in
         fuzz_vrml_layer) echo 4096 ;;
         fuzz_layer_repair) echo 512 ;;
+        fuzz_closed_solids) echo 1024 ;;
         *) echo 16384 ;;
     esac
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libglu1-mesa-dev libdxflib-dev
-          libboost-stacktrace-dev libboost-dev libjemalloc-dev googletest libgtest-dev
+          libboost-stacktrace-dev libboost-dev googletest libgtest-dev
           dpkg-dev groff-base man-db
           libtinygltf-dev nlohmann-json3-dev nodejs chromium "$@")
 # The test judges run on node; a node from elsewhere (nodesource) brings its own npm, which

@@ -1,6 +1,7 @@
 // What both programs do to the file they write when a run is interrupted, when the log reader
 // goes away, and when the output is protected: the directory keeps exactly what it held.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,10 +23,11 @@ using idf_test::PROCESS_RESULT;
 using idf_test::ReadFileText;
 using idf_test::RUNNING_PROCESS;
 using idf_test::TEMP_DIR;
+using idf_test::WaitForTemporaryFile;
 using idf_test::WriteFileText;
 
-// A board with enough holes that writing its scene takes a while: the temporary file exists
-// long enough for a signal to find it there.
+// A board with enough holes that writing its scene takes a while: the temporary file is open
+// long enough for a signal to find it.
 std::string LargeBoard(int aHolesPerRow) {
     std::string board =
         ".HEADER\n"
@@ -60,19 +62,11 @@ BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
 .END_BOARD_OUTLINE
 )";
 
-bool HasTemporaryFile(const std::string& aDir) {
-    for (const std::string& name : ListDir(aDir))
-        if (name.find(".tmp") != std::string::npos) return true;
-    return false;
-}
-
-// Waits until the program has its temporary file open; false when it ended first.
-bool WaitForTemporaryFile(const RUNNING_PROCESS& aRun, const std::string& aDir) {
-    while (!aRun.Ended()) {
-        if (HasTemporaryFile(aDir)) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
+bool UnnamedFilesOffered(const std::string& aDir) {
+    int fd = open(aDir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 // An ordinary user's own directory: when the tests run as root, the unprivileged runs are
@@ -115,6 +109,8 @@ protected:
 class InterruptedConversion : public OutputFileTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InterruptedConversion, LeavesTheDirectoryAsItWas) {
+    if (GetParam() == SIGKILL && !UnnamedFilesOffered(dir.Path()))
+        GTEST_SKIP() << "only an unnamed temporary file survives SIGKILL without a trace";
     Write("board.emn", LargeBoard(120));
     Write("board.wrl", "earlier scene\n");
     const std::vector<std::string> before = ListDir(dir.Path());
@@ -132,9 +128,47 @@ TEST_P(InterruptedConversion, LeavesTheDirectoryAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedConversion,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXFSZ),
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGQUIT, SIGUSR1,
+                                           SIGALRM, SIGABRT, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& aInfo) {
                              return std::string(sigabbrev_np(aInfo.param));
+                         });
+
+// A memory limit ("ulimit -v") at which the run may fail anywhere: in the reader, in GLU on
+// any tile thread, in a thread that cannot start, in the writer. Either the whole scene is
+// written, or the run says why and ends with 255, the earlier scene and the directory as they
+// were; never a crash.
+class MemoryLimit : public OutputFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemoryLimit, EndsWithTheSceneOrCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    Write("board.emn", LargeBoard(120));
+    const std::string earlier = "earlier scene\n";
+    Write("board.wrl", earlier);
+    const std::vector<std::string> before = ListDir(dir.Path());
+    PROCESS_OPTIONS options = InDir();
+    options.memoryLimit = static_cast<long long>(GetParam()) << 20;
+    PROCESS_RESULT r = idf_test::RunProcess(Slabforge("board.emn"), options);
+
+    ASSERT_FALSE(r.signaled) << r.status << "\n" << r.err;
+    EXPECT_EQ(ListDir(dir.Path()), before);
+    const std::string scene = ReadFileText(dir.File("board.wrl"));
+    if (r.status == 0) {
+        EXPECT_EQ(scene.rfind("#VRML V2.0 utf8\n", 0), 0u);
+        EXPECT_EQ(scene.substr(scene.size() - 4), "]\n}\n");
+    } else {
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_NE(r.err.find("Could not write file: 'board.wrl'"), std::string::npos) << r.err;
+        EXPECT_EQ(scene, earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Megabytes, MemoryLimit,
+                         ::testing::Values(16, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256),
+                         [](const ::testing::TestParamInfo<int>& aInfo) {
+                             return "Limit" + std::to_string(aInfo.param) + "MB";
                          });
 
 TEST_F(OutputFileTest, FileSizeLimitSignalLeavesNoTemporaryFile) {

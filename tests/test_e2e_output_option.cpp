@@ -197,13 +197,7 @@ TEST_F(OutputOption, SignalDuringAGlbRunLeavesTheDirectoryAsItWas) {
     options.workDir = dir.Path();
     RUNNING_PROCESS run({SLABFORGE_BIN, "-f", "large.emn", "-o", "large.glb"}, options);
     ASSERT_TRUE(run.Started());
-    bool seen = false;
-    while (!run.Ended() && !seen) {
-        for (const std::string& name : ListDir(dir.Path()))
-            if (name.find(".tmp") != std::string::npos) seen = true;
-        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ASSERT_TRUE(seen) << "the run ended before writing";
+    ASSERT_TRUE(idf_test::WaitForTemporaryFile(run, dir.Path())) << "the run ended before writing";
     ASSERT_TRUE(run.Signal(SIGTERM));
     PROCESS_RESULT r = run.Wait();
 

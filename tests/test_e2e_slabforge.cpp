@@ -306,6 +306,21 @@ TEST_F(SlabforgeRun, Utf8NameMissingIsNamedInMessage) {
     EXPECT_TRUE(Has(r.err, "* no such file: '\xC3\xBC.emn'")) << r.err;
 }
 
+// File names are bytes: a board named in Latin-1 (or any other encoding) is read, its scene
+// written beside it under the same bytes, and the log shows the names readably.
+TEST_F(SlabforgeRun, NameInAnyEncodingIsRead) {
+    const std::string name = "lat\xE9in1";
+    Write(name + ".emn", RECT_BOARD);
+    PROCESS_OPTIONS options;
+    options.env = {"LC_ALL=C", "LANG=C"};
+    PROCESS_RESULT r = Run({"-f", name + ".emn"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Reading file: 'lat\xC3\xA9in1.emn'")) << r.err;
+    EXPECT_TRUE(Has(r.err, "Writing file: 'lat\xC3\xA9in1.wrl'")) << r.err;
+    EXPECT_TRUE(FileExists(dir.File(name + ".wrl")));
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{name + ".emn", name + ".wrl"}));
+}
+
 TEST_F(SlabforgeRun, ReadOnlyDirectoryKeepsEarlierScene) {
     ASSERT_EQ(mkdir(dir.File("ro").c_str(), 0755), 0);
     Write("ro/board.emn", RECT_BOARD);

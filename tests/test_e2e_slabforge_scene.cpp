@@ -325,7 +325,7 @@ struct PLACEMENT {
 
 std::string Placements(const std::vector<PLACEMENT>& aList) {
     std::string text = ".PLACEMENT\n";
-    char line[256];
+    char line[1024];  // room for a rotation of 1e308 in full
     for (const PLACEMENT& p : aList) {
         text += "\"" + p.geom + "\" \"" + p.part + "\" " + p.refdes + "\n";
         std::snprintf(line, sizeof(line), "%.5f %.5f %.5f %.3f %s PLACED\n", p.x, p.y, p.z,
@@ -389,6 +389,7 @@ struct FORM_CASE {
 };
 
 class BottomPoint : public SceneRun, public ::testing::WithParamInterface<FORM_CASE> {};
+class FormRun : public SceneRun, public ::testing::WithParamInterface<FORM_CASE> {};
 
 // (2, 1) of a bottom-side outline at (10, 10), turned 90: mirrored to (-2, 1), turned by -90
 // to (1, 2), moved to (11, 12), hanging from the bottom face.
@@ -809,6 +810,112 @@ TEST_F(SceneRun, ZeroHeightOtherOutline) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(scene.shapes.size(), 1u);
     EXPECT_EQ(r.err.find("Errors writing"), std::string::npos) << r.err;
+}
+
+// Whole turns are taken off a placement's rotation before it is written: the compact Transform
+// carries a short, finite angle, and both forms put the part where the remainder puts it.
+TEST_P(FormRun, WholeTurnsTakenOffARotation) {
+    const std::vector<PLACEMENT> turned = {{"geom", "part", "U1", 10, 10, 0, 1e308, false},
+                                           {"geom", "part", "U2", 30, 10, 0.5, -725, true},
+                                           {"arcy", "a1", "U3", 50, 30, 0, 3645, false},
+                                           {"arcy", "a1", "U4", 70, 30, 0, -360, true}};
+    std::vector<PLACEMENT> reduced = turned;
+    for (PLACEMENT& p : reduced) p.rotation = std::fmod(p.rotation, 360.0);
+
+    ASSERT_EQ(Convert(ComponentBoard(reduced), LIBRARY, GetParam().args).status, 0);
+    const std::string expected = text;
+    PROCESS_RESULT r = Convert(ComponentBoard(turned), LIBRARY, GetParam().args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(text, expected);
+    ASSERT_EQ(scene.shapes.size(), 5u);
+    ExpectAllClosed();
+    for (size_t at = text.find("rotation 0 0 1 "); at != std::string::npos;
+         at = text.find("rotation 0 0 1 ", at + 1)) {
+        const double angle = std::strtod(text.c_str() + at + 15, nullptr);
+        EXPECT_LE(std::fabs(angle), 2 * M_PI) << text.substr(at, 40);
+    }
+}
+
+// A thickness no board or part can have is refused with its name, like a coordinate that is
+// out of range, so that no height of hundreds of digits is written.
+TEST_P(FormRun, HugeOutlineHeightIsNamedAndLeftOut) {
+    const std::string library = LIBRARY +
+                                ".ELECTRICAL\n\"tall\" \"t1\" MM 2000000\n0 0 0 0\n0 1 0 0\n"
+                                "0 1 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
+    PROCESS_RESULT r = Convert(ComponentBoard({{"tall", "t1", "U1", 10, 10, 0, 0, false},
+                                               {"geom", "part", "U2", 30, 10, 0, 0, false}}),
+                               library, GetParam().args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Cannot place outline 'tall_t1' of component 'U1': its height is beyond "
+                         "1000000 mm; it is not written"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    ExpectAllClosed();
+}
+
+// Every loop the reader accepts gives closed solids in both forms: points repeated before,
+// after or between arc records, and corners closer than the written resolution.
+TEST_P(FormRun, RepeatedAndNearPointsGiveClosedSolids) {
+    const std::string board = Header() +
+                              ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 0 0\n0 100 0 90\n"
+                              "0 100 50 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n" +
+                              Placements({{"near", "n1", "U1", 10, 10, 0, 30, false},
+                                          {"near", "n1", "U2", 20, 10, 0, 0, true},
+                                          {"rep", "r1", "U3", 40, 10, 0, 45, false},
+                                          {"rep", "r1", "U4", 60, 10, 0, 0, true}});
+    const std::string library = LibHeader() +
+                                ".ELECTRICAL\n\"near\" \"n1\" MM 2.0\n0 0 0 0\n0 2 0 0\n"
+                                "0 2 0.000008 0\n0 2 1 0\n0 0 1 0\n0 0.000002 0 0\n"
+                                ".END_ELECTRICAL\n"
+                                ".ELECTRICAL\n\"rep\" \"r1\" MM 1.0\n0 0 0 0\n0 0 0 0\n"
+                                "0 4 0 0\n0 4 0 0\n0 4 2 180\n0 4 2 0\n0 0 2 -90\n0 0 2 0\n"
+                                "0 0 0 0\n.END_ELECTRICAL\n";
+    PROCESS_RESULT r = Convert(board, library, GetParam().args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(scene.shapes.size(), 5u);
+    ExpectAllClosed();
+    // Closed as written, too: no two corners that the written digits make one.
+    for (size_t i = 0; i < scene.shapes.size(); ++i) {
+        std::string why;
+        EXPECT_TRUE(
+            vrml_check::IsClosedAndOriented(vrml_check::WeldByPosition(scene.shapes[i]), &why))
+            << "shape " << i << ": " << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormRun,
+                         ::testing::Values(FORM_CASE{"Compact", {}}, FORM_CASE{"Expanded", {"-k"}},
+                                           FORM_CASE{"CompactTenfold", {"-s", "10"}},
+                                           FORM_CASE{"ExpandedTenfold", {"-k", "-s", "10"}}),
+                         [](const ::testing::TestParamInfo<FORM_CASE>& aInfo) {
+                             return aInfo.param.label;
+                         });
+
+TEST_F(SceneRun, HugeOtherOutlineThicknessIsNamedAndLeftOut) {
+    PROCESS_RESULT r =
+        Convert(Header() + RECT_OUTLINE + OtherOutline("\"huge\" 1e300 TOP", SQUARE_LOOP) +
+                    OtherOutline("\"fine\" 0.2 TOP", SQUARE_LOOP),
+                "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Cannot convert other outline 'huge': its thickness is beyond 1000000 "
+                         "mm; it is not written"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(scene.shapes.size(), 2u);
+    ExpectAllClosed();
+}
+
+TEST_F(SceneRun, HugeBoardThicknessIsRefused) {
+    PROCESS_RESULT r = Convert(Header() +
+                                   ".BOARD_OUTLINE ECAD\n1e308\n0 0 0 0\n0 100 0 0\n0 100 50 0\n"
+                                   "0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                               "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("Board thickness out of range (1e+308 mm); the limit is 1000000 mm"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(text.empty());
 }
 
 }  // namespace

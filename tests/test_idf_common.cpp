@@ -308,7 +308,7 @@ TEST(OutlinePush, OpenChainIsClosedByTheChordForOrientation) {
     EXPECT_TRUE(open.IsCounterClockwise());
 }
 
-TEST(OutlinePush, ArcContributesThroughItsMidpoint) {
+TEST(OutlinePush, ArcContributesItsExactArea) {
     // Half disc: line from (-1,0) to (1,0), then the upper half circle back (CCW).
     IDF_OUTLINE o;
     auto line = std::make_unique<IDF_EDGE>(IDF_COORD(-1, 0), IDF_COORD(1, 0));
@@ -317,8 +317,8 @@ TEST(OutlinePush, ArcContributesThroughItsMidpoint) {
     line.release();
     ASSERT_TRUE(o.push(arc.get()));
     arc.release();
-    // chords (1,0)->(0,1)->(-1,0): (0-1)(1+0) + (-1-0)(0+1) = -2
-    EXPECT_NEAR(-2.0, o.windingSum, 1e-9);
+    // -2 times the half disc's area: the chords add nothing, the arc pi / 2.
+    EXPECT_NEAR(-M_PI, o.windingSum, 1e-12);
     EXPECT_TRUE(o.IsCounterClockwise());
 }
 
@@ -465,6 +465,24 @@ INSTANTIATE_TEST_SUITE_P(
                          {{10, 0}, {10, 10}, 180},
                          {{10, 10}, {0, 10}, 0},
                          {{0, 10}, {0, 0}, 180}},
+                        true},
+        // A disc with a slot cut from its right edge nearly across: counter-clockwise, yet
+        // one midpoint per arc makes the 358.85 degree arc a sliver and the loop clockwise.
+        OrientationCase{"SlottedDiscCcw",
+                        {{{10, 0.1}, {10, -0.1}, 358.85},
+                         {{10, -0.1}, {-9, -0.1}, 0},
+                         {{-9, -0.1}, {-9, 0.1}, 0},
+                         {{-9, 0.1}, {10, 0.1}, 0}},
+                        true},
+        OrientationCase{"SlottedDiscCw",
+                        {{{10, 0.1}, {-9, 0.1}, 0},
+                         {{-9, 0.1}, {-9, -0.1}, 0},
+                         {{-9, -0.1}, {10, -0.1}, 0},
+                         {{10, -0.1}, {10, 0.1}, -358.85}},
+                        false},
+        // Two arcs whose chord areas cancel: the arcs' own areas decide.
+        OrientationCase{"MajorArcAgainstMinorArcs",
+                        {{{0, 0}, {2, 0}, -90}, {{2, 0}, {1, 0}, 300}, {{1, 0}, {0, 0}, -90}},
                         true},
         OrientationCase{"RoundedCw",
                         {{{0, 0}, {0, 10}, 0},

@@ -154,6 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"ClosedWithin1e5", SINGLE, IDF3::OUTLINE_PLACE,
                    "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0.00001 0 0\n.END_PLACE_OUTLINE\n", 1, "0,0,0",
                    "", "", ".END_PLACE_OUTLINE\n"},
+        // Counter-clockwise by its area, whatever one point per arc would say.
+        AcceptCase{"SlottedDiscWithNearlyFullArc", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   "0 10 0.1 0\n0 10 -0.1 358.85\n0 -9 -0.1 0\n0 -9 0.1 0\n0 10 0.1 0\n"
+                   ".END_BOARD_OUTLINE\n",
+                   1, "358.85,0,0,0", "", "", ".END_BOARD_OUTLINE\n"},
+        AcceptCase{"SlottedDiscClockwiseWarns", CUTOUTS, IDF3::OUTLINE_BOARD,
+                   "0 10 0.1 0\n0 -9 0.1 0\n0 -9 -0.1 0\n0 10 -0.1 0\n0 10 0.1 -358.85\n"
+                   ".END_BOARD_OUTLINE\n",
+                   1, "0,0,0,-358.85", NOT_CCW, "", ".END_BOARD_OUTLINE\n"},
         AcceptCase{"SemicircleArc", CUTOUTS, IDF3::OUTLINE_BOARD,
                    "0 0 0 0\n0 10 0 0\n0 0 0 180\n.END_BOARD_OUTLINE\n", 1, "0,180", "", "",
                    ".END_BOARD_OUTLINE\n"},

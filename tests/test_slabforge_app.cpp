@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "run_process.h"
@@ -105,7 +106,105 @@ INSTANTIATE_TEST_SUITE_P(
                                 "F",
                                 "10\xC2\xB5"
                                 "F"},
-                      TEXT_CASE{"TruncatedUtf8AsLatin1", "a\xC3", "a\xC3\x83"}),
+                      TEXT_CASE{"TruncatedUtf8AsLatin1", "a\xC3", "a\xC3\x83"},
+                      TEXT_CASE{"FourBytesKept", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                      TEXT_CASE{"LastCodePointKept", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+                      // Shaped like UTF-8 but nothing UTF-8 may hold: one U+FFFD each.
+                      TEXT_CASE{"SurrogateReplaced", "a\xED\xA0\x80z", "a\xEF\xBF\xBDz"},
+                      TEXT_CASE{"PairOfSurrogatesReplaced", "\xED\xA0\xBD\xED\xB8\x80",
+                                "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      TEXT_CASE{"BeyondLastCodePointReplaced", "x\xF4\x90\x80\x80",
+                                "x\xEF\xBF\xBD"},
+                      TEXT_CASE{"OverlongSlashReplaced",
+                                "a\xC0\xAF"
+                                "b",
+                                "a\xEF\xBF\xBD"
+                                "b"},
+                      TEXT_CASE{"OverlongNulReplaced", "\xE0\x80\x80", "\xEF\xBF\xBD"},
+                      TEXT_CASE{"FiveBytesReplaced", "\xF8\x88\x80\x80\x80", "\xEF\xBF\xBD"},
+                      TEXT_CASE{"SixBytesReplaced", "\xFC\x84\x80\x80\x80\x80", "\xEF\xBF\xBD"},
+                      // Not shaped like UTF-8 at all: Latin-1, as before.
+                      TEXT_CASE{"ByteFFAsLatin1", "\xFF", "\xC3\xBF"},
+                      TEXT_CASE{"SurrogateCutShortAsLatin1", "\xED\xA0", "\xC3\xAD\xC2\xA0"}),
     [](const ::testing::TestParamInfo<TEXT_CASE>& aInfo) { return aInfo.param.label; });
+
+// Valid UTF-8 by the table of RFC 3629, written apart from the converter's own decoder.
+bool IsValidUtf8(const std::string& aText) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(aText.data());
+    const size_t n = aText.size();
+    auto in = [](unsigned char c, int lo, int hi) { return c >= lo && c <= hi; };
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        size_t len = 0;
+        if (c <= 0x7F) {
+            len = 1;
+        } else if (in(c, 0xC2, 0xDF)) {
+            len = 2;
+        } else if (c == 0xE0) {
+            len = i + 1 < n && in(s[i + 1], 0xA0, 0xBF) ? 3 : 0;
+        } else if (c == 0xED) {
+            len = i + 1 < n && in(s[i + 1], 0x80, 0x9F) ? 3 : 0;
+        } else if (in(c, 0xE1, 0xEF)) {
+            len = 3;
+        } else if (c == 0xF0) {
+            len = i + 1 < n && in(s[i + 1], 0x90, 0xBF) ? 4 : 0;
+        } else if (c == 0xF4) {
+            len = i + 1 < n && in(s[i + 1], 0x80, 0x8F) ? 4 : 0;
+        } else if (in(c, 0xF1, 0xF3)) {
+            len = 4;
+        }
+        if (len == 0 || i + len > n) return false;
+        for (size_t k = 1; k < len; ++k)
+            if (!in(s[i + k], 0x80, 0xBF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// Random bytes, biased towards the lead and continuation bytes where decoders go wrong.
+std::string RandomBytes(std::mt19937& aRandom) {
+    static const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2,
+                                                0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF8,
+                                                0xFC, 0xFE, 0xFF, 0xA0, 0x8F, 0x90};
+    std::string bytes(aRandom() % 12, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(aRandom() % 2 ? interesting[aRandom() % sizeof(interesting)]
+                                            : aRandom() % 256);
+    return bytes;
+}
+
+TEST(BoardTextProperty, AlwaysValidUtf8AndUnchangedWhenValid) {
+    std::mt19937 random(20270102);
+    for (int i = 0; i < 200000; ++i) {
+        const std::string bytes = RandomBytes(random);
+        const std::string utf8 = TextAsUtf8(bytes);
+        ASSERT_TRUE(IsValidUtf8(utf8)) << testing::PrintToString(bytes);
+        if (IsValidUtf8(bytes)) {
+            ASSERT_EQ(utf8, bytes);
+        }
+    }
+}
+
+// File names are bytes: whatever an argument holds comes back byte for byte, and its log form
+// is readable.
+TEST(PathBytesProperty, RoundTripAndReadableLog) {
+    std::mt19937 random(42);
+    for (int i = 0; i < 200000; ++i) {
+        const std::string bytes = RandomBytes(random);
+        const wxString path = PathFromBytes(bytes);
+        ASSERT_EQ(PathBytes(path), bytes) << testing::PrintToString(bytes);
+        ASSERT_TRUE(IsValidUtf8(std::string(PathForLog(path).utf8_str())));
+    }
+}
+
+TEST(PathBytes, ValidUtf8DecodedOtherBytesKept) {
+    EXPECT_EQ(PathFromBytes("pl\xC3\xA4tine.emn"), wxString::FromUTF8("pl\xC3\xA4tine.emn"));
+    const wxString latin1 = PathFromBytes("lat\xE9in1.emn");
+    EXPECT_EQ(PathBytes(latin1), "lat\xE9in1.emn");
+    EXPECT_EQ(std::string(PathForLog(latin1).utf8_str()), "lat\xC3\xA9in1.emn");
+    // The output path keeps the bytes through the framework's file-name handling.
+    const std::string out = PathBytes(MakeOutputPath(PathFromBytes("/tmp/d\xFCr/lat\xE9in1.emn")));
+    EXPECT_EQ(out, "/tmp/d\xFCr/lat\xE9in1.wrl");
+}
 
 }  // namespace

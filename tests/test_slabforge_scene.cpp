@@ -67,14 +67,17 @@ TEST_P(SceneTitleTest, Title) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SceneTitleTest,
-    ::testing::Values(TITLE_CASE{"SpacesSlashesColons", "my board/rev2:final",
-                                 "my_board_rev2_final"},
-                      TITLE_CASE{"Empty", "", "BoardWithNoName"},
-                      TITLE_CASE{"QuoteAndBackslashEscaped", "a\"b\\c", "a\\\"b\\\\c"},
-                      TITLE_CASE{"Utf8Untouched", "pl\xC3\xA4tine", "pl\xC3\xA4tine"},
-                      TITLE_CASE{"OtherPunctuationKept", "x#1?(2).b-c", "x#1?(2).b-c"},
-                      // The scene is declared utf8: a Latin-1 name is converted, not copied.
-                      TITLE_CASE{"Latin1MadeUtf8", "pl\xE4tine 1", "pl\xC3\xA4tine_1"}),
+    ::testing::Values(
+        TITLE_CASE{"SpacesSlashesColons", "my board/rev2:final", "my_board_rev2_final"},
+        TITLE_CASE{"Empty", "", "BoardWithNoName"},
+        TITLE_CASE{"QuoteAndBackslashEscaped", "a\"b\\c", "a\\\"b\\\\c"},
+        TITLE_CASE{"Utf8Untouched", "pl\xC3\xA4tine", "pl\xC3\xA4tine"},
+        TITLE_CASE{"OtherPunctuationKept", "x#1?(2).b-c", "x#1?(2).b-c"},
+        // The scene is declared utf8: a Latin-1 name is converted, not copied.
+        TITLE_CASE{"Latin1MadeUtf8", "pl\xE4tine 1", "pl\xC3\xA4tine_1"},
+        // Nothing UTF-8 may hold reaches a file declared utf8.
+        TITLE_CASE{"SurrogateReplaced", "b\xED\xB2\x80rd", "b\xEF\xBF\xBDrd"},
+        TITLE_CASE{"BeyondLastCodePointReplaced", "b\xF7\xBF\xBF\xBF", "b\xEF\xBF\xBD"}),
     [](const ::testing::TestParamInfo<TITLE_CASE>& aInfo) { return aInfo.param.label; });
 
 struct COLOR_CASE {

@@ -8,10 +8,12 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "layer_shapes.h"
+#include "vrml_check.h"
 #include "vrml_layer.h"
 
 namespace {
@@ -490,13 +492,62 @@ TEST(VrmlLayer, OverlapIntersectionsAreExtraVerticesAfterOwnIds) {
     EXPECT_EQ(extras, (std::set<std::pair<double, double>>{{1, 2}, {2, 1}}));
 }
 
-TEST(VrmlLayer, DegenerateTriangleIsDropped) {
+// Corners closer than a triangle may have are one point before GLU sees them: a sliver of a
+// triangle is no contour at all (not a boundary loop without faces, which would be open).
+TEST(VrmlLayer, DegenerateTriangleIsNoContour) {
     VRML_LAYER layer;
     idf_test::AddPolygon(layer, {{0, 0}, {1, 0}, {1, 1e-5}});
-    ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
-    EXPECT_EQ(layer.GetOutlineCount(), 1);
+    EXPECT_FALSE(layer.Tesselate(nullptr, false));
+    EXPECT_EQ(layer.GetError(), "tesselate(): no solid contours");
+    EXPECT_EQ(layer.GetContour(0)->size(), 2u);
     EXPECT_TRUE(layer.GetTriangles().empty());
+    EXPECT_EQ(layer.GetOutlineCount(), 0);
 }
+
+struct NEAR_CASE {
+    const char* name;
+    std::vector<idf_test::Pt> points;
+    size_t kept;
+};
+
+class NearPoints : public ::testing::TestWithParam<NEAR_CASE> {};
+
+// Repeated and nearly repeated points, wherever they stand in the contour, are merged, and
+// what is left is a closed, oriented prism.
+TEST_P(NearPoints, MergedBeforeTessellation) {
+    VRML_LAYER layer;
+    idf_test::AddPolygon(layer, GetParam().points);
+    ASSERT_TRUE(layer.Tesselate(nullptr, false)) << layer.GetError();
+    EXPECT_EQ(layer.GetContour(0)->size(), GetParam().kept);
+    std::ostringstream points;
+    std::ostringstream faces;
+    ASSERT_TRUE(layer.Write3DVertices(1.0, 0.0, points, 5));
+    ASSERT_TRUE(layer.WritePrismIndices(faces, false));
+    vrml_check::Scene scene;
+    std::string error;
+    ASSERT_TRUE(vrml_check::ParseSceneText(
+        "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [\n" +
+            points.str() + "\n] }\ncoordIndex [\n" + faces.str() + "\n] } }\n",
+        scene, error))
+        << error;
+    ASSERT_EQ(scene.shapes.size(), 1u);
+    std::string why;
+    EXPECT_TRUE(vrml_check::IsClosedAndOriented(scene.shapes[0], &why)) << why;
+    EXPECT_NEAR(vrml_check::Volume(scene.shapes[0]), 100.0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contours, NearPoints,
+    ::testing::Values(
+        NEAR_CASE{"Plain", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 4},
+        NEAR_CASE{"RepeatedFirst", {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}, 4},
+        NEAR_CASE{"RepeatedLastAsFirst", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 4},
+        NEAR_CASE{"RepeatedBetween", {{0, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}, 4},
+        NEAR_CASE{"NearCorner", {{0, 0}, {10, 0}, {10, 3e-6}, {10, 10}, {0, 10}}, 4},
+        NEAR_CASE{"NearChain",
+                  {{0, 0}, {10, 0}, {10, 1e-5}, {10, 2e-5}, {10, 10}, {0, 10}, {1e-6, 1e-6}},
+                  4}),
+    CaseName());
 
 TEST(VrmlLayer, HolesOnlyGivesHoleBoundariesAsSolidLoops) {
     VRML_LAYER layer;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "layer_shapes.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
+#include "vrml_layer_fast.h"
 
 namespace {
 
@@ -681,6 +684,28 @@ TEST(FastPathNotice, SaysOnceWhyALargeLayerGoesToThePasses) {
               }),
               "");
     EXPECT_EQ(notices.size(), 1u);
+}
+
+// Memory running out on any tile thread ends the shared work in the calling thread, after
+// every thread has stopped, as the bad_alloc that Tesselate's caller expects.
+TEST(ShareOutTest, OutOfMemoryOnAnyThreadReachesTheCaller) {
+    for (int failing : {0, 5, 63}) {
+        std::atomic<int> done{0};
+        EXPECT_THROW(vrml_layer_detail::ShareOut(4, 64, 1,
+                                                 [&]() -> std::function<bool(int)> {
+                                                     return [&, failing](int aItem) {
+                                                         if (aItem == failing)
+                                                             throw std::bad_alloc();
+                                                         ++done;
+                                                         return true;
+                                                     };
+                                                 }),
+                     std::bad_alloc)
+            << failing;
+        EXPECT_LT(done.load(), 64);
+    }
+    EXPECT_TRUE(vrml_layer_detail::ShareOut(
+        4, 64, 1, []() -> std::function<bool(int)> { return [](int) { return true; }; }));
 }
 
 }  // namespace

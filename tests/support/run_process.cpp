@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -69,6 +71,12 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& aExtr
         lim.rlim_cur = static_cast<rlim_t>(aOptions.fileSizeLimit);
         lim.rlim_max = static_cast<rlim_t>(aOptions.fileSizeLimit);
         setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    if (aOptions.memoryLimit >= 0) {
+        struct rlimit lim;
+        lim.rlim_cur = static_cast<rlim_t>(aOptions.memoryLimit);
+        lim.rlim_max = static_cast<rlim_t>(aOptions.memoryLimit);
+        setrlimit(RLIMIT_AS, &lim);
     }
     if (program >= 0)
         fexecve(program, aArgv.data(), aEnvp.data());
@@ -234,6 +242,37 @@ std::vector<std::string> ListDir(const std::string& aPath) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+static bool HasTemporaryFile(const std::string& aDir) {
+    for (const std::string& name : ListDir(aDir))
+        if (name.find(".tmp") != std::string::npos) return true;
+    return false;
+}
+
+// An unnamed temporary file shows only among the program's open files, as a name in the
+// directory followed by " (deleted)".
+static bool HasUnnamedFileOpen(int aPid, const std::string& aDir) {
+    const std::string fdDir = "/proc/" + std::to_string(aPid) + "/fd";
+    for (const std::string& entry : ListDir(fdDir)) {
+        char target[4096];
+        ssize_t n = readlink((fdDir + "/" + entry).c_str(), target, sizeof(target) - 1);
+        if (n <= 0) continue;
+        const std::string link(target, static_cast<size_t>(n));
+        const std::string deleted = " (deleted)";
+        if (link.compare(0, aDir.size() + 1, aDir + "/") == 0 && link.size() > deleted.size() &&
+            link.compare(link.size() - deleted.size(), deleted.size(), deleted) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool WaitForTemporaryFile(const RUNNING_PROCESS& aRun, const std::string& aDir) {
+    while (!aRun.Ended()) {
+        if (HasTemporaryFile(aDir) || HasUnnamedFileOpen(aRun.Pid(), aDir)) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
 }
 
 }  // namespace idf_test

@@ -20,6 +20,7 @@ struct PROCESS_OPTIONS {
         env;  // "NAME=value" entries added to (or replacing in) the environment
     long long fileSizeLimit = -1;  // bytes; >= 0 sets RLIMIT_FSIZE and ignores SIGXFSZ
     bool fileSizeSignal = false;   // with fileSizeLimit: SIGXFSZ keeps its default action
+    long long memoryLimit = -1;    // bytes; >= 0 sets RLIMIT_AS, as "ulimit -v" does
     std::string stdinFile;         // empty: standard input reads /dev/null
     bool closedStdout = false;     // standard output is a pipe whose reader has gone
     bool closedStderr = false;     // the same for standard error
@@ -43,6 +44,7 @@ public:
     RUNNING_PROCESS& operator=(const RUNNING_PROCESS&) = delete;
 
     bool Started() const { return pid > 0; }
+    int Pid() const { return pid; }
     // True once the program has ended (it is not reaped: Wait still collects it).
     bool Ended() const;
     bool Signal(int aSignal) const;
@@ -76,5 +78,9 @@ bool WriteFileText(const std::string& aPath, const std::string& aText);
 bool FileExists(const std::string& aPath);
 // Names in a directory (no "." or ".."), sorted.
 std::vector<std::string> ListDir(const std::string& aPath);
+
+// Waits until the running program has its temporary output file in aDir, named (".tmp") or
+// unnamed (open, " (deleted)"); false when it ended first.
+bool WaitForTemporaryFile(const RUNNING_PROCESS& aRun, const std::string& aDir);
 
 }  // namespace idf_test

@@ -15,6 +15,21 @@ double Distance(const IDF_COORD& aP1, const IDF_COORD& aP2) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The segment's share of the winding sum, -2 times the signed area it adds (negative for a
+// counter-clockwise loop): its chord, and for an arc the exact area between the chord and the
+// arc, r^2 (t - sin t) / 2 for a sweep of t radians, so that an arc of any sweep counts with
+// what it encloses. A full circle stands alone in its loop (its start is the centre): its disc.
+double WindingTerm(const IDF_EDGE& aEdge) {
+    if (aEdge.IsFullCircle()) return -2.0 * M_PI * aEdge.radius * aEdge.radius;
+
+    double chord = (aEdge.end.x - aEdge.start.x) * (aEdge.end.y + aEdge.start.y);
+
+    if (aEdge.IsStraight()) return chord;
+
+    const double t = aEdge.sweep * M_PI / 180.0;
+    return chord - aEdge.radius * aEdge.radius * (t - std::sin(t));
+}
+
 }  // namespace
 
 double IDF3::TruncatedAngle(const IDF_COORD& aCentre, const IDF_COORD& aPoint) {
@@ -145,16 +160,7 @@ bool IDF_OUTLINE::push(IDF_EDGE* aEdge) {
 
     segments.emplace_back(aEdge);
 
-    if (aEdge->IsStraight()) {
-        windingSum += (aEdge->end.x - aEdge->start.x) * (aEdge->end.y + aEdge->start.y);
-    } else {
-        double mu = (aEdge->sweep * 0.5 + aEdge->startAngle) * M_PI / 180.0;
-        IDF_COORD mid(std::cos(mu) * aEdge->radius + aEdge->centre.x,
-                      std::sin(mu) * aEdge->radius + aEdge->centre.y);
-        windingSum += (aEdge->end.x - mid.x) * (mid.y + aEdge->end.y);
-        windingSum += (mid.x - aEdge->start.x) * (mid.y + aEdge->start.y);
-    }
-
+    windingSum += WindingTerm(*aEdge);
     return true;
 }
 
@@ -173,11 +179,7 @@ bool IDF_OUTLINE::IsCounterClockwise() const {
             return last->sweep > IDF3::MIN_ANGLE;
         }
 
-        const IDF_EDGE* decider = first;
-        if (std::fabs(last->sweep * last->radius) > std::fabs(first->sweep * first->radius))
-            decider = last;
-
-        return decider->sweep >= 0.0;
+        // Two arcs: what they enclose decides, as for any longer loop.
     }
 
     double sum = windingSum + (first->start.x - last->end.x) * (last->end.y + first->start.y);

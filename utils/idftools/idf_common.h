@@ -147,6 +147,9 @@ public:
     const_iterator begin() const { return const_iterator(segments.begin()); }
     const_iterator end() const { return const_iterator(segments.end()); }
 
+    // The sum over the pushed segments of (x2 - x1) * (y2 + y1) for each chord, less the exact
+    // area an arc adds beyond its chord, twice: -2 times the signed area once the loop is
+    // closed (negative when counter-clockwise).
     double windingSum = 0.0;
 
 private:

@@ -1,5 +1,6 @@
-// The output file both programs write through: a temporary file beside the target, renamed over
-// it when complete, and removed again when the run fails or a terminating signal ends it.
+// The output file both programs write through: an unnamed file in the target's directory, or a
+// named temporary file beside the target where the file system has no unnamed ones, renamed over
+// the target when complete, and removed again when the run fails or a signal ends it.
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,8 +13,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 #include "idf_helpers.h"
@@ -30,7 +33,18 @@ struct PENDING_FILE {
 constexpr int PENDING_SLOTS = 4;
 PENDING_FILE gPending[PENDING_SLOTS];
 
-const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// Every signal whose default action ends the process. The faults (SEGV, BUS, FPE, ILL, TRAP,
+// SYS) come back at once with their default action when the handler returns, so they end the
+// process as they would have.
+const int CLEANUP_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGXFSZ, SIGQUIT, SIGUSR1, SIGUSR2,
+                               SIGALRM, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,
+                               SIGILL,  SIGTRAP,   SIGSYS,  SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// The faults cannot be held back: one raised while blocked ends the process regardless.
+bool IsFault(int aSignal) {
+    return aSignal == SIGSEGV || aSignal == SIGBUS || aSignal == SIGFPE || aSignal == SIGILL ||
+           aSignal == SIGTRAP || aSignal == SIGSYS;
+}
 
 extern "C" void RemovePendingFiles(int aSignal) {
     int savedErrno = errno;
@@ -42,17 +56,15 @@ extern "C" void RemovePendingFiles(int aSignal) {
     errno = savedErrno;
 }
 
+// Checked on every Open, so that a signal whose handler was reset since is covered again.
 void InstallCleanupHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = RemovePendingFiles;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : CLEANUP_SIGNALS) sigaddset(&action.sa_mask, signal);
+    for (int signal : CLEANUP_SIGNALS)
+        if (!IsFault(signal)) sigaddset(&action.sa_mask, signal);
 
     for (int signal : CLEANUP_SIGNALS) {
         struct sigaction previous;
@@ -85,7 +97,8 @@ public:
     HELD_SIGNALS() {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal : CLEANUP_SIGNALS) sigaddset(&held, signal);
+        for (int signal : CLEANUP_SIGNALS)
+            if (!IsFault(signal)) sigaddset(&held, signal);
         ::sigprocmask(SIG_BLOCK, &held, &previous);
     }
     ~HELD_SIGNALS() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
@@ -106,6 +119,36 @@ mode_t NewFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666) & ~mask;
+}
+
+std::string FdPath(int aFd) {
+    return "/proc/self/fd/" + std::to_string(aFd);
+}
+
+// Gives the unnamed file open at aFd the name aPath; fails with EEXIST when the name is taken.
+bool LinkFd(int aFd, const std::string& aPath) {
+    if (::linkat(AT_FDCWD, FdPath(aFd).c_str(), AT_FDCWD, aPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST) return false;
+    // Without /proc the descriptor itself can be linked, with the privilege that needs.
+    return ::linkat(aFd, "", AT_FDCWD, aPath.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A fresh suffix for a name tried once; the caller retries on EEXIST.
+std::string UniqueSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned long counter = 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long value = static_cast<unsigned long long>(now.tv_nsec) ^
+                               (static_cast<unsigned long long>(::getpid()) << 32) ^
+                               (++counter * 0x9E3779B97F4A7C15ULL);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += letters[value % 62];
+        value /= 62;
+    }
+    return suffix;
 }
 
 }  // namespace
@@ -185,10 +228,45 @@ bool SAFE_OUTPUT_FILE::Open() {
     if (slash != std::string::npos)
         dir = slash == 0 ? std::string("/") : targetPath.substr(0, slash);
 
+    // Any refusal of an unnamed file (file systems without them say EOPNOTSUPP, EISDIR or
+    // EINVAL) leaves the named path, which reports a refusal of the directory itself.
+    if (!OpenUnnamed(dir) && !OpenNamed(dir)) {
+        Discard();
+        return false;
+    }
+
+    // The file is private until now; the output should get the mode chosen above.
+    if (::fchmod(fd, mode) != 0) {
+        Discard();
+        return false;
+    }
+
+    buf = std::make_unique<FD_BUF>(fd);
+    stream = std::make_unique<std::ostream>(buf.get());
+    return true;
+}
+
+bool SAFE_OUTPUT_FILE::OpenUnnamed(const std::string& aDir) {
+    if (forceNamed) return false;
+    int newFd = ::open(aDir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (newFd < 0) return false;
+    // Naming it at the end needs /proc or the privilege to link a descriptor; without either,
+    // a named file now is better than a file that cannot be committed.
+    struct stat st;
+    if (::stat(FdPath(newFd).c_str(), &st) != 0 && ::geteuid() != 0) {
+        ::close(newFd);
+        return false;
+    }
+    fd = newFd;
+    unnamed = true;
+    return true;
+}
+
+bool SAFE_OUTPUT_FILE::OpenNamed(const std::string& aDir) {
     // A name beside the target first; a short one when the target's name leaves no room.
     const std::string candidates[] = {
         targetPath + ".tmpXXXXXX",
-        (dir == "/" ? std::string() : dir) + "/" + shortName + ".tmpXXXXXX"};
+        (aDir == "/" ? std::string() : aDir) + "/" + shortName + ".tmpXXXXXX"};
     for (const std::string& pattern : candidates) {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -199,21 +277,38 @@ bool SAFE_OUTPUT_FILE::Open() {
             return false;
         }
         fd = newFd;
+        unnamed = false;
         tempPath = name.data();
         pendingSlot = RegisterPending(tempPath);
-        break;
+        return true;
     }
-    if (fd < 0) return false;
+    return false;
+}
 
-    // mkstemp makes the file private; the output should get the mode chosen above.
-    if (::fchmod(fd, mode) != 0) {
-        Discard();
-        return false;
+// Names the unnamed file: straight under the target's name when there is nothing there yet,
+// so that no other name ever appears; else under a temporary name, renamed by Commit.
+bool SAFE_OUTPUT_FILE::LinkUnnamed() {
+    if (LinkFd(fd, targetPath)) return true;
+    if (errno != EEXIST) return false;
+
+    std::string dir = ".";
+    std::string::size_type slash = targetPath.rfind('/');
+    if (slash != std::string::npos) dir = slash == 0 ? std::string() : targetPath.substr(0, slash);
+    const std::string prefixes[] = {targetPath + ".tmp", dir + "/" + shortName + ".tmp"};
+    for (const std::string& prefix : prefixes) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = prefix + UniqueSuffix();
+            HELD_SIGNALS held;
+            if (LinkFd(fd, name)) {
+                tempPath = name;
+                pendingSlot = RegisterPending(tempPath);
+                return true;
+            }
+            if (errno == ENAMETOOLONG) break;
+            if (errno != EEXIST) return false;
+        }
     }
-
-    buf = std::make_unique<FD_BUF>(fd);
-    stream = std::make_unique<std::ostream>(buf.get());
-    return true;
+    return false;
 }
 
 std::ostream& SAFE_OUTPUT_FILE::Stream() {
@@ -225,6 +320,19 @@ bool SAFE_OUTPUT_FILE::Commit() {
     stream->flush();
     bool ok = stream->good();
     ok = ok && ::fsync(fd) == 0;
+    if (ok && unnamed) {
+        ok = LinkUnnamed();
+        // Linked straight under the target's name: nothing left to rename. The data are
+        // synced and in place, so a failing close loses nothing.
+        if (ok && tempPath.empty()) {
+            ::close(fd);
+            fd = -1;
+            unnamed = false;
+            stream.reset();
+            buf.reset();
+            return true;
+        }
+    }
     int closed = ::close(fd);
     fd = -1;
     ok = ok && closed == 0;
@@ -236,6 +344,7 @@ bool SAFE_OUTPUT_FILE::Commit() {
     // Released only after the rename: a signal in between finds no file under the old name.
     ReleasePending(pendingSlot);
     tempPath.clear();
+    unnamed = false;
     stream.reset();
     buf.reset();
     return true;
@@ -248,6 +357,7 @@ void SAFE_OUTPUT_FILE::Discard() {
         ::close(fd);
         fd = -1;
     }
+    unnamed = false;
     if (!tempPath.empty()) {
         ::unlink(tempPath.c_str());
         tempPath.clear();

@@ -75,8 +75,9 @@ private:
     bool helpShown = false;
 };
 
-// Program entry shared by the executable: decodes argv as UTF-8 whatever the locale, sets up
-// logging and hands over to the framework. Returns the process exit status.
+// Program entry shared by the executable: decodes argv as file-name bytes (PathFromBytes)
+// whatever the locale, sets up logging and hands over to the framework. Returns the process
+// exit status.
 int SlabforgeMain(int argc, char** argv);
 
 // What a run is asked to do, from the command line.
@@ -94,15 +95,30 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions);
 int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
                   bool aNoOutlineSubstitution);
 
-// Bytes that ought to be UTF-8 (board file texts, diagnostics, arguments) as a wxString: UTF-8
-// where they are valid UTF-8, else read as Latin-1, which is what older exports write; never
-// lost.
-wxString TextForLog(const std::string& aBytes);
-// The same text as valid UTF-8, for the scene file.
+// Bytes that ought to be UTF-8 (board file texts, diagnostics) as valid UTF-8, for every name a
+// scene file holds: text shaped like UTF-8 is decoded, each sequence UTF-8 may not hold (a
+// surrogate, a value beyond U+10FFFF, an overlong form) becoming U+FFFD; any other text is read
+// as Latin-1, which is what older exports write. Never lost, never invalid.
 std::string TextAsUtf8(const std::string& aBytes);
+// The same text as a wxString, for the log.
+wxString TextForLog(const std::string& aBytes);
+
+// File names are bytes. A command-line argument becomes a wxString that keeps them: valid UTF-8
+// is decoded, every other byte carried as a code point of its own; PathBytes gives the bytes
+// back for opening the file, PathForLog a readable form of them.
+wxString PathFromBytes(const std::string& aBytes);
+std::string PathBytes(const wxString& aPath);
+wxString PathForLog(const wxString& aPath);
+
+// Thicknesses (the board's, an outline's) and z offsets beyond this (mm) are refused: nothing
+// on a board is a kilometre tall, and the heights written stay short, finite numbers.
+constexpr double MAX_THICKNESS = 1e6;
 
 // Digits after the point for the VRML output at a given scale factor (0.001 .. 10).
 int PrecisionForScale(double aScale);
+// The distance below which two points may be written alike at that precision: every layer
+// merges them before tessellation, or the solid would have a crack no reader can close.
+double WrittenResolution(int aPrecision);
 
 // Absolute path of the scene written for aInputFile: same directory, extension "wrl".
 // "." and ".." are resolved; nothing else in the name is expanded.

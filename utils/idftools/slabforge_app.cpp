@@ -2,6 +2,7 @@
 // and the program entry.
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -160,10 +161,16 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
 
-    wxLogMessage("Reading file: '%s'", aInputFile);
+    wxLogMessage("Reading file: '%s'", PathForLog(aInputFile));
 
-    if (!board.ReadFile(std::string(aInputFile.utf8_str()), aOptions.noOutlineSubstitution)) {
+    if (!board.ReadFile(PathBytes(aInputFile), aOptions.noOutlineSubstitution)) {
         wxLogMessage("Failed to read IDF data: %s", TextForLog(board.GetError()));
+        return -1;
+    }
+
+    if (!(board.GetBoardThickness() <= MAX_THICKNESS)) {
+        wxLogMessage("Board thickness out of range (%g mm); the limit is 1000000 mm",
+                     board.GetBoardThickness());
         return -1;
     }
 
@@ -174,21 +181,21 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
 
     wxString outPath = aOptions.outputFile.empty() ? MakeOutputPath(aInputFile)
                                                    : NormalizeOutputPath(aOptions.outputFile);
-    wxString outName = wxFileName(outPath).GetFullName();
-    std::string outPathUtf8(outPath.utf8_str());
+    wxString outName = PathForLog(wxFileName(outPath).GetFullName());
+    std::string outPathBytes = PathBytes(outPath);
 
     // Reading the library file named like the scene and then replacing it would lose it.
     wxFileName inName(aInputFile);
     inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    if ((inName.GetFullPath() == outPath && wxFileName::Exists(outPath)) ||
-        SameFile(std::string(inName.GetFullPath().utf8_str()), outPathUtf8)) {
+    if ((inName.GetFullPath() == outPath && ::access(outPathBytes.c_str(), F_OK) == 0) ||
+        SameFile(PathBytes(inName.GetFullPath()), outPathBytes)) {
         wxLogMessage("Output file would replace the input file: '%s'", outName);
         return -1;
     }
 
     wxLogMessage("Writing file: '%s'", outName);
 
-    SAFE_OUTPUT_FILE file(outPathUtf8, TemporaryName(aOptions.format));
+    SAFE_OUTPUT_FILE file(outPathBytes, TemporaryName(aOptions.format));
     if (!file.Open()) {
         wxLogMessage("Could not open file: '%s'", outName);
         return -1;
@@ -203,11 +210,16 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
         const SCENE_MODEL scene = BuildSceneModel(board, hideZeroHeight);
         WRITE_OPTIONS write;
         write.compact = aOptions.compact;
-        write.rootName = std::string(wxFileName(aInputFile).GetFullName().utf8_str());
+        write.rootName = TextAsUtf8(PathBytes(wxFileName(aInputFile).GetFullName()));
         // A failing writer has logged its own messages; the scene is completed regardless.
         WriteScene(aOptions.format, scene, write, out, summary);
+    } catch (const std::bad_alloc&) {
+        // Out of memory on an absurd board or under a memory limit: no scene rather than a
+        // crash or half a file.
+        wxLogMessage("Out of memory");
+        wxLogMessage("Could not write file: '%s'", outName);
+        return -1;
     } catch (const std::exception& e) {
-        // Out of memory on an absurd board: no scene rather than a crash or half a file.
         wxLogMessage("%s", TextForLog(e.what()));
         wxLogMessage("Could not write file: '%s'", outName);
         return -1;
@@ -218,7 +230,7 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
         return -1;
     }
 
-    wxLogMessage("Scene written to '%s'", outPath);
+    wxLogMessage("Scene written to '%s'", PathForLog(outPath));
     LogSceneSummary(summary);
     return 0;
 }
@@ -232,7 +244,7 @@ int SlabforgeMain(int argc, char** argv) {
     std::vector<std::wstring> wideArgs;
     for (int i = 0; i < argc; ++i) {
         std::string arg(argv[i] ? argv[i] : "");
-        wideArgs.push_back(TextForLog(arg).ToStdWstring());
+        wideArgs.push_back(PathFromBytes(arg).ToStdWstring());
     }
     std::vector<wchar_t*> wideArgv;
     for (std::wstring& arg : wideArgs) wideArgv.push_back(arg.data());

@@ -3,6 +3,9 @@
 
 #include "slabforge_model.h"
 
+#include <wx/log.h>
+
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -45,6 +48,19 @@ private:
     int counter = 2;
     std::map<std::string, std::pair<int, std::string>> rows;
 };
+
+// The layer's bound for a coordinate, for the placement a compact shape writes itself.
+constexpr double MAX_POSITION = 1e12;
+
+// Why a placement cannot be written (a Transform or a node would carry an infinite or huge
+// number), or nullptr.
+const char* PlacementProblem(double aX, double aY, double aOffsetZ, double aAngle) {
+    if (!std::isfinite(aAngle)) return "its rotation is not a finite number";
+    if (!(std::fabs(aX) <= MAX_POSITION) || !(std::fabs(aY) <= MAX_POSITION))
+        return "its position is out of range";
+    if (!(std::fabs(aOffsetZ) <= MAX_THICKNESS)) return "its z offset is out of range";
+    return nullptr;
+}
 
 bool DrawnHeight(double aThickness, bool aHideZeroHeight, double& aHeight, bool& aMarker) {
     aMarker = aThickness < MIN_HEIGHT;
@@ -94,6 +110,21 @@ void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectC
                 continue;
 
             const std::string& key = outline->GetOutlineUID();
+
+            double ox = 0.0;
+            double oy = 0.0;
+            double oz = 0.0;
+            double oa = 0.0;
+            data->GetOffsets(ox, oy, oz, oa);
+
+            const char* problem = PlacementProblem(x + ox, y + oy, oz, angle + oa);
+            if (!problem && h > MAX_THICKNESS) problem = "its height is beyond 1000000 mm";
+            if (problem) {
+                wxLogMessage("Cannot place outline '%s' of component '%s': %s; it is not written",
+                             TextForLog(key), TextForLog(comp.GetRefDes()), problem);
+                continue;
+            }
+
             colors.Take(key);
             if (marker) colors.MarkRed(key);
 
@@ -115,18 +146,13 @@ void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectC
                         .first;
             }
 
-            double ox = 0.0;
-            double oy = 0.0;
-            double oz = 0.0;
-            double oa = 0.0;
-            data->GetOffsets(ox, oy, oz, oa);
-
             SCENE_INSTANCE inst;
             inst.prototype = found->second;
             inst.designator = comp.GetRefDes();
             inst.x = x + ox;
             inst.y = y + oy;
-            inst.angle = angle + oa;
+            // Whole turns change nothing but the size of the number written.
+            inst.angle = std::fmod(angle + oa, 360.0);
             inst.zOffset = oz;
             inst.bottom = bottom;
             inst.placement = comp.GetPlacement();
@@ -152,6 +178,14 @@ void AddOthers(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectCount
         bool marker = false;
         double h = 0.0;
         if (!DrawnHeight(other->GetThickness(), aHideZeroHeight, h, marker)) continue;
+
+        if (h > MAX_THICKNESS) {
+            wxLogMessage(
+                "Cannot convert other outline '%s': its thickness is beyond 1000000 mm; it is "
+                "not written",
+                TextForLog(other->GetOutlineIdentifier()));
+            continue;
+        }
 
         SCENE_OTHER shape;
         shape.loops = &other->GetLoops();

@@ -17,6 +17,7 @@ void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer) {
     double maxLen = 0.0;
     aLayer.GetArcLimits(maxSeg, minLen, maxLen);
     aLayer.SetArcLimits(maxSeg, minLen * s, maxLen * s);
+    aLayer.SetMergeDistance(WrittenResolution(aScene.precision));
 }
 
 namespace {

@@ -89,6 +89,11 @@ public:
     VRML_LAYER(const VRML_LAYER&) = delete;
     VRML_LAYER& operator=(const VRML_LAYER&) = delete;
 
+    // Points of a contour closer than aDistance are merged before tessellation, so that no two
+    // vertices a writer cannot tell apart (its resolution) stand for one corner; they are
+    // merged below the length at which a triangle counts as degenerate in any case.
+    void SetMergeDistance(double aDistance) { mergeDistance = aDistance; }
+
     void GetArcLimits(int& aMaxSeg, double& aMinLength, double& aMaxLength) const;
     bool SetArcLimits(int aMaxSeg, double aMinLength, double aMaxLength);
 
@@ -105,6 +110,7 @@ public:
     void Clear();
     const std::string& GetError() const { return error; }
 
+    // Throws bad_alloc when memory runs out, in GLU as in the layer.
     bool Tesselate(VRML_LAYER* holes = nullptr, bool aHolesOnly = false);
     int Import(int aStart, GLUtesselator* aTess);
     LAYER_VERTEX* GetVertexByIndex(int aPointIndex);
@@ -160,6 +166,9 @@ private:
     // one pass of a holes-only layer, and the three passes: the solids' merged boundary, that
     // boundary minus the holes, the triangles of what is left.
     void closeContourAreas();
+    // Drops every point closer than sqrt(aLimit) to the point kept before it (and, at the end,
+    // to the first); true when any was dropped.
+    bool mergeNearPoints(std::vector<int>& aContour, double aLimit) const;
     void findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const;
     int countActiveContours() const;
     bool tesselateHoles(bool aHaveHoles);
@@ -167,7 +176,8 @@ private:
     bool subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepeated);
     bool triangulate(VRML_LAYER* holes);
     // True when the fast path made the results; false (no results, and the
-    // reason in fastPathFallback) when one of its preconditions failed.
+    // reason in fastPathFallback) when one of its preconditions failed or
+    // memory ran out.
     bool tesselateFast();
     // Its steps (vrml_layer_fast.cpp): the contours in, the results out.
     bool loadFastContours(vrml_layer_detail::FAST_TESS& aFast);
@@ -177,7 +187,9 @@ private:
     bool pushOutline(VRML_LAYER* holes);
     // Which contours repeat an earlier one vertex for vertex, and are left out of the passes.
     std::vector<char> repeatedContours() const;
-    void pushContours(bool holes, const std::vector<char>& aRepeated);
+    bool pushContours(bool holes, const std::vector<char>& aRepeated);
+    // After GLU (or a callback) ran out of memory: the tessellator is never called again.
+    bool tessLost();
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
     void DropResults();
     bool lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints);
@@ -202,6 +214,8 @@ private:
     void abortPolygon();
 
     bool fault = false;
+    // Memory ran out inside a pass; Tesselate then throws bad_alloc.
+    bool outOfMemory = false;
     int maxArcSides = 48;
     double minSideLength = 0.1;
     double maxSideLength = 0.5;
@@ -229,6 +243,7 @@ private:
     unsigned int primKind = 0;
     // Set while an interrupted polygon is being closed: its output is ignored.
     bool discarding = false;
+    double mergeDistance = 0.0;
     int fastMinContours = FAST_PATH_MIN_CONTOURS;
     int fastTileVertices = FAST_PATH_TILE_VERTICES;
     bool usedFastPath = false;

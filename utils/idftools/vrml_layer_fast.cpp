@@ -37,6 +37,9 @@ bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
               const std::function<std::function<bool(int)>()>& aMakeWork) {
     std::atomic<int> nextItem{0};
     std::atomic<bool> failed{false};
+    // Running out of memory on any thread ends the whole work, in the calling thread, once
+    // every thread has stopped.
+    std::atomic<bool> outOfMemory{false};
 
     auto run = [&]() {
         try {
@@ -55,6 +58,7 @@ bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
                 if (!work(item)) failed = true;
             }
         } catch (const std::bad_alloc&) {
+            outOfMemory = true;
             failed = true;
         }
     };
@@ -73,6 +77,8 @@ bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
     run();
 
     for (std::thread& th : pool) th.join();
+
+    if (outOfMemory) throw std::bad_alloc();
 
     return !failed;
 }
@@ -159,6 +165,8 @@ bool VRML_LAYER::tesselateFast() {
         takeFastOutlines(fast);
         takeFastTriangles(fast);
     } catch (const std::bad_alloc&) {
+        // The three passes run on one thread and often need less; where they run out too,
+        // Tesselate says so.
         fastPathFallback = "out of memory";
         return false;
     }

@@ -184,8 +184,8 @@ struct GRID : BUCKETS {
 // calling one among them, never more than the machine has, and one per
 // aItemsPerThread items at most), each taking the next item as it is free.
 // aMakeWork is called once on each thread and gives its work function (empty
-// when the thread cannot work). False when a call returned false, a thread
-// could not work, or memory ran out.
+// when the thread cannot work). False when a call returned false or a thread
+// could not work; bad_alloc, in the calling thread, when memory ran out on any.
 bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
               const std::function<std::function<bool(int)>()>& aMakeWork);
 

@@ -27,6 +27,7 @@ struct LOOP_SINK {
     std::vector<VP> prim;
     GLenum kind = 0;
     bool failed = false;
+    bool outOfMemory = false;
 };
 
 void GLAPIENTRY loopEnd(void* aData) {
@@ -40,6 +41,7 @@ void GLAPIENTRY loopEnd(void* aData) {
         if (loop.size() >= 3) sink->loops.push_back(std::move(loop));
     } catch (const std::bad_alloc&) {
         sink->failed = true;
+        sink->outOfMemory = true;
     }
 }
 
@@ -64,6 +66,7 @@ void GLAPIENTRY loopCombine(GLdouble aCoords[3], void* aVertexData[4], GLfloat[4
         *aOutData = sink->owner->NewVertex(aCoords[0], aCoords[1], AllPlated(sources));
     } catch (const std::bad_alloc&) {
         sink->failed = true;
+        sink->outOfMemory = true;
     }
 }
 
@@ -125,7 +128,7 @@ GROUPS groupContacts(int nc, const std::vector<std::pair<int, int>>& aContacts) 
 
 // One boundary pass over the contours of aGroup into aSink. With a solid: what is
 // inside it and in none of the holes. Holes alone: their union, turned round
-// into hole loops.
+// into hole loops. Throws bad_alloc when memory ran out, GLU's or ours.
 void traceBoundary(GLUtesselator* aTess, const std::vector<VP>& pts, const std::vector<int>& cstart,
                    const std::vector<int>& aGroup, bool aSolids, LOOP_SINK& aSink) {
     gluTessProperty(aTess, GLU_TESS_WINDING_RULE,
@@ -133,14 +136,16 @@ void traceBoundary(GLUtesselator* aTess, const std::vector<VP>& pts, const std::
     gluTessBeginPolygon(aTess, &aSink);
 
     for (int m : aGroup) {
-        gluTessBeginContour(aTess);
+        const VP* first = pts.data() + cstart[m];
 
-        for (int e = cstart[m]; e < cstart[m + 1]; ++e) PushVertex(aTess, pts[e]);
-
-        gluTessEndContour(aTess);
+        if (!PushContour(aTess, aSink.outOfMemory, static_cast<size_t>(cstart[m + 1] - cstart[m]),
+                         [first](size_t i) { return first[i]; }))
+            throw std::bad_alloc();
     }
 
     gluTessEndPolygon(aTess);
+
+    if (aSink.outOfMemory) throw std::bad_alloc();
 }
 
 // The same over loops already traced (and over aSolid too, unless null).
@@ -247,7 +252,13 @@ bool FAST_TESS::repairContacts() {
 
         if (groups.root[k] != k) continue;
 
-        if (!repairGroup(tess.Get(), groups.members[k], k, lists)) return false;
+        try {
+            if (!repairGroup(tess.Get(), groups.members[k], k, lists)) return false;
+        } catch (const std::bad_alloc&) {
+            // GLU may have been left mid-way through a broken mesh.
+            tess.Abandon();
+            throw;
+        }
     }
 
     adoptContours(lists);

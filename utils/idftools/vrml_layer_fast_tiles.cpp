@@ -23,6 +23,7 @@ struct TILE_SINK {
     std::vector<VP> prim;
     GLenum kind = 0;
     bool failed = false;
+    bool outOfMemory = false;
 };
 
 void GLAPIENTRY sinkEnd(void* aData) {
@@ -35,6 +36,7 @@ void GLAPIENTRY sinkEnd(void* aData) {
         });
     } catch (const std::bad_alloc&) {
         sink->failed = true;
+        sink->outOfMemory = true;
     }
 
     sink->prim.clear();
@@ -126,25 +128,27 @@ bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char
 
         if (sink.failed) break;
 
-        gluTessBeginContour(aTess);
-
-        for (VP v : loop) PushVertex(aTess, v);
-
-        gluTessEndContour(aTess);
+        if (!PushContour(aTess, sink.outOfMemory, loop.size(),
+                         [&loop](size_t k) { return loop[k]; }))
+            throw std::bad_alloc();
     }
 
     if (!sink.failed) {
         for (int s = sb; s < se; ++s) {
             int k = smallByTile.items[s];
-            gluTessBeginContour(aTess);
+            const VP* first = pts.data() + cstart[k];
 
-            for (int e = cstart[k]; e < cstart[k + 1]; ++e) PushVertex(aTess, pts[e]);
-
-            gluTessEndContour(aTess);
+            if (!PushContour(aTess, sink.outOfMemory,
+                             static_cast<size_t>(cstart[k + 1] - cstart[k]),
+                             [first](size_t i) { return first[i]; }))
+                throw std::bad_alloc();
         }
     }
 
     gluTessEndPolygon(aTess);
+
+    if (sink.outOfMemory) throw std::bad_alloc();
+
     return !sink.failed;
 }
 
@@ -161,7 +165,13 @@ bool FAST_TESS::tessellateTiles() {
         if (!tess->Get()) return nullptr;
 
         return [this, tess, &used](int t) {
-            return tessellateTile(tess->Get(), t, used, tileTris[t]);
+            try {
+                return tessellateTile(tess->Get(), t, used, tileTris[t]);
+            } catch (const std::bad_alloc&) {
+                // GLU may have been left mid-way through a broken mesh.
+                tess->Abandon();
+                throw;
+            }
         };
     });
 

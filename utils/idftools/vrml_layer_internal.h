@@ -45,6 +45,25 @@ inline void PushVertex(GLUtesselator* aTess, LAYER_VERTEX* aVertex) {
     gluTessVertex(aTess, coords, aVertex);
 }
 
+// Hands one contour to GLU. False as soon as GLU has run out of memory (aOutOfMemory, set by
+// the error callback): GLU then goes on with a mesh that holds half-made edges, and any further
+// call on that tessellator, even the one that would end the polygon, may follow a null
+// pointer. The caller calls it no more and abandons it.
+template <typename VERTEX_AT>
+bool PushContour(GLUtesselator* aTess, const bool& aOutOfMemory, size_t aCount,
+                 VERTEX_AT&& aVertexAt) {
+    gluTessBeginContour(aTess);
+
+    for (size_t i = 0; i < aCount; ++i) {
+        PushVertex(aTess, aVertexAt(i));
+
+        if (aOutOfMemory) return false;
+    }
+
+    gluTessEndContour(aTess);
+    return true;
+}
+
 // A tessellator of one pass or one thread of the fast path, deleted with its owner.
 class OWNED_TESS {
 public:
@@ -59,8 +78,12 @@ public:
 
     GLUtesselator* Get() const { return tess; }
 
+    // After GLU ran out of memory inside it: never called again, not even to be deleted (that
+    // walks the broken mesh). Its memory is given up; the run ends anyway.
+    void Abandon() { tess = nullptr; }
+
 private:
-    GLUtesselator* const tess;
+    GLUtesselator* tess;
 };
 
 // Calls aEmit(a, b, c) for every triangle of one GLU primitive (separate
@@ -204,7 +227,8 @@ inline bool AllPlated(LAYER_VERTEX* const aSources[4]) {
 }
 
 // The begin, vertex and error callbacks of a sink that gathers a primitive's vertices in its
-// `prim`, the primitive's kind in `kind` and any failure in `failed`.
+// `prim`, the primitive's kind in `kind`, any failure in `failed` and a lack of memory (GLU's
+// or ours) also in `outOfMemory`.
 template <typename SINK>
 void GLAPIENTRY SinkBegin(GLenum aType, void* aData) {
     auto* sink = static_cast<SINK*>(aData);
@@ -220,12 +244,16 @@ void GLAPIENTRY SinkVertex(void* aVertex, void* aData) {
         sink->prim.push_back(static_cast<LAYER_VERTEX*>(aVertex));
     } catch (const std::bad_alloc&) {
         sink->failed = true;
+        sink->outOfMemory = true;
     }
 }
 
 template <typename SINK>
-void GLAPIENTRY SinkError(GLenum, void* aData) {
-    static_cast<SINK*>(aData)->failed = true;
+void GLAPIENTRY SinkError(GLenum aError, void* aData) {
+    auto* sink = static_cast<SINK*>(aData);
+    sink->failed = true;
+
+    if (aError == GLU_OUT_OF_MEMORY) sink->outOfMemory = true;
 }
 
 }  // namespace vrml_layer_detail

@@ -149,6 +149,7 @@ bool VRML_LAYER::splitPinches() {
         if (!assignPinchedCorners(work)) return false;
     } catch (const std::bad_alloc&) {
         error = "splitPinches(): out of memory";
+        outOfMemory = true;
         return false;
     }
 

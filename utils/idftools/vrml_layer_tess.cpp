@@ -3,6 +3,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
@@ -52,7 +53,23 @@ VRML_LAYER::~VRML_LAYER() {
 }
 
 bool VRML_LAYER::Tesselate(VRML_LAYER* holes, bool aHolesOnly) {
-    if (tesselate(holes, aHolesOnly)) return true;
+    bool done = false;
+
+    try {
+        done = tesselate(holes, aHolesOnly);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+
+    if (outOfMemory) {
+        // A shape cut short by a lack of memory is no shape: the run cannot go on as if the
+        // layer were merely empty.
+        DropResults();
+        error = "Tesselate(): out of memory";
+        throw std::bad_alloc();
+    }
+
+    if (done) return true;
 
     // Partial results (the boundary of an earlier pass, or loops without
     // faces) would be written as a plausible but wrong shape; without them
@@ -64,6 +81,12 @@ bool VRML_LAYER::Tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 }
 
 bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
+    outOfMemory = false;
+
+    // One abandoned after a lack of memory is replaced.
+    if (!tess)
+        tess = vrml_layer_detail::NewTessellator(vlBegin, vlVertex, vlEnd, vlError, vlCombine);
+
     if (!tess) {
         error = "Tesselate(): GLU tesselator was not initialized";
         return false;
@@ -119,9 +142,24 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
 void VRML_LAYER::closeContourAreas() {
     if (fixed) return;
 
+    const double limit =
+        std::max(vrml_layer_detail::DegenerateLimit(minSideLength), mergeDistance * mergeDistance);
+
     // The shoelace sums stop at each contour's last vertex; the closing edge is added once.
     for (size_t i = 0; i < contours.size(); ++i) {
-        const std::vector<int>& contour = contours[i];
+        std::vector<int>& contour = contours[i];
+
+        if (mergeNearPoints(contour, limit)) {
+            double area = 0.0;
+
+            for (size_t k = 1; k < contour.size(); ++k) {
+                const LAYER_VERTEX& a = vertices[contour[k - 1]];
+                const LAYER_VERTEX& b = vertices[contour[k]];
+                area += (b.y + a.y) * (b.x - a.x);
+            }
+
+            contourAreas[i] = area;
+        }
 
         if (contour.size() < 3) continue;
 
@@ -131,6 +169,32 @@ void VRML_LAYER::closeContourAreas() {
     }
 
     fixed = true;
+}
+
+bool VRML_LAYER::mergeNearPoints(std::vector<int>& aContour, double aLimit) const {
+    // Two points closer than this are one: the faces would drop the triangle that has both as
+    // corners (addTriplet) while the walls kept the side between them, and the solid would be
+    // open. A point repeated anywhere (at an arc's start, at the loop's end) is the same case.
+    const auto near = [&](int a, int b) {
+        const double dx = vertices[a].x - vertices[b].x;
+        const double dy = vertices[a].y - vertices[b].y;
+        return dx * dx + dy * dy < aLimit;
+    };
+
+    size_t kept = 0;
+
+    for (size_t k = 0; k < aContour.size(); ++k) {
+        if (kept > 0 && near(aContour[k], aContour[kept - 1])) continue;
+
+        aContour[kept++] = aContour[k];
+    }
+
+    while (kept > 1 && near(aContour[kept - 1], aContour[0])) --kept;
+
+    if (kept == aContour.size()) return false;
+
+    aContour.resize(kept);
+    return true;
 }
 
 void VRML_LAYER::findContourKinds(bool& aHaveHoles, bool& aHaveSolids) const {
@@ -164,17 +228,21 @@ bool VRML_LAYER::tesselateHoles(bool aHaveHoles) {
     holesLayer = nullptr;
     holesVertexCount = 0;
     nextExtraId = nextVertexId;
-    pushContours(true, repeatedContours());
+
+    if (!pushContours(true, repeatedContours())) return false;
+
     gluTessEndPolygon(tess);
-    return !fault;
+    return !tessLost() && !fault;
 }
 
 bool VRML_LAYER::mergeSolids(const std::vector<char>& aRepeated) {
     gluTessBeginPolygon(tess, this);
-    pushContours(false, aRepeated);
+
+    if (!pushContours(false, aRepeated)) return false;
+
     gluTessEndPolygon(tess);
 
-    if (fault) return false;
+    if (tessLost() || fault) return false;
 
     if (outlines.empty()) {
         error = "tesselate(): no points in result";
@@ -192,7 +260,7 @@ bool VRML_LAYER::subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepe
         return false;
     }
 
-    pushContours(true, aRepeated);
+    if (!pushContours(true, aRepeated)) return false;
 
     if (holes && holes->nextVertexId > 0) {
         if (holes->Import(nextVertexId, tess) < 0) {
@@ -218,7 +286,7 @@ bool VRML_LAYER::subtractHoles(VRML_LAYER* holes, const std::vector<char>& aRepe
 
     outlineSolid.clear();
     gluTessEndPolygon(tess);
-    return true;
+    return !tessLost();
 }
 
 bool VRML_LAYER::triangulate(VRML_LAYER* holes) {
@@ -231,10 +299,20 @@ bool VRML_LAYER::triangulate(VRML_LAYER* holes) {
     }
 
     gluTessEndPolygon(tess);
-    return !fault;
+    return !tessLost() && !fault;
+}
+
+bool VRML_LAYER::tessLost() {
+    if (!outOfMemory) return false;
+
+    // Not deleted either: that walks the broken mesh. The run ends anyway.
+    tess = nullptr;
+    return true;
 }
 
 void VRML_LAYER::abortPolygon() {
+    if (tessLost()) return;
+
     // Closing the polygon returns GLU to its idle state; whatever it reports
     // meanwhile (missing end of contour, partial output) is not ours to keep.
     bool wasFault = fault;
@@ -253,19 +331,21 @@ std::vector<char> VRML_LAYER::repeatedContours() const {
         [&](size_t k) { return contourAreas[k] > 0.0; });
 }
 
-void VRML_LAYER::pushContours(bool holes, const std::vector<char>& aRepeated) {
+bool VRML_LAYER::pushContours(bool holes, const std::vector<char>& aRepeated) {
     for (size_t i = 0; i < contours.size(); ++i) {
         const std::vector<int>& contour = contours[i];
 
         if (contour.size() < 3 || aRepeated[i]) continue;
         if ((contourAreas[i] > 0.0) != holes) continue;
 
-        gluTessBeginContour(tess);
-
-        for (int id : contour) vrml_layer_detail::PushVertex(tess, &vertices[id]);
-
-        gluTessEndContour(tess);
+        if (!vrml_layer_detail::PushContour(tess, outOfMemory, contour.size(),
+                                            [&](size_t k) { return &vertices[contour[k]]; })) {
+            tessLost();
+            return false;
+        }
     }
+
+    return true;
 }
 
 bool VRML_LAYER::pushOutline(VRML_LAYER* holes) {
@@ -298,6 +378,8 @@ bool VRML_LAYER::pushOutline(VRML_LAYER* holes) {
             }
 
             vrml_layer_detail::PushVertex(tess, vertex);
+
+            if (tessLost()) return false;
         }
 
         gluTessEndContour(tess);
@@ -433,6 +515,7 @@ void VRML_LAYER::tessVertex(LAYER_VERTEX* aVertex) {
         primVertices.push_back(aVertex);
     } catch (const std::bad_alloc&) {
         fault = true;
+        outOfMemory = true;
         error = "tessVertex(): out of memory";
     }
 }
@@ -444,6 +527,7 @@ void VRML_LAYER::tessEnd() {
         endPrimitive();
     } catch (const std::bad_alloc&) {
         fault = true;
+        outOfMemory = true;
         error = "tessEnd(): out of memory";
         primVertices.clear();
         primKind = 0;
@@ -451,6 +535,8 @@ void VRML_LAYER::tessEnd() {
 }
 
 void VRML_LAYER::tessError(unsigned int aErrorID) {
+    if (aErrorID == GLU_OUT_OF_MEMORY) outOfMemory = true;
+
     if (discarding) return;
 
     fault = true;
@@ -549,6 +635,7 @@ void VRML_LAYER::tessCombine(const double aCoords[3], LAYER_VERTEX* aVertexData[
         *aOutData = extraVertices.back().get();
     } catch (const std::bad_alloc&) {
         fault = true;
+        outOfMemory = true;
         error = "tessCombine(): out of memory";
     }
 }
