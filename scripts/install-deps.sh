@@ -3,7 +3,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libglu1-mesa-dev libdxflib-dev
-          libboost-stacktrace-dev googletest libgtest-dev "$@")
+          libboost-stacktrace-dev googletest libgtest-dev
+          libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+          libocct-ocaf-dev libocct-data-exchange-dev libtbb-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

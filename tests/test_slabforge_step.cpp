@@ -1,0 +1,328 @@
+// STEP assemblies of boards, read back with Open CASCADE's own reader: every solid valid, the
+// parts, instances, names and colours, and volumes against the exact ones from the board file.
+
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDF_Tool.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <cmath>
+#include <fstream>
+#include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "idf_parser.h"
+#include "run_process.h"
+#include "slabforge.h"
+#include "slabforge_step.h"
+#include "wx_log_capture.h"
+
+namespace {
+
+using idf_test::TEMP_DIR;
+
+const std::string SOURCE_DIR = IDF_SOURCE_DIR;
+const std::string FIXTURES = IDF_FIXTURES_DIR;
+
+// ---- What the reader finds in a file.
+
+struct READ_PART {
+    std::string name;
+    TopoDS_Shape shape;
+    bool colored = false;
+    Quantity_Color color;
+};
+
+struct READ_INSTANCE {
+    std::string name;
+    std::string partEntry;
+    gp_Trsf where;
+};
+
+struct READ_STEP {
+    std::string root;
+    std::size_t freeShapes = 0;
+    std::map<std::string, READ_PART> parts;  // by label entry
+    std::vector<READ_INSTANCE> instances;
+
+    const READ_PART& PartOf(const READ_INSTANCE& aInstance) const {
+        return parts.at(aInstance.partEntry);
+    }
+    std::vector<const READ_INSTANCE*> Named(const std::string& aName) const {
+        std::vector<const READ_INSTANCE*> found;
+        for (const READ_INSTANCE& i : instances)
+            if (i.name == aName) found.push_back(&i);
+        return found;
+    }
+};
+
+std::string LabelName(const TDF_Label& aLabel) {
+    Handle(TDataStd_Name) name;
+    if (!aLabel.FindAttribute(TDataStd_Name::GetID(), name)) return "";
+    return TCollection_AsciiString(name->Get()).ToCString();
+}
+
+std::string Entry(const TDF_Label& aLabel) {
+    TCollection_AsciiString entry;
+    TDF_Tool::Entry(aLabel, entry);
+    return entry.ToCString();
+}
+
+bool ReadStep(const std::string& aPath, READ_STEP& aRead) {
+    Handle(TDocStd_Document) doc;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
+    STEPCAFControl_Reader reader;
+    reader.SetColorMode(true);
+    reader.SetNameMode(true);
+    if (reader.ReadFile(aPath.c_str()) != IFSelect_RetDone) return false;
+    if (!reader.Transfer(doc)) return false;
+
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+    Handle(XCAFDoc_ColorTool) colors = XCAFDoc_DocumentTool::ColorTool(doc->Main());
+    TDF_LabelSequence roots;
+    shapes->GetFreeShapes(roots);
+    aRead.freeShapes = roots.Length();
+    if (roots.Length() != 1) return false;
+    const TDF_Label root = roots.Value(1);
+    aRead.root = LabelName(root);
+
+    TDF_LabelSequence components;
+    shapes->GetComponents(root, components);
+    for (int i = 1; i <= components.Length(); ++i) {
+        const TDF_Label comp = components.Value(i);
+        TDF_Label ref;
+        if (!shapes->GetReferredShape(comp, ref)) continue;
+        READ_INSTANCE instance;
+        instance.name = LabelName(comp);
+        instance.partEntry = Entry(ref);
+        instance.where = shapes->GetLocation(comp).Transformation();
+        aRead.instances.push_back(instance);
+        if (aRead.parts.count(instance.partEntry)) continue;
+        READ_PART part;
+        part.name = LabelName(ref);
+        part.shape = shapes->GetShape(ref);
+        part.colored = colors->GetColor(ref, XCAFDoc_ColorSurf, part.color) ||
+                       colors->GetColor(ref, XCAFDoc_ColorGen, part.color) ||
+                       colors->GetColor(part.shape, XCAFDoc_ColorSurf, part.color);
+        aRead.parts[instance.partEntry] = part;
+    }
+    XCAFApp_Application::GetApplication()->Close(doc);
+    return true;
+}
+
+double Volume(const TopoDS_Shape& aShape) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(aShape, props);
+    return props.Mass();
+}
+
+std::size_t Solids(const TopoDS_Shape& aShape) {
+    std::size_t n = 0;
+    for (TopExp_Explorer it(aShape, TopAbs_SOLID); it.More(); it.Next()) ++n;
+    return n;
+}
+
+// ---- Exact areas from the board model, computed here from the records' own angles.
+
+double LoopArea(const IDF_OUTLINE& aLoop) {
+    double area = 0.0;
+    for (const IDF_EDGE* e : aLoop) {
+        if (e->IsFullCircle()) return M_PI * e->radius * e->radius;
+        area += 0.5 * (e->start.x * e->end.y - e->end.x * e->start.y);
+        if (e->sweep != 0.0) {
+            const double t = e->sweep * M_PI / 180.0;
+            area += 0.5 * e->radius * e->radius * (t - std::sin(t));
+        }
+    }
+    return std::fabs(area);
+}
+
+// Outline minus cut-outs.
+double OutlineArea(const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops) {
+    double area = 0.0;
+    bool first = true;
+    for (const auto& loop : aLoops) {
+        area += first ? LoopArea(*loop) : -LoopArea(*loop);
+        first = false;
+    }
+    return area;
+}
+
+// Area two disks share, their centres aD apart.
+double Lens(double aR1, double aR2, double aD) {
+    if (aD >= aR1 + aR2) return 0.0;
+    if (aD <= std::fabs(aR1 - aR2)) return M_PI * std::pow(std::min(aR1, aR2), 2);
+    const double a1 = std::acos((aD * aD + aR1 * aR1 - aR2 * aR2) / (2 * aD * aR1));
+    const double a2 = std::acos((aD * aD + aR2 * aR2 - aR1 * aR1) / (2 * aD * aR2));
+    return aR1 * aR1 * a1 + aR2 * aR2 * a2 -
+           0.5 * std::sqrt((-aD + aR1 + aR2) * (aD + aR1 - aR2) * (aD - aR1 + aR2) *
+                           (aD + aR1 + aR2));
+}
+
+// Every distinct drilled hole of the board, in millimetres.
+std::vector<std::tuple<double, double, double>> DistinctHoles(const IDF3_BOARD& aBoard) {
+    std::set<std::tuple<double, double, double>> holes;
+    for (const auto& d : aBoard.GetBoardHoles())
+        holes.insert({d->GetX(), d->GetY(), d->GetDiameter() * 0.5});
+    for (const auto& c : aBoard.GetComponents())
+        for (const auto& d : c.second->GetDrills())
+            holes.insert({d->GetX(), d->GetY(), d->GetDiameter() * 0.5});
+    return {holes.begin(), holes.end()};
+}
+
+// ---- Writing.
+
+struct BOARD_RUN {
+    idf_test::WX_LOG_CAPTURE log;
+    IDF3_BOARD board{IDF3::CAD_ELECTRICAL};
+    STEP_SUMMARY summary;
+    READ_STEP read;
+    std::string path;
+    bool written = false;
+    bool read_ok = false;
+};
+
+void Convert(BOARD_RUN& aRun, const std::string& aBoardFile, const TEMP_DIR& aDir,
+             double aScale = 1.0, bool aCompact = true) {
+    ASSERT_TRUE(aRun.board.ReadFile(aBoardFile)) << aRun.board.GetError();
+    aRun.board.SetUserScale(aScale);
+    aRun.path = aDir.File("board.step");
+    STEP_OPTIONS options;
+    options.productName = "board file";
+    options.fileName = "board.step";
+    options.compact = aCompact;
+    {
+        std::ofstream out(aRun.path, std::ios::binary);
+        aRun.written = WriteStepAssembly(aRun.board, options, out, aRun.summary);
+    }
+    ASSERT_TRUE(aRun.written) << aRun.log.All();
+    aRun.read_ok = ReadStep(aRun.path, aRun.read);
+    ASSERT_TRUE(aRun.read_ok);
+}
+
+// Every part valid; the board part's volume and each component's against the exact values.
+void ExpectExactSolids(const BOARD_RUN& aRun, double aHoleArea, double aScale = 1.0) {
+    const double s = aScale;
+    for (const auto& entry : aRun.read.parts) {
+        const READ_PART& part = entry.second;
+        EXPECT_TRUE(BRepCheck_Analyzer(part.shape).IsValid()) << part.name;
+        EXPECT_GE(Solids(part.shape), 1u) << part.name;
+    }
+    std::map<std::string, IDF3_COMP_OUTLINE*> outlines;
+    for (const auto& c : aRun.board.GetComponents())
+        for (const auto& d : c.second->GetPlacedOutlines())
+            if (d->GetCompOutline())
+                outlines[d->GetCompOutline()->GetOutlineUID()] = d->GetCompOutline();
+
+    for (const READ_INSTANCE& i : aRun.read.instances) {
+        const READ_PART& part = aRun.read.PartOf(i);
+        const double volume = Volume(part.shape);
+        if (part.name == "board") {
+            const double expected =
+                (OutlineArea(aRun.board.GetBoardOutline()->GetLoops()) - aHoleArea) * s * s *
+                aRun.board.GetBoardThickness() * s;
+            EXPECT_NEAR(volume, expected, expected * 1e-9) << "board";
+            continue;
+        }
+        auto found = outlines.find(part.name);
+        if (found == outlines.end()) continue;  // an other outline
+        const double expected =
+            OutlineArea(found->second->GetLoops()) * s * s * found->second->GetThickness() * s;
+        EXPECT_NEAR(volume, expected, expected * 1e-9) << i.name << " " << part.name;
+    }
+}
+
+double Disk(double aR) {
+    return M_PI * aR * aR;
+}
+
+// ---- The demo board.
+
+TEST(StepAssembly, DemoBoardPartsInstancesNamesAndColours) {
+    TEMP_DIR dir;
+    BOARD_RUN run;
+    Convert(run, SOURCE_DIR + "/examples/demo.emn", dir);
+    const READ_STEP& r = run.read;
+    EXPECT_EQ(r.root, "board file");
+
+    // The board, ten placements (U5 and U10 have no library outline), one other outline.
+    EXPECT_EQ(r.instances.size(), 12u);
+    EXPECT_EQ(run.summary.placeholders, 2u);
+    EXPECT_EQ(run.summary.components, 10u);
+    EXPECT_EQ(run.summary.others, 1u);
+    EXPECT_EQ(run.summary.failed, 0u);
+    ASSERT_EQ(r.Named("board").size(), 1u);
+    EXPECT_EQ(r.PartOf(*r.Named("board")[0]).name, "board");
+    ASSERT_EQ(r.Named("OTHER_0").size(), 1u);
+    EXPECT_EQ(r.PartOf(*r.Named("OTHER_0")[0]).name, "OTHER_0");
+    for (int n = 1; n <= 12; ++n) {
+        ASSERT_EQ(r.Named("U" + std::to_string(n)).size(), n % 5 == 0 ? 0u : 1u) << n;
+    }
+
+    // Four library outlines; U4, U8 and U12 lie on the bottom side and get parts of that side.
+    std::set<std::string> names;
+    for (const auto& p : r.parts) names.insert(p.second.name);
+    EXPECT_EQ(names, (std::set<std::string>{"board", "OTHER_0", "GEOM_0_PN-0", "GEOM_1_PN-1",
+                                            "GEOM_2_PN-2", "GEOM_3_PN-3"}));
+    EXPECT_EQ(r.parts.size(), 2u + 4u + 3u);
+    EXPECT_EQ(r.PartOf(*r.Named("U1")[0]).name, "GEOM_0_PN-0");
+    EXPECT_EQ(r.Named("U1")[0]->partEntry, r.Named("U6")[0]->partEntry);
+    EXPECT_EQ(r.PartOf(*r.Named("U12")[0]).name, "GEOM_1_PN-1");
+    EXPECT_NE(r.Named("U2")[0]->partEntry, r.Named("U12")[0]->partEntry);
+
+    // The scene's colours: the board's row, then the cycle in order of first appearance, in
+    // which the placeholder of U10 (not in the file) takes its turn as it does in the scene.
+    auto expectRow = [&](const std::string& aInstance, int aRow) {
+        const READ_PART& part = r.PartOf(*r.Named(aInstance)[0]);
+        ASSERT_TRUE(part.colored) << aInstance;
+        EXPECT_NEAR(part.color.Red(), colorTable[aRow][0], 1e-6) << aInstance;
+        EXPECT_NEAR(part.color.Green(), colorTable[aRow][1], 1e-6) << aInstance;
+        EXPECT_NEAR(part.color.Blue(), colorTable[aRow][2], 1e-6) << aInstance;
+    };
+    expectRow("board", 0);
+    expectRow("U1", 2);
+    expectRow("U12", 4);
+    expectRow("U2", 4);
+    expectRow("U3", 5);
+    expectRow("U4", 6);
+    expectRow("OTHER_0", 2);
+
+    // Four 3.2 mm and two 1 mm holes, 24 vias of 0.4 mm, all clear of each other.
+    ExpectExactSolids(run, 4 * Disk(1.6) + 2 * Disk(0.5) + 24 * Disk(0.2));
+
+    // The summary names what the file leaves out.
+    LogStepSummary(run.summary);
+    EXPECT_NE(
+        run.log.All().find("; 0 zero-height outlines and 2 placeholders not in the STEP file"),
+        std::string::npos)
+        << run.log.All();
+}
+
+}  // namespace
