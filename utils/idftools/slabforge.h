@@ -12,11 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "slabforge_format.h"
+
 class IDF3_BOARD;
 class VRML_LAYER;
 class IDF_OUTLINE;
 struct IDF_EDGE;
 class wxCmdLineParser;
+struct SCENE_MODEL;
 
 // Process-wide switches, set once from the command line before the run.
 extern bool hideZeroHeight;  // -z
@@ -65,6 +68,8 @@ private:
     double scaleFactor = 1.0;
     bool compactOutput = true;
     bool noOutlineSubstitution = false;
+    wxString outputFile;  // -o; empty for the default name
+    OUTPUT_FORMAT outputFormat = OUTPUT_FORMAT::VRML;
     // -h ends the start-up early, yet with success.
     bool helpShown = false;
 };
@@ -73,7 +78,18 @@ private:
 // logging and hands over to the framework. Returns the process exit status.
 int SlabforgeMain(int argc, char** argv);
 
+// What a run is asked to do, from the command line.
+struct RUN_OPTIONS {
+    double scale = 1.0;
+    bool compact = true;
+    bool noOutlineSubstitution = false;
+    wxString outputFile;  // empty: beside the input, extension "wrl"
+    OUTPUT_FORMAT format = OUTPUT_FORMAT::VRML;
+};
+
 // The whole run after the command line: scale check, reading, writing. Returns the exit status.
+int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions);
+// The VRML run beside the input file.
 int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
                   bool aNoOutlineSubstitution);
 
@@ -90,6 +106,8 @@ int PrecisionForScale(double aScale);
 // Absolute path of the scene written for aInputFile: same directory, extension "wrl".
 // "." and ".." are resolved; nothing else in the name is expanded.
 wxString MakeOutputPath(const wxString& aInputFile);
+// Absolute path of an output file named by the user, resolved the same way.
+wxString NormalizeOutputPath(const wxString& aOutputFile);
 
 // Scene text (header, shapes) and the per-outline bookkeeping.
 // The WorldInfo title for a board name: " ", "/", ":" become "_"; '"' and '\' are escaped.
@@ -124,6 +142,16 @@ bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCom
 // One prism per .OTHER_OUTLINE section.
 bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut,
                      SCENE_SUMMARY* aSummary = nullptr);
+
+// The same steps from a scene built once; MakeBoard and the others build it themselves.
+bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);
+bool WriteVrmlComponents(const SCENE_MODEL& aScene, std::ostream& aOut, bool aCompact,
+                         SCENE_SUMMARY* aSummary);
+bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);
+// The whole VRML file: header, slab, components, other outlines, closing text. False when the
+// stream failed.
+bool WriteVrmlScene(const SCENE_MODEL& aScene, bool aCompact, std::ostream& aOut,
+                    SCENE_SUMMARY& aSummary);
 
 // Drilled holes (of the board and of its components) whose centre lies outside the board
 // outline's first loop; 0 when the board has no outline.

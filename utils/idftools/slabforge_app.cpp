@@ -1,6 +1,7 @@
 // slabforge's application frame: the command line, the run from reading to the written scene,
 // and the program entry.
 
+#include <sys/stat.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -17,6 +18,8 @@
 #include "idf_helpers.h"
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_format.h"
+#include "slabforge_model.h"
 
 bool hideZeroHeight = false;
 bool showObjectMap = false;
@@ -27,6 +30,8 @@ const wxCmdLineEntryDesc cmdLineDesc[] = {
     {wxCMD_LINE_OPTION, "f", nullptr, "input file name", wxCMD_LINE_VAL_STRING,
      wxCMD_LINE_OPTION_MANDATORY},
     {wxCMD_LINE_OPTION, "s", nullptr, "scale factor", wxCMD_LINE_VAL_DOUBLE, 0},
+    {wxCMD_LINE_OPTION, "o", nullptr,
+     "output file name; its extension chooses the format: wrl, glb", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, "k", nullptr,
      "produce Tamsel-friendly VRML output; default is compact VRML", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, "d", nullptr, "suppress substitution of default outlines",
@@ -66,6 +71,14 @@ std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
     return holesOutside;
 }
 
+// The same file under two names (a link, a symlinked directory): replacing one loses the other.
+bool SameFile(const std::string& aPathA, const std::string& aPathB) {
+    struct stat a;
+    struct stat b;
+    if (::stat(aPathA.c_str(), &a) != 0 || ::stat(aPathB.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 SLABFORGE::~SLABFORGE() = default;
@@ -75,6 +88,8 @@ bool SLABFORGE::OnInit() {
     scaleFactor = 1.0;
     compactOutput = true;
     noOutlineSubstitution = false;
+    outputFile.clear();
+    outputFormat = OUTPUT_FORMAT::VRML;
     hideZeroHeight = false;
     showObjectMap = false;
     helpShown = false;
@@ -95,6 +110,17 @@ bool SLABFORGE::OnCmdLineParsed(wxCmdLineParser& aParser) {
     if (aParser.Found(wxS("d"))) noOutlineSubstitution = true;
     if (aParser.Found(wxS("z"))) hideZeroHeight = true;
     if (aParser.Found(wxS("m"))) showObjectMap = true;
+    wxString output;
+    if (aParser.Found(wxS("o"), &output)) {
+        const std::string ext(wxFileName(output).GetExt().utf8_str());
+        if (!FormatForExtension(ext, outputFormat)) {
+            wxLogMessage("unknown output format: '%s' (use %s)", TextForLog(ext),
+                         KnownExtensionsText());
+            aParser.Usage();
+            return false;
+        }
+        outputFile = output;
+    }
     return true;
 }
 
@@ -107,14 +133,29 @@ bool SLABFORGE::OnCmdLineHelp(wxCmdLineParser& aParser) {
 
 int SLABFORGE::OnRun() {
     if (helpShown) return 0;
-    return RunConversion(inputFile, scaleFactor, compactOutput, noOutlineSubstitution);
+    RUN_OPTIONS options;
+    options.scale = scaleFactor;
+    options.compact = compactOutput;
+    options.noOutlineSubstitution = noOutlineSubstitution;
+    options.outputFile = outputFile;
+    options.format = outputFormat;
+    return RunConversion(inputFile, options);
 }
 
 int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
                   bool aNoOutlineSubstitution) {
+    RUN_OPTIONS options;
+    options.scale = aScale;
+    options.compact = aCompact;
+    options.noOutlineSubstitution = aNoOutlineSubstitution;
+    return RunConversion(aInputFile, options);
+}
+
+int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
+    const double scale = aOptions.scale;
     // Written so that a NaN scale fails the check too.
-    if (!(aScale >= 0.001 && aScale <= 10.0)) {
-        wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0", DecimalText(aScale));
+    if (!(scale >= 0.001 && scale <= 10.0)) {
+        wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0", DecimalText(scale));
         return -1;
     }
 
@@ -122,31 +163,33 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
 
     wxLogMessage("Reading file: '%s'", aInputFile);
 
-    if (!board.ReadFile(std::string(aInputFile.utf8_str()), aNoOutlineSubstitution)) {
+    if (!board.ReadFile(std::string(aInputFile.utf8_str()), aOptions.noOutlineSubstitution)) {
         wxLogMessage("Failed to read IDF data: %s", TextForLog(board.GetError()));
         return -1;
     }
 
     const std::size_t holesOutside = WarnOfHolesOutside(board);
 
-    board.SetUserScale(aScale);
-    board.SetUserPrecision(PrecisionForScale(aScale));
+    board.SetUserScale(scale);
+    board.SetUserPrecision(PrecisionForScale(scale));
 
-    wxString outPath = MakeOutputPath(aInputFile);
+    wxString outPath = aOptions.outputFile.empty() ? MakeOutputPath(aInputFile)
+                                                   : NormalizeOutputPath(aOptions.outputFile);
     wxString outName = wxFileName(outPath).GetFullName();
     std::string outPathUtf8(outPath.utf8_str());
 
     // Reading the library file named like the scene and then replacing it would lose it.
     wxFileName inName(aInputFile);
     inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    if (inName.GetFullPath() == outPath && wxFileName::Exists(outPath)) {
+    if ((inName.GetFullPath() == outPath && wxFileName::Exists(outPath)) ||
+        SameFile(std::string(inName.GetFullPath().utf8_str()), outPathUtf8)) {
         wxLogMessage("Output file would replace the input file: '%s'", outName);
         return -1;
     }
 
     wxLogMessage("Writing file: '%s'", outName);
 
-    SAFE_OUTPUT_FILE file(outPathUtf8, ".slabforge.wrl");
+    SAFE_OUTPUT_FILE file(outPathUtf8, TemporaryName(aOptions.format));
     if (!file.Open()) {
         wxLogMessage("Could not open file: '%s'", outName);
         return -1;
@@ -158,12 +201,12 @@ int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
 
     try {
+        const SCENE_MODEL scene = BuildSceneModel(board, hideZeroHeight);
+        WRITE_OPTIONS write;
+        write.compact = aOptions.compact;
+        write.rootName = std::string(wxFileName(aInputFile).GetFullName().utf8_str());
         // A failing writer has logged its own messages; the scene is completed regardless.
-        WriteSceneHeader(board, out);
-        MakeBoard(board, out, &summary);
-        MakeComponentShapes(board, out, aCompact, &summary);
-        MakeOtherShapes(board, out, &summary);
-        out << "]\n}\n";
+        WriteScene(aOptions.format, scene, write, out, summary);
     } catch (const std::exception& e) {
         // Out of memory on an absurd board: no scene rather than a crash or half a file.
         wxLogMessage("%s", TextForLog(e.what()));

@@ -1,5 +1,5 @@
-// The board slab: its outline, cut-outs and holes placed into one layer, and the placing of
-// outline loops into a layer that every shape builder uses.
+// The board slab in the VRML scene, and the placing of outline loops into a layer that every
+// shape goes through.
 
 #include <wx/log.h>
 
@@ -8,6 +8,7 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_model.h"
 #include "vrml_layer.h"
 
 namespace {
@@ -120,60 +121,21 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
     return true;
 }
 
-bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
+bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
     VRML_LAYER layer;
+    PrepareLayer(aScene, layer);
+    if (!MeshSlab(aScene, layer, aSummary)) return false;
 
-    if (aBoard.CountBoardLoops() == 0) {
-        wxLogMessage("Cannot proceed; no board outline in IDF object");
-        return false;
-    }
-
-    const double s = aBoard.GetUserScale();
-
-    // Arcs are divided at the same physical resolution whatever the scale.
-    int maxSeg = 0;
-    double minLen = 0.0;
-    double maxLen = 0.0;
-    layer.GetArcLimits(maxSeg, minLen, maxLen);
-    layer.SetArcLimits(maxSeg, minLen * s, maxLen * s);
-
-    if (!PopulateVRML(layer, aBoard.GetBoardOutline()->GetLoops(), false, s, 0.0, 0.0, 0.0))
-        return false;
-
-    layer.EnsureWinding(0, false);
-    for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
-
-    // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
-    // the layer refuses is named rather than silently left out of the slab.
-    auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
-        if (layer.AddCircle(aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5,
-                            true, false)) {
-            if (aSummary) ++aSummary->holes;
-        } else {
-            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
-                         aDrill.GetDiameter(), aDrill.GetX(), aDrill.GetY(),
-                         TextForLog(layer.GetError()));
-        }
-    };
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
-    for (const auto& entry : aBoard.GetComponents()) {
-        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            addHole(*drill);
-    }
-
-    // The three passes take minutes on a large board: say why before they start.
-    layer.SetFastPathNotice([](const std::string& aReason) {
-        wxLogMessage("* large layer: %s; tessellating with the full passes", TextForLog(aReason));
-    });
-
-    if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
-
-    const double top = aBoard.GetBoardThickness() * 0.5 * s;
+    const double top = aScene.slab.thickness * 0.5 * aScene.scale;
     const double bottom = -top;
 
     OUTLINE_OBJECT board;
     SHAPE_OPTIONS options;
-    options.precision = aBoard.GetUserPrecision();
+    options.precision = aScene.precision;
     WriteTriangles(aOut, &board, &layer, top, bottom, options);
     return true;
+}
+
+bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
+    return WriteVrmlSlab(BuildSceneModel(aBoard, hideZeroHeight), aOut, aSummary);
 }

@@ -34,3 +34,9 @@ wxString MakeOutputPath(const wxString& aInputFile) {
     name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     return name.GetFullPath();
 }
+
+wxString NormalizeOutputPath(const wxString& aOutputFile) {
+    wxFileName name(aOutputFile);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return name.GetFullPath();
+}

@@ -11,6 +11,7 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_model.h"
 #include "vrml_layer.h"
 
 int objectCounter = 0;
@@ -53,13 +54,32 @@ std::string SceneTitle(const std::string& aBoardName) {
     return title;
 }
 
-bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
+namespace {
+
+bool WriteHeader(const std::string& aBoardName, std::ostream& aOut) {
     PrepareStream(aOut);
     aOut << "#VRML V2.0 utf8\n\n";
     aOut << "WorldInfo {\n";
-    aOut << "    title \"" << SceneTitle(aBoard.GetBoardName()) << "\"\n}\n\n";
+    aOut << "    title \"" << SceneTitle(aBoardName) << "\"\n}\n\n";
     aOut << "Transform {\n";
     aOut << "children [\n";
+    return !aOut.fail();
+}
+
+}  // namespace
+
+bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
+    return WriteHeader(aBoard.GetBoardName(), aOut);
+}
+
+bool WriteVrmlScene(const SCENE_MODEL& aScene, bool aCompact, std::ostream& aOut,
+                    SCENE_SUMMARY& aSummary) {
+    // A failing step has logged its own messages; the scene is completed regardless.
+    WriteHeader(aScene.boardName, aOut);
+    WriteVrmlSlab(aScene, aOut, &aSummary);
+    WriteVrmlComponents(aScene, aOut, aCompact, &aSummary);
+    WriteVrmlOthers(aScene, aOut, &aSummary);
+    aOut << "]\n}\n";
     return !aOut.fail();
 }
 

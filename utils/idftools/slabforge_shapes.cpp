@@ -1,5 +1,6 @@
-// The prisms of the placed component outlines and of the other outlines, one writing step
-// each, apart from the slab.
+// The VRML prisms of the placed component outlines and of the other outlines, one writing
+// step each, apart from the slab. The scene says what is drawn; the VRML form (one object per
+// outline key, DEF once and USE after, a half turn for the bottom side) is decided here.
 
 #include <wx/log.h>
 
@@ -8,16 +9,11 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_model.h"
 #include "vrml_layer.h"
 
 namespace {
 
-// Outlines thinner than this count as zero-height for -z.
-constexpr double MIN_HEIGHT = 1e-8;
-
-// A zero-height outline (test points, fiducials) is drawn as a red marker this tall (mm), in
-// both forms, so that it is neither lost nor drawn differently by -k.
-constexpr double MARKER_HEIGHT = 5.0;
 constexpr int MARKER_COLOR = 1;
 
 // The layer, the outline table and the colour cycle of one writing step.
@@ -25,220 +21,119 @@ struct SHAPE_STEP {
     VRML_LAYER layer;
     OUTLINE_TABLE table;
     int colorCounter = 2;
-    double scale = 1.0;
-    double halfThickness = 0.0;  // unscaled
-    int precision = 5;
+    const SCENE_MODEL& scene;
 
-    explicit SHAPE_STEP(const IDF3_BOARD& aBoard) {
-        scale = aBoard.GetUserScale();
-        halfThickness = aBoard.GetBoardThickness() * 0.5;
-        precision = aBoard.GetUserPrecision();
-
-        int maxSeg = 0;
-        double minLen = 0.0;
-        double maxLen = 0.0;
-        layer.GetArcLimits(maxSeg, minLen, maxLen);
-        layer.SetArcLimits(maxSeg, minLen * scale, maxLen * scale);
-    }
-
-    // Contour 0 is the solid, every later one a hole, whatever their order in the file.
-    void Tesselate() {
-        layer.EnsureWinding(0, false);
-        for (int i = layer.GetContourCount() - 1; i > 0; --i) layer.EnsureWinding(i, true);
-        if (!layer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(layer.GetError()));
-    }
+    explicit SHAPE_STEP(const SCENE_MODEL& aScene) : scene(aScene) { PrepareLayer(aScene, layer); }
 
     // Prisms at the board's precision.
     SHAPE_OPTIONS Options(bool aCompact) const {
         SHAPE_OPTIONS options;
-        options.precision = precision;
+        options.precision = scene.precision;
         options.compact = aCompact;
         return options;
     }
 
     // Scaled heights, lower one second.
     void ScaleHeights(double& aTop, double& aBottom) const {
-        aTop *= scale;
-        aBottom *= scale;
+        aTop *= scene.scale;
+        aBottom *= scene.scale;
         if (aBottom > aTop) std::swap(aTop, aBottom);
     }
 };
 
-// Where a component sits: its placement, or the origin when it has none.
-struct PLACEMENT {
-    double x = 0.0;
-    double y = 0.0;
-    double angle = 0.0;
-    bool bottom = false;
+// One placed outline as a prism; the layer is left empty for the next one. False when its
+// loops could not be made into contours.
+bool WritePlacedOutline(SHAPE_STEP& aStep, const SCENE_INSTANCE& aInst, bool aCompact,
+                        std::ostream& aOut, SCENE_SUMMARY* aSummary) {
+    const SCENE_MODEL& scene = aStep.scene;
+    const SCENE_PROTOTYPE& proto = scene.prototypes[aInst.prototype];
+    const double s = scene.scale;
 
-    explicit PLACEMENT(const IDF3_COMPONENT& aComp) {
-        // Without a position the getter gives 0, 0, 0 on no side.
-        IDF3::LAYER_KIND side = IDF3::LAYER_INVALID;
-        aComp.GetPosition(x, y, angle, side);
-        bottom = side == IDF3::LAYER_BOTTOM;
-    }
-};
-
-enum class SHAPE_RESULT { SKIPPED, WRITTEN, FAILED };
-
-// The height an outline of aThickness is drawn with: the marker's where it has none (aMarker).
-// False where -z hides such outlines.
-bool DrawnHeight(double aThickness, double& aHeight, bool& aMarker) {
-    aMarker = aThickness < MIN_HEIGHT;
-
-    if (aMarker && hideZeroHeight) return false;
-
-    aHeight = aMarker ? MARKER_HEIGHT : aThickness;
-    return true;
-}
-
-// Heights of a component prism: above the board on the top side, below it on the bottom side;
-// compact ones are drawn on the top side and turned over by their placement.
-void ComponentHeights(const SHAPE_STEP& aStep, double aOffsetZ, double aHeight, bool aBottom,
-                      bool aCompact, double& aTop, double& aBot) {
-    const double t = aStep.halfThickness;
-    if (aCompact) {
-        aBot = t;
-        aTop = t + aHeight;
-    } else if (!aBottom) {
-        aBot = aOffsetZ + t;
-        aTop = aBot + aHeight;
-    } else {
-        aTop = -t - aOffsetZ;
-        aBot = aTop - aHeight;
-    }
-    aStep.ScaleHeights(aTop, aBot);
-}
-
-// One placed outline of aComp as a prism; the layer is left empty for the next one.
-SHAPE_RESULT WritePlacedOutline(SHAPE_STEP& aStep, const IDF3_COMPONENT& aComp,
-                                const PLACEMENT& aPlace, const IDF3_COMP_OUTLINE_DATA* aData,
-                                bool aCompact, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
-    IDF3_COMP_OUTLINE* outline = aData ? aData->GetCompOutline() : nullptr;
-    bool marker = false;
-    double h = 0.0;
-    if (!outline || !DrawnHeight(outline->GetThickness(), h, marker)) {
-        aStep.layer.Clear();
-        return SHAPE_RESULT::SKIPPED;
-    }
-    const double s = aStep.scale;
-
-    double ox = 0.0;
-    double oy = 0.0;
-    double oz = 0.0;
-    double oa = 0.0;
-    aData->GetOffsets(ox, oy, oz, oa);
-    const double X = aPlace.x + ox;
-    const double Y = aPlace.y + oy;
-    const double A = aPlace.angle + oa;
-
-    const std::string& uid = outline->GetOutlineUID();
-    OUTLINE_OBJECT* obj = GetColor(aStep.table, aStep.colorCounter, uid);
+    OUTLINE_OBJECT* obj = GetColor(aStep.table, aStep.colorCounter, proto.key);
     const bool reuse = aCompact && obj->defined;
 
     bool populated = true;
+    double top;
+    double bot;
     if (aCompact) {
-        if (!obj->defined)
-            populated = PopulateVRML(aStep.layer, outline->GetLoops(), false, s, 0.0, 0.0, 0.0);
-        obj->tx = X * s;
-        obj->ty = Y * s;
-        obj->tz = oz * s;
-        obj->rotation = A * M_PI / 180.0;
+        // One object for both sides: drawn on the top side, turned over by its placement.
+        if (!reuse) populated = MeshLoops(scene, *proto.loops, false, 0.0, 0.0, 0.0, aStep.layer);
+        obj->tx = aInst.x * s;
+        obj->ty = aInst.y * s;
+        obj->tz = aInst.zOffset * s;
+        obj->rotation = aInst.angle * M_PI / 180.0;
+        bot = scene.halfThickness;
+        top = bot + aInst.height;
     } else {
-        populated = PopulateVRML(aStep.layer, outline->GetLoops(), aPlace.bottom, s, X, Y, A);
+        populated = MeshLoops(scene, *proto.loops, aInst.bottom, aInst.x, aInst.y, aInst.angle,
+                              aStep.layer);
+        InstanceHeights(scene, aInst, bot, top);
     }
 
     // One unusable library outline must not take every later component with it.
     if (!populated) {
-        wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
-                     TextForLog(uid), TextForLog(aComp.GetRefDes()));
+        LogUnconvertedOutline(proto, aInst);
         aStep.layer.Clear();
-        return SHAPE_RESULT::FAILED;
+        return false;
     }
 
-    if (!reuse) aStep.Tesselate();
-
-    double top;
-    double bot;
-    ComponentHeights(aStep, oz, h, aPlace.bottom, aCompact, top, bot);
-
-    obj->bottomSide = aPlace.bottom;
-    if (marker) obj->colorIndex = MARKER_COLOR;
+    aStep.ScaleHeights(top, bot);
+    obj->bottomSide = aInst.bottom;
+    if (proto.marker) obj->colorIndex = MARKER_COLOR;
 
     WriteTriangles(aOut, obj, &aStep.layer, top, bot, aStep.Options(aCompact));
     aStep.layer.Clear();
-    if (aSummary && outline->IsPlaceholder()) ++aSummary->placeholders;
-    return SHAPE_RESULT::WRITTEN;
+    if (aSummary && proto.placeholder) ++aSummary->placeholders;
+    return true;
 }
 
 }  // namespace
 
-bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
+bool WriteVrmlComponents(const SCENE_MODEL& aScene, std::ostream& aOut, bool aCompact,
                          SCENE_SUMMARY* aSummary) {
-    SHAPE_STEP step(aBoard);
+    SHAPE_STEP step(aScene);
     bool allConverted = true;
 
-    for (const auto& entry : aBoard.GetComponents()) {
-        const IDF3_COMPONENT& comp = *entry.second;
-        const PLACEMENT place(comp);
+    const std::vector<SCENE_INSTANCE>& instances = aScene.instances;
+    for (std::size_t i = 0; i < instances.size();) {
+        // The placed outlines of one component follow each other.
         bool shown = false;
-
-        for (const std::unique_ptr<IDF3_COMP_OUTLINE_DATA>& data : comp.GetPlacedOutlines()) {
-            SHAPE_RESULT result =
-                WritePlacedOutline(step, comp, place, data.get(), aCompact, aOut, aSummary);
-            if (result == SHAPE_RESULT::FAILED) allConverted = false;
-            if (result == SHAPE_RESULT::WRITTEN) shown = true;
+        std::size_t end = i;
+        while (end < instances.size() && instances[end].designator == instances[i].designator) {
+            if (WritePlacedOutline(step, instances[end], aCompact, aOut, aSummary))
+                shown = true;
+            else
+                allConverted = false;
+            ++end;
         }
-
         if (aSummary && shown) ++aSummary->components;
+        i = end;
     }
 
     return allConverted;
 }
 
-bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
-    SHAPE_STEP step(aBoard);
-    const double s = step.scale;
-    const double t = step.halfThickness;
+bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
+    SHAPE_STEP step(aScene);
     bool allConverted = true;
 
-    for (const auto& entry : aBoard.GetOtherOutlines()) {
-        const OTHER_OUTLINE* other = entry.second.get();
-
-        bool marker = false;
-        double h = 0.0;
-        if (!DrawnHeight(other->GetThickness(), h, marker)) {
-            step.layer.Clear();
-            continue;
-        }
-
-        OUTLINE_OBJECT* obj =
-            GetColor(step.table, step.colorCounter, other->GetOutlineIdentifier());
+    for (const SCENE_OTHER& other : aScene.others) {
+        OUTLINE_OBJECT* obj = GetColor(step.table, step.colorCounter, other.identifier);
 
         // The loops are in board coordinates already: no mirroring, no placement.
-        if (!PopulateVRML(step.layer, other->GetLoops(), false, s, 0.0, 0.0, 0.0)) {
-            wxLogMessage("Cannot convert other outline '%s'; it is not written",
-                         TextForLog(other->GetOutlineIdentifier()));
+        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, step.layer)) {
+            LogUnconvertedOther(other);
             allConverted = false;
             step.layer.Clear();
             continue;
         }
 
-        step.Tesselate();
-
-        const bool bottom = other->GetSide() == IDF3::LAYER_BOTTOM;
         double top;
         double bot;
-        if (bottom) {
-            top = -t;
-            bot = -t - h;
-        } else {
-            bot = t;
-            top = t + h;
-        }
+        OtherHeights(aScene, other, bot, top);
         step.ScaleHeights(top, bot);
-        obj->bottomSide = bottom;
-        if (marker) obj->colorIndex = MARKER_COLOR;
+        obj->bottomSide = other.bottom;
+        if (other.marker) obj->colorIndex = MARKER_COLOR;
 
         WriteTriangles(aOut, obj, &step.layer, top, bot, step.Options(false));
         step.layer.Clear();
@@ -246,4 +141,13 @@ bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY
     }
 
     return allConverted;
+}
+
+bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
+                         SCENE_SUMMARY* aSummary) {
+    return WriteVrmlComponents(BuildSceneModel(aBoard, hideZeroHeight), aOut, aCompact, aSummary);
+}
+
+bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
+    return WriteVrmlOthers(BuildSceneModel(aBoard, hideZeroHeight), aOut, aSummary);
 }

@@ -119,6 +119,14 @@ public:
                      LAYER_VERTEX** aOutData);
     void RecordTessError(unsigned int aErrorID);
 
+    // The prism of the last tessellation as numbers, for writers of binary meshes: the output
+    // vertices (each stands once at the top and once, aCount = their number further on, at the
+    // bottom), and the triangles of the faces and walls as the 3D writers list them, three
+    // indices each. False (with the error set) where Write3DVertices or WritePrismIndices
+    // would fail.
+    bool GetOutputPoints(std::vector<const LAYER_VERTEX*>& aPoints);
+    bool GetPrismTriangles(std::vector<int>& aIndices, bool aIncludePlatedHoles);
+
     // Read-only views of the collected contours and of the results.
     int GetContourCount() const { return static_cast<int>(contours.size()); }
     // The contour's vertex ids as a list: a copy, refreshed on every call.

@@ -1,0 +1,220 @@
+// The scene built from the board model: what every writer draws, in the order the VRML scene
+// draws it, with the colours its outline tables give.
+
+#include "slabforge_model.h"
+
+#include <map>
+#include <utility>
+
+#include "idf_parser.h"
+#include "slabforge.h"
+
+namespace {
+
+// Outlines thinner than this count as zero-height for -z.
+constexpr double MIN_HEIGHT = 1e-8;
+
+// A zero-height outline (test points, fiducials) is drawn as a red marker this tall (mm), in
+// both forms, so that it is neither lost nor drawn differently by -k.
+constexpr double MARKER_HEIGHT = 5.0;
+constexpr int MARKER_COLOR = 1;
+
+// The colour and object name of each distinct key of one writing step, given in the order
+// GetColor gives them to the VRML scene; names are numbered across the steps.
+class COLOR_CYCLE {
+public:
+    explicit COLOR_CYCLE(int& aObjectCounter) : objectCounter(aObjectCounter) {}
+
+    // The row and name of aKey; aKey takes them on first sight.
+    const std::pair<int, std::string>& Take(const std::string& aKey) {
+        auto found = rows.find(aKey);
+        if (found != rows.end()) return found->second;
+
+        int row = 1;
+        if (aKey != DEFAULT_OUTLINE_KEY) row = counter++;
+        if (counter > 6) counter = 2;
+        std::string name = "OBJECTn" + std::to_string(objectCounter++);
+        return rows.emplace(aKey, std::make_pair(row, std::move(name))).first->second;
+    }
+
+    // A marker's key is drawn red from then on.
+    void MarkRed(const std::string& aKey) { rows[aKey].first = MARKER_COLOR; }
+
+private:
+    int& objectCounter;
+    int counter = 2;
+    std::map<std::string, std::pair<int, std::string>> rows;
+};
+
+bool DrawnHeight(double aThickness, bool aHideZeroHeight, double& aHeight, bool& aMarker) {
+    aMarker = aThickness < MIN_HEIGHT;
+    if (aMarker && aHideZeroHeight) return false;
+    aHeight = aMarker ? MARKER_HEIGHT : aThickness;
+    return true;
+}
+
+void AddSlab(const IDF3_BOARD& aBoard, SCENE_MODEL& aScene) {
+    SCENE_SLAB& slab = aScene.slab;
+    slab.thickness = aBoard.GetBoardThickness();
+    if (aBoard.CountBoardLoops() > 0) slab.loops = &aBoard.GetBoardOutline()->GetLoops();
+
+    auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
+        slab.holes.push_back({aDrill.GetX(), aDrill.GetY(), aDrill.GetDiameter(),
+                              aDrill.GetPlating() == IDF3::PLATING_PTH});
+    };
+    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
+    for (const auto& entry : aBoard.GetComponents()) {
+        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
+            addHole(*drill);
+    }
+}
+
+void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectCounter,
+                   SCENE_MODEL& aScene) {
+    COLOR_CYCLE colors(aObjectCounter);
+    // (key, bottom) -> prototype index
+    std::map<std::pair<std::string, bool>, std::size_t> protoIndex;
+
+    for (const auto& entry : aBoard.GetComponents()) {
+        const IDF3_COMPONENT& comp = *entry.second;
+        // Without a position the getter gives 0, 0, 0 on no side.
+        double x = 0.0;
+        double y = 0.0;
+        double angle = 0.0;
+        IDF3::LAYER_KIND side = IDF3::LAYER_INVALID;
+        comp.GetPosition(x, y, angle, side);
+        const bool bottom = side == IDF3::LAYER_BOTTOM;
+
+        for (const std::unique_ptr<IDF3_COMP_OUTLINE_DATA>& data : comp.GetPlacedOutlines()) {
+            IDF3_COMP_OUTLINE* outline = data ? data->GetCompOutline() : nullptr;
+            bool marker = false;
+            double h = 0.0;
+            if (!outline || !DrawnHeight(outline->GetThickness(), aHideZeroHeight, h, marker))
+                continue;
+
+            const std::string& key = outline->GetOutlineUID();
+            colors.Take(key);
+            if (marker) colors.MarkRed(key);
+
+            auto found = protoIndex.find({key, bottom});
+            if (found == protoIndex.end()) {
+                SCENE_PROTOTYPE proto;
+                proto.loops = &outline->GetLoops();
+                proto.bottom = bottom;
+                proto.key = key;
+                proto.geometryName = outline->GetGeomName();
+                proto.partName = outline->GetPartName();
+                proto.thickness = outline->GetThickness();
+                proto.height = h;
+                proto.marker = marker;
+                proto.placeholder = outline->IsPlaceholder();
+                aScene.prototypes.push_back(std::move(proto));
+                found =
+                    protoIndex.emplace(std::make_pair(key, bottom), aScene.prototypes.size() - 1)
+                        .first;
+            }
+
+            double ox = 0.0;
+            double oy = 0.0;
+            double oz = 0.0;
+            double oa = 0.0;
+            data->GetOffsets(ox, oy, oz, oa);
+
+            SCENE_INSTANCE inst;
+            inst.prototype = found->second;
+            inst.designator = comp.GetRefDes();
+            inst.x = x + ox;
+            inst.y = y + oy;
+            inst.angle = angle + oa;
+            inst.zOffset = oz;
+            inst.bottom = bottom;
+            inst.placement = comp.GetPlacement();
+            inst.height = h;
+            aScene.instances.push_back(std::move(inst));
+        }
+    }
+
+    // Colours are final only once every placement has been seen.
+    for (SCENE_PROTOTYPE& proto : aScene.prototypes) {
+        const std::pair<int, std::string>& row = colors.Take(proto.key);
+        proto.colorRow = row.first;
+        proto.objectName = row.second;
+    }
+}
+
+void AddOthers(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectCounter,
+               SCENE_MODEL& aScene) {
+    COLOR_CYCLE colors(aObjectCounter);
+
+    for (const auto& entry : aBoard.GetOtherOutlines()) {
+        const OTHER_OUTLINE* other = entry.second.get();
+        bool marker = false;
+        double h = 0.0;
+        if (!DrawnHeight(other->GetThickness(), aHideZeroHeight, h, marker)) continue;
+
+        SCENE_OTHER shape;
+        shape.loops = &other->GetLoops();
+        shape.identifier = other->GetOutlineIdentifier();
+        shape.side = other->GetSide();
+        shape.bottom = shape.side == IDF3::LAYER_BOTTOM;
+        shape.thickness = other->GetThickness();
+        shape.height = h;
+        shape.marker = marker;
+        const std::pair<int, std::string>& row = colors.Take(shape.identifier);
+        shape.colorRow = marker ? MARKER_COLOR : row.first;
+        shape.objectName = row.second;
+        aScene.others.push_back(std::move(shape));
+    }
+}
+
+}  // namespace
+
+SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight) {
+    SCENE_MODEL scene;
+    scene.boardName = aBoard.GetBoardName();
+    scene.scale = aBoard.GetUserScale();
+    scene.precision = aBoard.GetUserPrecision();
+    scene.halfThickness = aBoard.GetBoardThickness() * 0.5;
+
+    AddSlab(aBoard, scene);
+    int objectNumber = 0;
+    AddComponents(aBoard, aHideZeroHeight, objectNumber, scene);
+    AddOthers(aBoard, aHideZeroHeight, objectNumber, scene);
+    return scene;
+}
+
+void PrototypeHeights(const SCENE_MODEL& aScene, const SCENE_PROTOTYPE& aProto, double& aBottom,
+                      double& aTop) {
+    const double t = aScene.halfThickness;
+    if (aProto.bottom) {
+        aTop = -t;
+        aBottom = -t - aProto.height;
+    } else {
+        aBottom = t;
+        aTop = t + aProto.height;
+    }
+}
+
+void InstanceHeights(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, double& aBottom,
+                     double& aTop) {
+    const double t = aScene.halfThickness;
+    if (aInst.bottom) {
+        aTop = -t - aInst.zOffset;
+        aBottom = aTop - aInst.height;
+    } else {
+        aBottom = aInst.zOffset + t;
+        aTop = aBottom + aInst.height;
+    }
+}
+
+void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& aBottom,
+                  double& aTop) {
+    const double t = aScene.halfThickness;
+    if (aOther.bottom) {
+        aTop = -t;
+        aBottom = -t - aOther.height;
+    } else {
+        aBottom = t;
+        aTop = t + aOther.height;
+    }
+}

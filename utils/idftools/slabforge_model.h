@@ -1,0 +1,146 @@
+#pragma once
+
+// The scene a board becomes, apart from any file format: the slab, one prototype per library
+// outline and side, one instance per placement, the other outlines, their colours. It holds
+// the exact loops (arcs as arcs, millimetres, unscaled) by reference into the board model, so
+// it is cheap to build and the board must outlive it; the writers tessellate a shape (or take
+// its loops as they are) when they come to it. Lengths are millimetres and angles degrees;
+// `scale` is the user's factor, which every writer applies to every length it writes.
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IDF3_BOARD;
+class IDF_OUTLINE;
+
+namespace IDF3 {
+enum LAYER_KIND : int;
+enum PLACEMENT_KIND : int;
+}  // namespace IDF3
+
+using SCENE_LOOPS = std::list<std::unique_ptr<IDF_OUTLINE>>;
+
+// A drilled hole cut through the slab.
+struct SCENE_HOLE {
+    double x = 0.0;
+    double y = 0.0;
+    double diameter = 0.0;
+    bool plated = false;
+};
+
+// The board itself: the outline's loops in board coordinates (the first the outer boundary,
+// the rest cut-outs), centred on z = 0.
+struct SCENE_SLAB {
+    const SCENE_LOOPS* loops = nullptr;  // null when the board has no outline loop
+    double thickness = 0.0;
+    // The board's own holes in file order, then each component's (components in designator
+    // order), as the slab cuts them.
+    std::vector<SCENE_HOLE> holes;
+    int colorRow = 0;
+};
+
+// One library outline as drawn on one side. A top prototype is the library loops as they
+// are, standing on the board's top face from z = halfThickness to halfThickness + height; a
+// bottom prototype is the same loops mirrored about the y axis (x -> -x, arcs reversed),
+// hanging from the bottom face from z = -halfThickness down to -halfThickness - height. Its
+// instances only turn it about z and move it, so no writer needs a mirroring transform.
+struct SCENE_PROTOTYPE {
+    const SCENE_LOOPS* loops = nullptr;  // the library outline's, unplaced
+    bool bottom = false;
+    std::string key;           // the outline's UID, geometry "_" part: colour and object key
+    std::string geometryName;  // the package
+    std::string partName;
+    double thickness = 0.0;    // as in the library
+    double height = 0.0;       // as drawn: thickness, or the marker's height
+    bool marker = false;       // zero height, drawn as a red marker
+    bool placeholder = false;  // the star standing in for an outline missing from the library
+    int colorRow = 2;          // row of colorTable
+    std::string objectName;    // the VRML object name of the key ("OBJECTn<k>")
+};
+
+// One placed component outline. The prototype is placed by turning it about z by `angle`
+// (counter-clockwise seen from +z for a top one; a bottom one is already mirrored and turns
+// by -angle) and moving it by (x, y, z offset on top, -z offset on the bottom).
+struct SCENE_INSTANCE {
+    std::size_t prototype = 0;  // index into SCENE_MODEL::prototypes
+    std::string designator;
+    double x = 0.0;  // component position plus the outline's offsets
+    double y = 0.0;
+    double angle = 0.0;  // degrees: placement rotation plus the outline's rotation offset
+    double zOffset = 0.0;
+    bool bottom = false;
+    IDF3::PLACEMENT_KIND placement{};
+    double height = 0.0;  // as drawn
+    // The signed rotation about z the prototype is turned by (angle, or -angle on the bottom).
+    double TurnDegrees() const { return bottom ? -angle : angle; }
+    // The z the prototype is moved by.
+    double LiftZ() const { return bottom ? -zOffset : zOffset; }
+};
+
+// An .OTHER_OUTLINE section: its loops in board coordinates, standing on the top face (any
+// side but the bottom) or hanging from the bottom face.
+struct SCENE_OTHER {
+    const SCENE_LOOPS* loops = nullptr;
+    std::string identifier;
+    IDF3::LAYER_KIND side{};
+    bool bottom = false;
+    double thickness = 0.0;
+    double height = 0.0;  // as drawn
+    bool marker = false;
+    int colorRow = 2;
+    std::string objectName;
+};
+
+struct SCENE_MODEL {
+    std::string boardName;  // from the board file's header
+    double scale = 1.0;
+    int precision = 5;  // digits of the text formats
+    double halfThickness = 0.0;
+    SCENE_SLAB slab;
+    // Prototypes in the order of their first instance.
+    std::vector<SCENE_PROTOTYPE> prototypes;
+    // Components in designator order, each one's placed outlines in file order; outlines
+    // hidden by -z are left out.
+    std::vector<SCENE_INSTANCE> instances;
+    // In identifier order; hidden ones left out.
+    std::vector<SCENE_OTHER> others;
+};
+
+// The scene of a board that has been read, with the user's scale and precision set on it.
+// aHideZeroHeight leaves zero-height outlines out; otherwise they become markers.
+SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight);
+
+// The bottom and top z of the shapes as drawn, millimetres, unscaled: a prototype in its own
+// frame (before its instance's z offset), an instance in board coordinates, an other outline.
+void PrototypeHeights(const SCENE_MODEL& aScene, const SCENE_PROTOTYPE& aProto, double& aBottom,
+                      double& aTop);
+void InstanceHeights(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, double& aBottom,
+                     double& aTop);
+void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& aBottom,
+                  double& aTop);
+
+// The mesher every writer that needs triangles shares: a scene shape turned into contours of
+// a layer (scaled to output units) and tessellated. On failure the reason is logged, and the
+// layer must be cleared before it is used again.
+class VRML_LAYER;
+struct SCENE_SUMMARY;
+
+// Gives a fresh layer the arc settings of the scale, once (Clear keeps them): arcs are divided
+// at the same physical resolution whatever the scale.
+void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer);
+// The slab with its cut-outs and holes, into a prepared layer; counts the holes cut into aSummary.
+// False (and the reason logged) when the board has no outline or its loops cannot be made into
+// contours.
+bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSummary);
+// Loops placed as PopulateVRML places them (mirrored for aBottom, turned by aAngle degrees,
+// moved by (aX, aY) mm), then tessellated; contour 0 is the solid, the later ones holes.
+// False when the loops cannot be made into contours (the layer's messages are logged).
+bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
+               double aY, double aAngle, VRML_LAYER& aLayer);
+// The message naming a component outline that could not be meshed and is left out.
+void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst);
+// The same for an other outline.
+void LogUnconvertedOther(const SCENE_OTHER& aOther);

@@ -1,0 +1,77 @@
+// The shapes of the scene as tessellated layers, made the same way for every writer: the
+// loops placed into contours, the windings set, the layer tessellated.
+
+#include <wx/log.h>
+
+#include "slabforge.h"
+#include "slabforge_model.h"
+#include "vrml_layer.h"
+
+void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer) {
+    const double s = aScene.scale;
+    int maxSeg = 0;
+    double minLen = 0.0;
+    double maxLen = 0.0;
+    aLayer.GetArcLimits(maxSeg, minLen, maxLen);
+    aLayer.SetArcLimits(maxSeg, minLen * s, maxLen * s);
+}
+
+namespace {
+
+// Contour 0 is the solid, every later one a hole, whatever their order in the file.
+void SetWindings(VRML_LAYER& aLayer) {
+    aLayer.EnsureWinding(0, false);
+    for (int i = aLayer.GetContourCount() - 1; i > 0; --i) aLayer.EnsureWinding(i, true);
+}
+
+}  // namespace
+
+bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSummary) {
+    if (!aScene.slab.loops) {
+        wxLogMessage("Cannot proceed; no board outline in IDF object");
+        return false;
+    }
+
+    const double s = aScene.scale;
+
+    if (!PopulateVRML(aLayer, *aScene.slab.loops, false, s, 0.0, 0.0, 0.0)) return false;
+
+    SetWindings(aLayer);
+
+    // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
+    // the layer refuses is named rather than silently left out of the slab.
+    for (const SCENE_HOLE& hole : aScene.slab.holes) {
+        if (aLayer.AddCircle(hole.x * s, hole.y * s, hole.diameter * s * 0.5, true, false)) {
+            if (aSummary) ++aSummary->holes;
+        } else {
+            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
+                         hole.diameter, hole.x, hole.y, TextForLog(aLayer.GetError()));
+        }
+    }
+
+    // The three passes take minutes on a large board: say why before they start.
+    aLayer.SetFastPathNotice([](const std::string& aReason) {
+        wxLogMessage("* large layer: %s; tessellating with the full passes", TextForLog(aReason));
+    });
+
+    if (!aLayer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(aLayer.GetError()));
+    return true;
+}
+
+bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
+               double aY, double aAngle, VRML_LAYER& aLayer) {
+    if (!PopulateVRML(aLayer, aLoops, aBottom, aScene.scale, aX, aY, aAngle)) return false;
+    SetWindings(aLayer);
+    if (!aLayer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(aLayer.GetError()));
+    return true;
+}
+
+void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst) {
+    wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
+                 TextForLog(aProto.key), TextForLog(aInst.designator));
+}
+
+void LogUnconvertedOther(const SCENE_OTHER& aOther) {
+    wxLogMessage("Cannot convert other outline '%s'; it is not written",
+                 TextForLog(aOther.identifier));
+}
