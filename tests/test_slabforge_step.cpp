@@ -41,6 +41,8 @@
 #include "idf_parser.h"
 #include "run_process.h"
 #include "slabforge.h"
+#include "slabforge_format.h"
+#include "slabforge_model.h"
 #include "slabforge_step.h"
 #include "wx_log_capture.h"
 
@@ -202,7 +204,7 @@ std::vector<std::tuple<double, double, double>> DistinctHoles(const IDF3_BOARD& 
 struct BOARD_RUN {
     idf_test::WX_LOG_CAPTURE log;
     IDF3_BOARD board{IDF3::CAD_ELECTRICAL};
-    STEP_SUMMARY summary;
+    SCENE_SUMMARY summary;
     READ_STEP read;
     std::string path;
     bool written = false;
@@ -214,13 +216,13 @@ void Convert(BOARD_RUN& aRun, const std::string& aBoardFile, const TEMP_DIR& aDi
     ASSERT_TRUE(aRun.board.ReadFile(aBoardFile)) << aRun.board.GetError();
     aRun.board.SetUserScale(aScale);
     aRun.path = aDir.File("board.step");
-    STEP_OPTIONS options;
-    options.productName = "board file";
-    options.fileName = "board.step";
+    WRITE_OPTIONS options;
+    options.rootName = "board file.emn";
     options.compact = aCompact;
     {
+        const SCENE_MODEL scene = BuildSceneModel(aRun.board, false);
         std::ofstream out(aRun.path, std::ios::binary);
-        aRun.written = WriteStepAssembly(aRun.board, options, out, aRun.summary);
+        aRun.written = WriteStepScene(scene, options, out, aRun.summary);
     }
     ASSERT_TRUE(aRun.written) << aRun.log.All();
     aRun.read_ok = ReadStep(aRun.path, aRun.read);
@@ -277,7 +279,6 @@ TEST(StepAssembly, DemoBoardPartsInstancesNamesAndColours) {
     EXPECT_EQ(run.summary.placeholders, 2u);
     EXPECT_EQ(run.summary.components, 10u);
     EXPECT_EQ(run.summary.others, 1u);
-    EXPECT_EQ(run.summary.failed, 0u);
     ASSERT_EQ(r.Named("board").size(), 1u);
     EXPECT_EQ(r.PartOf(*r.Named("board")[0]).name, "board");
     ASSERT_EQ(r.Named("OTHER_0").size(), 1u);
@@ -318,11 +319,8 @@ TEST(StepAssembly, DemoBoardPartsInstancesNamesAndColours) {
     ExpectExactSolids(run, 4 * Disk(1.6) + 2 * Disk(0.5) + 24 * Disk(0.2));
 
     // The summary names what the file leaves out.
-    LogStepSummary(run.summary);
-    EXPECT_NE(
-        run.log.All().find("; 0 zero-height outlines and 2 placeholders not in the STEP file"),
-        std::string::npos)
-        << run.log.All();
+    EXPECT_EQ(run.summary.leftOut,
+              "0 zero-height outlines and 2 placeholders not in the STEP file");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ const wxCmdLineEntryDesc cmdLineDesc[] = {
      wxCMD_LINE_OPTION_MANDATORY},
     {wxCMD_LINE_OPTION, "s", nullptr, "scale factor", wxCMD_LINE_VAL_DOUBLE, 0},
     {wxCMD_LINE_OPTION, "o", nullptr,
-     "output file name; its extension chooses the format: wrl, glb", wxCMD_LINE_VAL_STRING, 0},
+     "output file name; its extension chooses the format: wrl, glb, step, stp", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, "k", nullptr,
      "produce Tamsel-friendly VRML output; default is compact VRML", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_SWITCH, "d", nullptr, "suppress substitution of default outlines",

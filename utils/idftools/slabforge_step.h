@@ -1,34 +1,22 @@
 #pragma once
 
-// The board as a STEP assembly (ISO 10303-21, AP214, millimetres): exact solids made with Open
-// CASCADE from the outline loops, one part per library outline and side, placed as instances.
+// The scene as a STEP assembly (ISO 10303-21, AP214, millimetres times the user's scale): exact
+// solids made with Open CASCADE from the scene's loops. A root product named after the board;
+// the board as a part ("board"); one part per library outline and side, placed once per
+// component as an instance named by its designator (compact), or a part per placement; the
+// other outlines as parts named by their identifiers; the scene's colours.
 
-#include <cstddef>
 #include <iosfwd>
 #include <string>
 
-class IDF3_BOARD;
+struct SCENE_MODEL;
+struct SCENE_SUMMARY;
+struct WRITE_OPTIONS;
 
-// What the STEP file holds and what it leaves out, for the closing line.
-struct STEP_SUMMARY {
-    std::size_t components = 0;    // components with at least one solid
-    std::size_t others = 0;        // other outlines written as solids
-    std::size_t holes = 0;         // drilled-hole records of the board and its components
-    std::size_t zeroHeight = 0;    // outlines without height, not in the file
-    std::size_t placeholders = 0;  // placements of the placeholder outline, not in the file
-    std::size_t failed = 0;        // shapes that could not be made (each one logged)
-};
+// Zero-height outlines and placeholders are left out and counted in aSummary's leftOut text;
+// a shape that cannot be made is logged and left out. False when the file cannot be made.
+bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
+                    SCENE_SUMMARY& aSummary);
 
-struct STEP_OPTIONS {
-    std::string productName;  // the root product, named after the board
-    std::string fileName;     // the file's name, for its header
-    bool compact = true;      // one part per library outline and side; false: one per placement
-};
-
-// Builds the assembly of aBoard at its user scale and writes the STEP text to aOut. A shape that
-// cannot be made is logged and left out; false when the file itself cannot be made.
-bool WriteStepAssembly(const IDF3_BOARD& aBoard, const STEP_OPTIONS& aOptions, std::ostream& aOut,
-                       STEP_SUMMARY& aSummary);
-
-// The run's closing line for a STEP file.
-void LogStepSummary(const STEP_SUMMARY& aSummary);
+// The root product's name for a board file name: the name without its extension.
+std::string StepProductName(const std::string& aBoardFileName);

@@ -5,7 +5,6 @@
 #include <wx/log.h>
 
 #include <APIHeaderSection_MakeHeader.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
@@ -31,24 +30,18 @@
 #include <cmath>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
-#include <map>
 #include <ostream>
-#include <set>
-#include <utility>
+#include <vector>
 
 #include "idf_parser.h"
 #include "idf_version.h"
 #include "slabforge.h"
+#include "slabforge_format.h"
+#include "slabforge_model.h"
 #include "slabforge_step.h"
 #include "slabforge_step_internal.h"
 
 namespace {
-
-// Outlines thinner than this have no height: markers, with no place in a mechanical model.
-constexpr double MIN_HEIGHT = 1e-8;
-
-// Placement angles this close to 0 (degrees) are taken as no rotation, as in the scene.
-constexpr double MIN_ROTATION = 0.01;
 
 TCollection_ExtendedString Utf8(const std::string& aText) {
     return TCollection_ExtendedString(TextAsUtf8(aText).c_str(), true);
@@ -59,7 +52,13 @@ Quantity_Color RowColor(int aRow) {
     return Quantity_Color(row[0], row[1], row[2], Quantity_TOC_RGB);
 }
 
-// The document under construction, and the labels it shares among placements.
+gp_Trsf Lift(double aZ) {
+    gp_Trsf lift;
+    lift.SetTranslation(gp_Vec(0, 0, aZ));
+    return lift;
+}
+
+// The document under construction: the root product and its parts and instances.
 class ASSEMBLY {
 public:
     explicit ASSEMBLY(const std::string& aName) {
@@ -86,6 +85,8 @@ public:
         return part;
     }
 
+    // Every part sits in its own coordinates and is moved into place: an instance left at the
+    // origin would lose its name in the file.
     void Place(const TDF_Label& aPart, const gp_Trsf& aWhere, const std::string& aName) {
         TDF_Label instance = shapes->AddComponent(root, aPart, TopLoc_Location(aWhere));
         TDataStd_Name::Set(instance, Utf8(aName));
@@ -118,205 +119,127 @@ TopoDS_Shape OutlineSolid(const std::vector<step::LOOP>& aLoops, double aBottom,
         return TopoDS_Shape();
     }
     if (!step::IsValidShape(solid)) {
-        aWhy = "its loops make no valid solid (crossing or touching loops?)";
+        aWhy = "its loops make no valid solid (loops that cross or touch)";
         return TopoDS_Shape();
     }
     return solid;
 }
 
-gp_Trsf Lift(double aZ) {
-    gp_Trsf lift;
-    lift.SetTranslation(gp_Vec(0, 0, aZ));
-    return lift;
-}
-
-void AddBoard(const IDF3_BOARD& aBoard, ASSEMBLY& aAssembly, STEP_SUMMARY& aSummary) {
-    if (aBoard.CountBoardLoops() == 0) {
+void AddBoard(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary) {
+    const SCENE_SLAB& slab = aScene.slab;
+    if (!slab.loops) {
         wxLogMessage("Cannot proceed; no board outline in IDF object");
         return;
     }
-    const double s = aBoard.GetUserScale();
-    const std::vector<step::LOOP> loops =
-        step::PlaceLoops(aBoard.GetBoardOutline()->GetLoops(), false, s);
-
+    const double s = aScene.scale;
     std::vector<step::CIRCLE> holes;
-    auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
-        holes.push_back(
-            step::CIRCLE{aDrill.GetX() * s, aDrill.GetY() * s, aDrill.GetDiameter() * s * 0.5});
-        ++aSummary.holes;
-    };
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
-    for (const auto& entry : aBoard.GetComponents())
-        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            addHole(*drill);
+    for (const SCENE_HOLE& hole : slab.holes)
+        holes.push_back(step::CIRCLE{hole.x * s, hole.y * s, hole.diameter * s * 0.5});
+    aSummary.holes += holes.size();
 
-    const double thickness = aBoard.GetBoardThickness() * s;
-    TopoDS_Shape slab;
+    const double thickness = slab.thickness * s;
+    TopoDS_Shape solid;
     std::string why;
     if (!(thickness > 0.0)) {
         why = "the board has no thickness";
-    } else if (step::MakeSlab(loops, holes, 0.0, thickness, slab, why)) {
-        // Every part sits in its own coordinates and is moved into place: an instance at the
-        // origin would lose its name in the file.
-        aAssembly.Place(aAssembly.AddPart(slab, "board", 0), Lift(-thickness * 0.5), "board");
+    } else if (step::MakeSlab(step::PlaceLoops(*slab.loops, false, s), holes, 0.0, thickness, solid,
+                              why)) {
+        aAssembly.Place(aAssembly.AddPart(solid, "board", slab.colorRow), Lift(-thickness * 0.5),
+                        "board");
         return;
     }
     wxLogMessage("Cannot make the board solid: %s; it is not in the STEP file", TextForLog(why));
-    ++aSummary.failed;
 }
 
-// Where a component sits: its placement, or the origin when it has none.
-struct PLACEMENT {
-    double x = 0.0;
-    double y = 0.0;
-    double angle = 0.0;
-    bool bottom = false;
-
-    explicit PLACEMENT(const IDF3_COMPONENT& aComp) {
-        IDF3::LAYER_KIND side = IDF3::LAYER_INVALID;
-        aComp.GetPosition(x, y, angle, side);
-        bottom = side == IDF3::LAYER_BOTTOM;
-    }
+// What the file leaves out, for the closing line.
+struct LEFT_OUT {
+    std::size_t zeroHeight = 0;
+    std::size_t placeholders = 0;
 };
 
-// The component parts: one per outline and side, or one per placement when not compact.
-class COMPONENT_PARTS {
-public:
-    COMPONENT_PARTS(const IDF3_BOARD& aBoard, ASSEMBLY& aAssembly, bool aCompact)
-        : assembly(aAssembly), compact(aCompact) {
-        scale = aBoard.GetUserScale();
-        halfThickness = aBoard.GetBoardThickness() * 0.5;
-    }
+void AddComponents(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
+                   SCENE_SUMMARY& aSummary, LEFT_OUT& aLeftOut) {
+    const double s = aScene.scale;
+    // Per prototype: its part once made (compact), or that it cannot be made.
+    std::vector<TDF_Label> parts(aScene.prototypes.size());
+    std::vector<char> unusable(aScene.prototypes.size(), 0);
+    const std::string* counted = nullptr;
 
-    // One placed outline of aComp; true when it is in the file.
-    bool Add(const IDF3_COMPONENT& aComp, const PLACEMENT& aPlace,
-             const IDF3_COMP_OUTLINE_DATA& aData, STEP_SUMMARY& aSummary) {
-        IDF3_COMP_OUTLINE* outline = aData.GetCompOutline();
-        const bool zero = outline->GetThickness() < MIN_HEIGHT;
-        if (zero && hideZeroHeight) {
-            ++aSummary.zeroHeight;
-            return false;
-        }
-        // Colours follow the scene's cycle, which gives these outlines a colour too.
-        const std::string& uid = outline->GetOutlineUID();
-        OUTLINE_OBJECT* obj = GetColor(table, colorCounter, uid);
-        if (outline->IsPlaceholder()) {
+    for (const SCENE_INSTANCE& inst : aScene.instances) {
+        const SCENE_PROTOTYPE& proto = aScene.prototypes[inst.prototype];
+        if (proto.placeholder) {
             ++aSummary.placeholders;
-            return false;
+            ++aLeftOut.placeholders;
+            continue;
         }
-        if (zero) {
-            ++aSummary.zeroHeight;
-            return false;
+        if (proto.marker) {
+            ++aLeftOut.zeroHeight;
+            continue;
         }
+        if (unusable[inst.prototype]) continue;
 
-        double ox = 0.0;
-        double oy = 0.0;
-        double oz = 0.0;
-        double oa = 0.0;
-        aData.GetOffsets(ox, oy, oz, oa);
-        const double s = scale;
-        const double h = outline->GetThickness() * s;
-        const bool bottom = aPlace.bottom;
-
-        const std::pair<std::string, bool> key(uid, bottom);
-        TDF_Label part;
-        auto found = parts.find(key);
-        if (compact && found != parts.end()) {
-            part = found->second;
-        } else if (compact && failed.count(key)) {
-            return false;
-        } else {
-            std::string why;
+        TDF_Label part = aCompact ? parts[inst.prototype] : TDF_Label();
+        if (part.IsNull()) {
             // The bottom side's prototype is mirrored and hangs down from z = 0, so that every
-            // placement is a rotation and a move.
-            TopoDS_Shape solid = OutlineSolid(step::PlaceLoops(outline->GetLoops(), bottom, s),
-                                              bottom ? -h : 0.0, h, why);
+            // placement is a turn and a move.
+            const double h = proto.height * s;
+            std::string why;
+            TopoDS_Shape solid = OutlineSolid(step::PlaceLoops(*proto.loops, proto.bottom, s),
+                                              proto.bottom ? -h : 0.0, h, why);
             if (solid.IsNull()) {
                 wxLogMessage(
                     "Cannot make the solid of outline '%s' of component '%s': %s; it is "
                     "not in the STEP file",
-                    TextForLog(uid), TextForLog(aComp.GetRefDes()), TextForLog(why));
-                ++aSummary.failed;
-                failed.insert(key);
-                return false;
+                    TextForLog(proto.key), TextForLog(inst.designator), TextForLog(why));
+                unusable[inst.prototype] = 1;
+                continue;
             }
-            part = assembly.AddPart(solid, uid, obj->colorIndex);
-            if (compact) parts[key] = part;
+            part = aAssembly.AddPart(solid, proto.key, proto.colorRow);
+            if (aCompact) parts[inst.prototype] = part;
         }
 
-        const double A = aPlace.angle + oa;
-        const double r = bottom ? -A : A;
         gp_Trsf where;
-        if (r > MIN_ROTATION || r < -MIN_ROTATION)
-            where.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), r * M_PI / 180.0);
-        const double z = (halfThickness + oz) * s;
-        where.SetTranslationPart(gp_Vec((aPlace.x + ox) * s, (aPlace.y + oy) * s, bottom ? -z : z));
-        assembly.Place(part, where, aComp.GetRefDes());
-        return true;
-    }
+        where.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)),
+                          inst.TurnDegrees() * M_PI / 180.0);
+        const double z = (aScene.halfThickness + inst.zOffset) * s;
+        where.SetTranslationPart(gp_Vec(inst.x * s, inst.y * s, inst.bottom ? -z : z));
+        aAssembly.Place(part, where, inst.designator);
 
-private:
-    ASSEMBLY& assembly;
-    bool compact;
-    double scale = 1.0;
-    double halfThickness = 0.0;
-    OUTLINE_TABLE table;
-    int colorCounter = 2;
-    std::map<std::pair<std::string, bool>, TDF_Label> parts;
-    std::set<std::pair<std::string, bool>> failed;
-};
-
-void AddComponents(const IDF3_BOARD& aBoard, ASSEMBLY& aAssembly, bool aCompact,
-                   STEP_SUMMARY& aSummary) {
-    COMPONENT_PARTS parts(aBoard, aAssembly, aCompact);
-    for (const auto& entry : aBoard.GetComponents()) {
-        const IDF3_COMPONENT& comp = *entry.second;
-        const PLACEMENT place(comp);
-        bool shown = false;
-        for (const std::unique_ptr<IDF3_COMP_OUTLINE_DATA>& data : comp.GetPlacedOutlines()) {
-            if (!data || !data->GetCompOutline()) continue;
-            if (parts.Add(comp, place, *data, aSummary)) shown = true;
+        // The placed outlines of one component follow each other.
+        if (!counted || *counted != inst.designator) {
+            ++aSummary.components;
+            counted = &inst.designator;
         }
-        if (shown) ++aSummary.components;
     }
 }
 
-void AddOthers(const IDF3_BOARD& aBoard, ASSEMBLY& aAssembly, STEP_SUMMARY& aSummary) {
-    const double s = aBoard.GetUserScale();
-    const double t = aBoard.GetBoardThickness() * 0.5 * s;
-    OUTLINE_TABLE table;
-    int colorCounter = 2;
-
-    for (const auto& entry : aBoard.GetOtherOutlines()) {
-        const OTHER_OUTLINE* other = entry.second.get();
-        const bool zero = other->GetThickness() < MIN_HEIGHT;
-        if (zero && hideZeroHeight) {
-            ++aSummary.zeroHeight;
+void AddOthers(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary,
+               LEFT_OUT& aLeftOut) {
+    const double s = aScene.scale;
+    const double t = aScene.halfThickness * s;
+    for (const SCENE_OTHER& other : aScene.others) {
+        if (other.marker) {
+            ++aLeftOut.zeroHeight;
             continue;
         }
-        const std::string& name = other->GetOutlineIdentifier();
-        OUTLINE_OBJECT* obj = GetColor(table, colorCounter, name);
-        if (zero) {
-            ++aSummary.zeroHeight;
-            continue;
-        }
-        const double h = other->GetThickness() * s;
-        const bool bottom = other->GetSide() == IDF3::LAYER_BOTTOM;
+        const double h = other.height * s;
         std::string why;
-        TopoDS_Shape solid =
-            OutlineSolid(step::PlaceLoops(other->GetLoops(), false, s), 0.0, h, why);
+        // In board coordinates already: no mirroring, no placement but the height.
+        TopoDS_Shape solid = OutlineSolid(step::PlaceLoops(*other.loops, false, s), 0.0, h, why);
         if (solid.IsNull()) {
             wxLogMessage(
-                "Cannot make the solid of other outline '%s': %s; it is not in the STEP "
-                "file",
-                TextForLog(name), TextForLog(why));
-            ++aSummary.failed;
+                "Cannot make the solid of other outline '%s': %s; it is not in the STEP file",
+                TextForLog(other.identifier), TextForLog(why));
             continue;
         }
-        aAssembly.Place(aAssembly.AddPart(solid, name, obj->colorIndex), Lift(bottom ? -t - h : t),
-                        name);
+        aAssembly.Place(aAssembly.AddPart(solid, other.identifier, other.colorRow),
+                        Lift(other.bottom ? -t - h : t), other.identifier);
         ++aSummary.others;
     }
+}
+
+wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
+    return wxString::Format("%zu %s", aCount, aCount == 1 ? aOne : aMany);
 }
 
 // The STEP text of the document, through the writer's model, onto aOut: no file is opened by
@@ -349,23 +272,26 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
     return text.Print(aOut) && aOut.good();
 }
 
-wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
-    return wxString::Format("%zu %s", aCount, aCount == 1 ? aOne : aMany);
-}
-
 }  // namespace
 
-bool WriteStepAssembly(const IDF3_BOARD& aBoard, const STEP_OPTIONS& aOptions, std::ostream& aOut,
-                       STEP_SUMMARY& aSummary) {
+bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
+                    SCENE_SUMMARY& aSummary) {
     // Open CASCADE reports its transfer statistics on the standard output; the converter's
     // messages are its own.
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    // The product is the board, not a file: its name without the extension.
+    const std::string product = StepProductName(aOptions.rootName);
     try {
-        ASSEMBLY assembly(aOptions.productName);
-        AddBoard(aBoard, assembly, aSummary);
-        AddComponents(aBoard, assembly, aOptions.compact, aSummary);
-        AddOthers(aBoard, assembly, aSummary);
-        if (!WriteDocument(assembly.Document(), aOptions.fileName, aOut)) {
+        ASSEMBLY assembly(product);
+        LEFT_OUT leftOut;
+        AddBoard(aScene, assembly, aSummary);
+        AddComponents(aScene, aOptions.compact, assembly, aSummary, leftOut);
+        AddOthers(aScene, assembly, aSummary, leftOut);
+        aSummary.leftOut = std::string(
+            (Counted(leftOut.zeroHeight, "zero-height outline", "zero-height outlines") + " and " +
+             Counted(leftOut.placeholders, "placeholder", "placeholders") + " not in the STEP file")
+                .utf8_str());
+        if (!WriteDocument(assembly.Document(), product, aOut)) {
             wxLogMessage("Open CASCADE could not write the STEP text");
             return false;
         }
@@ -376,11 +302,8 @@ bool WriteStepAssembly(const IDF3_BOARD& aBoard, const STEP_OPTIONS& aOptions, s
     }
 }
 
-void LogStepSummary(const STEP_SUMMARY& aSummary) {
-    wxLogMessage("Scene: %s, %s, %s; %s and %s not in the STEP file",
-                 Counted(aSummary.components, "component", "components"),
-                 Counted(aSummary.others, "other outline", "other outlines"),
-                 Counted(aSummary.holes, "drilled hole", "drilled holes"),
-                 Counted(aSummary.zeroHeight, "zero-height outline", "zero-height outlines"),
-                 Counted(aSummary.placeholders, "placeholder", "placeholders"));
+std::string StepProductName(const std::string& aBoardFileName) {
+    const std::size_t dot = aBoardFileName.rfind('.');
+    if (dot == std::string::npos || dot == 0) return aBoardFileName;
+    return aBoardFileName.substr(0, dot);
 }
