@@ -323,4 +323,98 @@ TEST(StepAssembly, DemoBoardPartsInstancesNamesAndColours) {
               "0 zero-height outlines and 2 placeholders not in the STEP file");
 }
 
+// ---- Boards from real exports and regressions: every solid valid, exact volumes.
+
+// The area the holes take from the board when every distinct hole lies clear inside it.
+double ClearHoles(const IDF3_BOARD& aBoard) {
+    double area = 0.0;
+    for (const auto& h : DistinctHoles(aBoard)) area += Disk(std::get<2>(h));
+    return area;
+}
+
+struct FIXTURE_CASE {
+    const char* label;
+    const char* file;  // under the fixtures directory
+    double holeArea;   // < 0: every distinct hole clear inside the board
+    std::size_t instances;
+};
+
+class StepFixture : public ::testing::TestWithParam<FIXTURE_CASE> {};
+
+TEST_P(StepFixture, ValidSolidsOfExactVolume) {
+    const FIXTURE_CASE& c = GetParam();
+    TEMP_DIR dir;
+    BOARD_RUN run;
+    Convert(run, FIXTURES + "/" + c.file, dir);
+    EXPECT_EQ(run.read.instances.size(), c.instances) << run.log.All();
+    ASSERT_EQ(run.read.Named("board").size(), 1u) << run.log.All();
+    ExpectExactSolids(run, c.holeArea < 0.0 ? ClearHoles(run.board) : c.holeArea);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, StepFixture,
+    ::testing::Values(
+        FIXTURE_CASE{"CcwCutouts", "exports/ccw_cutouts.emn", -1.0, 4},
+        // Designators repeated on both sides: each placement its own instance.
+        FIXTURE_CASE{"RefdesBothSides", "exports/refdes_both_sides.emn", -1.0, 7},
+        FIXTURE_CASE{"ZeroHeightPart", "exports/zero_height_part.emn", -1.0, 2},
+        FIXTURE_CASE{"BomCrlf", "exports/bom_crlf.emn", -1.0, 2},
+        // Only two holes lie in the board; the rest are clear outside it.
+        FIXTURE_CASE{"HolesOutside", "exports/holes_outside.emn", 2 * Disk(0.5), 1},
+        // Half of the hole lies beyond the edge.
+        FIXTURE_CASE{"HoleAcrossEdge", "regress/hole_across_board_edge.emn", Disk(0.5) / 2, 1},
+        // A repeated drill far beyond the board takes nothing.
+        FIXTURE_CASE{"RepeatedHugeDrill", "regress/repeated_drill_of_huge_diameter.emn", 0.0, 1},
+        FIXTURE_CASE{"VersionTwo", "regress/board_v2.emn", -1.0, 2},
+        // A zero-height outline and a placeholder are left out.
+        FIXTURE_CASE{"AllSections", "regress/all_sections_v3.emn", -1.0, 4}),
+    [](const ::testing::TestParamInfo<FIXTURE_CASE>& aInfo) { return aInfo.param.label; });
+
+// ---- The bench generator's boards with the faults real exports have.
+
+struct DEFECT_CASE {
+    const char* defect;
+    // What the fault changes in the area the holes take, against every distinct hole whole.
+    double correction;
+};
+
+class StepDefectBoard : public ::testing::TestWithParam<DEFECT_CASE> {};
+
+TEST_P(StepDefectBoard, HolesMergedAsTheSceneMergesThem) {
+    const DEFECT_CASE& c = GetParam();
+    TEMP_DIR dir;
+    // The face check grows as the square of the holes in one face: a few hundred are enough.
+    const std::string base = dir.File("defect");
+    idf_test::PROCESS_RESULT gen =
+        idf_test::RunProcess({"/usr/bin/python3", SOURCE_DIR + "/bench/gen_board.py", base,
+                              "--holes", "400", "--comps", "120", "--defect", c.defect});
+    ASSERT_EQ(gen.status, 0) << gen.err;
+
+    BOARD_RUN run;
+    Convert(run, base + ".emn", dir);
+    // The board, 120 placements, three other outlines.
+    EXPECT_EQ(run.read.instances.size(), 1u + 120u + 3u) << run.log.All();
+    ASSERT_EQ(run.read.Named("board").size(), 1u);
+    EXPECT_EQ(Solids(run.read.PartOf(*run.read.Named("board")[0]).shape), 1u);
+    ExpectExactSolids(run, ClearHoles(run.board) - c.correction);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Defects, StepDefectBoard,
+    ::testing::Values(DEFECT_CASE{"repeated-drill", 0.0},
+                      // Two 1 mm holes 0.6 mm apart share a lens.
+                      DEFECT_CASE{"slot", Lens(0.5, 0.5, 0.6)},
+                      // Centred on the straight bottom edge: half of it is beyond the board.
+                      DEFECT_CASE{"hole-across-edge", Disk(0.5) / 2},
+                      DEFECT_CASE{"hole-tangent-edge", 0.0},
+                      // Wholly in the cut-out: it takes nothing the cut-out has not taken.
+                      DEFECT_CASE{"hole-in-cutout", Disk(0.5)}, DEFECT_CASE{"via-tangent-mtg", 0.0},
+                      DEFECT_CASE{"via-overlap-mtg", Lens(1.6, 0.15, 1.70)}),
+    [](const ::testing::TestParamInfo<DEFECT_CASE>& aInfo) {
+        std::string name = aInfo.param.defect;
+        for (char& ch : name)
+            if (ch == '-') ch = '_';
+        return name;
+    });
+
 }  // namespace

@@ -133,8 +133,17 @@ void AddBoard(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSu
     }
     const double s = aScene.scale;
     std::vector<step::CIRCLE> holes;
-    for (const SCENE_HOLE& hole : slab.holes)
-        holes.push_back(step::CIRCLE{hole.x * s, hole.y * s, hole.diameter * s * 0.5});
+    for (const SCENE_HOLE& hole : slab.holes) {
+        const step::CIRCLE circle{hole.x * s, hole.y * s, hole.diameter * s * 0.5};
+        // The scene's limit: a hole it cannot cut is not cut here either.
+        if (!(std::fabs(circle.x) + circle.r <= step::MAX_COORDINATE &&
+              std::fabs(circle.y) + circle.r <= step::MAX_COORDINATE && circle.r > 0.0)) {
+            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
+                         hole.diameter, hole.x, hole.y, "coordinates out of range");
+            continue;
+        }
+        holes.push_back(circle);
+    }
     aSummary.holes += holes.size();
 
     const double thickness = slab.thickness * s;

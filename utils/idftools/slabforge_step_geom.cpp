@@ -153,6 +153,18 @@ bool MakeLoopWire(const LOOP& aLoop, double aZ, bool aCounterClockwise, TopoDS_W
             aWhy = "a loop without segments";
             return false;
         }
+        for (const IDF_EDGE& seg : aLoop) {
+            for (const IDF_COORD* p : {&seg.start, &seg.end, &seg.centre}) {
+                if (!(std::fabs(p->x) <= MAX_COORDINATE && std::fabs(p->y) <= MAX_COORDINATE)) {
+                    aWhy = "coordinates out of range";
+                    return false;
+                }
+            }
+            if (seg.sweep != 0.0 && !(seg.radius <= MAX_COORDINATE)) {
+                aWhy = "coordinates out of range";
+                return false;
+            }
+        }
 
         BRepBuilderAPI_MakeWire wire;
         if (aLoop.front().IsFullCircle()) {

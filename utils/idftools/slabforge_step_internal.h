@@ -16,6 +16,9 @@
 
 namespace step {
 
+// Coordinates (output units) beyond this are refused, as the scene refuses them.
+constexpr double MAX_COORDINATE = 1e12;
+
 // A closed loop of segments in output units, already placed (mirrored and scaled).
 using LOOP = std::vector<IDF_EDGE>;
 

@@ -39,10 +39,16 @@ namespace {
 // as plain inner wires they would make a face that touches itself.
 constexpr double CLEARANCE = 1e-4;
 
-// Uniform grid of boxes; each entry filed in every cell its box meets.
+// Uniform grid of boxes over the board's extent; each entry filed in every cell its box meets.
+// Boxes reaching beyond the extent are cut to it: what lies beyond meets no outline and no hole
+// that is inside the board.
 class BOX_GRID {
 public:
-    BOX_GRID(double aX0, double aY0, double aCell) : x0(aX0), y0(aY0), cell(aCell) {}
+    BOX_GRID(double aX0, double aY0, double aX1, double aY1, double aCell)
+        : x0(aX0), y0(aY0), cell(aCell) {
+        nx = Count(aX1 - aX0);
+        ny = Count(aY1 - aY0);
+    }
 
     void Add(std::size_t aId, double aXmin, double aYmin, double aXmax, double aYmax) {
         ForCells(aXmin, aYmin, aXmax, aYmax,
@@ -60,24 +66,33 @@ public:
     }
 
 private:
-    template <typename F>
-    void ForCells(double aXmin, double aYmin, double aXmax, double aYmax, F aDo) const {
-        const std::int64_t i0 = Index(aXmin - x0);
-        const std::int64_t i1 = Index(aXmax - x0);
-        const std::int64_t j0 = Index(aYmin - y0);
-        const std::int64_t j1 = Index(aYmax - y0);
-        for (std::int64_t i = i0; i <= i1; ++i)
-            for (std::int64_t j = j0; j <= j1; ++j) aDo((i << 32) ^ (j & 0xffffffff));
+    std::int64_t Count(double aSpan) const {
+        return std::max<std::int64_t>(1, Index(aSpan, 1 << 20) + 1);
     }
 
-    std::int64_t Index(double aOffset) const {
+    template <typename F>
+    void ForCells(double aXmin, double aYmin, double aXmax, double aYmax, F aDo) const {
+        const std::int64_t i0 = Index(aXmin - x0, nx - 1);
+        const std::int64_t i1 = Index(aXmax - x0, nx - 1);
+        const std::int64_t j0 = Index(aYmin - y0, ny - 1);
+        const std::int64_t j1 = Index(aYmax - y0, ny - 1);
+        for (std::int64_t i = i0; i <= i1; ++i)
+            for (std::int64_t j = j0; j <= j1; ++j) aDo(i * ny + j);
+    }
+
+    // Written so that a NaN lands in a cell too.
+    std::int64_t Index(double aOffset, std::int64_t aLast) const {
         const double at = std::floor(aOffset / cell);
-        return static_cast<std::int64_t>(std::clamp(at, -1e6, 1e6));
+        if (!(at > 0.0)) return 0;
+        if (at >= static_cast<double>(aLast)) return aLast;
+        return static_cast<std::int64_t>(at);
     }
 
     double x0;
     double y0;
     double cell;
+    std::int64_t nx = 1;
+    std::int64_t ny = 1;
     std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
 };
 
@@ -327,13 +342,13 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
              extent / std::sqrt(static_cast<double>(std::max(holes.size(), edges.size()) + 1)),
              extent * 1e-5});
 
-        BOX_GRID edgeGrid(bx0, by0, cell);
+        BOX_GRID edgeGrid(bx0, by0, bx1, by1, cell);
         for (std::size_t i = 0; i < edges.size(); ++i) {
             double x0, y0, x1, y1;
             EdgeBox(edges[i], x0, y0, x1, y1);
             edgeGrid.Add(i, x0, y0, x1, y1);
         }
-        BOX_GRID holeGrid(bx0, by0, cell);
+        BOX_GRID holeGrid(bx0, by0, bx1, by1, cell);
         for (std::size_t i = 0; i < holes.size(); ++i) {
             const CIRCLE& h = holes[i];
             holeGrid.Add(i, h.x - h.r, h.y - h.r, h.x + h.r, h.y + h.r);
@@ -419,8 +434,8 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
         std::vector<Bnd_Box> boxes(all.size());
         for (std::size_t f = 0; f < all.size(); ++f) BRepBndLib::Add(all[f], boxes[f]);
 
-        std::vector<BRepBuilderAPI_MakeFace> makers;
-        for (const TopoDS_Face& f : all) makers.emplace_back(f);
+        // The holes of each face, then each face with them.
+        std::vector<std::vector<TopoDS_Wire>> inner(all.size());
         for (const HOLE_WIRE& hole : wires) {
             std::size_t at = all.size() - 1;
             if (all.size() > 1) {
@@ -431,21 +446,31 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
                     }
             }
             const bool reversed = all[at].Orientation() == TopAbs_REVERSED;
-            makers[at].Add(reversed ? TopoDS::Wire(hole.wire.Reversed()) : hole.wire);
+            inner[at].push_back(reversed ? TopoDS::Wire(hole.wire.Reversed()) : hole.wire);
         }
 
         TopoDS_Compound slab;
         builder.MakeCompound(slab);
         std::size_t count = 0;
         TopoDS_Shape single;
-        for (BRepBuilderAPI_MakeFace& maker : makers) {
-            if (!maker.IsDone()) {
-                aWhy = "the holes make no face";
-                return false;
+        for (std::size_t f = 0; f < all.size(); ++f) {
+            TopoDS_Face face = all[f];
+            if (!inner[f].empty()) {
+                BRepBuilderAPI_MakeFace maker(face);
+                for (const TopoDS_Wire& wire : inner[f]) maker.Add(wire);
+                if (!maker.IsDone()) {
+                    aWhy = "the holes make no face";
+                    return false;
+                }
+                face = maker.Face();
             }
-            single = Extrude(maker.Face(), aThickness);
+            single = Extrude(face, aThickness);
             builder.Add(slab, single);
             ++count;
+        }
+        if (count == 0) {
+            aWhy = "the holes take the whole board";
+            return false;
         }
         aSlab = count == 1 ? single : TopoDS_Shape(slab);
         return true;
