@@ -3,13 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
-#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Quantity_Color.hxx>
@@ -20,20 +17,16 @@
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <cmath>
 #include <fstream>
-#include <gp_Ax2.hxx>
-#include <gp_Circ.hxx>
-#include <gp_Pln.hxx>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -416,5 +409,139 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == '-') ch = '_';
         return name;
     });
+
+// ---- Placement, forms and scale on small boards of our own.
+
+const char* const PLACED_BOARD = R"(.HEADER
+BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
+"placed" MM
+.END_HEADER
+.BOARD_OUTLINE ECAD
+1.6
+0 0 0 0
+0 40 0 0
+0 40 30 0
+0 0 30 0
+0 0 0 0
+.END_BOARD_OUTLINE
+.PLACEMENT
+"RECT" "P1" TOPPART
+10 10 0 90 TOP PLACED
+"RECT" "P1" BOTPART
+20 10 0 90 BOTTOM PLACED
+"RECT" "P1" LIFTED
+30 20 0.5 0 TOP PLACED
+"BOWTIE" "P2" CROSSED
+5 25 0 0 TOP PLACED
+.END_PLACEMENT
+)";
+
+// A 4 x 2 rectangle 3 tall, and a loop that crosses itself.
+const char* const PLACED_LIBRARY = R"(.HEADER
+LIBRARY_FILE 3.0 "test" 2026/12/20.00:00:00 1
+.END_HEADER
+.ELECTRICAL
+"RECT" "P1" MM 3
+0 0 0 0
+0 4 0 0
+0 4 2 0
+0 0 2 0
+0 0 0 0
+.END_ELECTRICAL
+.ELECTRICAL
+"BOWTIE" "P2" MM 1
+0 0 0 0
+0 2 2 0
+0 2 0 0
+0 0 2 0
+0 0 0 0
+.END_ELECTRICAL
+)";
+
+Bnd_Box PlacedBox(const READ_STEP& aRead, const std::string& aInstance) {
+    const std::vector<const READ_INSTANCE*> found = aRead.Named(aInstance);
+    Bnd_Box box;
+    if (found.size() != 1) return box;
+    BRepBndLib::AddOptimal(aRead.PartOf(*found[0]).shape.Moved(TopLoc_Location(found[0]->where)),
+                           box, false, false);
+    return box;
+}
+
+void ExpectBox(const Bnd_Box& aBox, double aX0, double aY0, double aZ0, double aX1, double aY1,
+               double aZ1) {
+    ASSERT_FALSE(aBox.IsVoid());
+    double x0, y0, z0, x1, y1, z1;
+    aBox.Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(x0, aX0, 1e-6);
+    EXPECT_NEAR(y0, aY0, 1e-6);
+    EXPECT_NEAR(z0, aZ0, 1e-6);
+    EXPECT_NEAR(x1, aX1, 1e-6);
+    EXPECT_NEAR(y1, aY1, 1e-6);
+    EXPECT_NEAR(z1, aZ1, 1e-6);
+}
+
+class StepPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(idf_test::WriteFileText(dir.File("placed.emn"), PLACED_BOARD));
+        ASSERT_TRUE(idf_test::WriteFileText(dir.File("placed.emp"), PLACED_LIBRARY));
+    }
+    TEMP_DIR dir;
+};
+
+TEST_F(StepPlacement, TopTurnsBottomMirrorsAndTurnsBack) {
+    BOARD_RUN run;
+    Convert(run, dir.File("placed.emn"), dir);
+    // Turned by +90: x from -2 to 0, y from 0 to 4, then moved; standing on the top face.
+    ExpectBox(PlacedBox(run.read, "TOPPART"), 8, 10, 0.8, 10, 14, 3.8);
+    // Mirrored (x from -4 to 0), turned by -90 (x 0..2, y 0..4), moved; hanging below.
+    ExpectBox(PlacedBox(run.read, "BOTPART"), 20, 10, -3.8, 22, 14, -0.8);
+    // The z offset lifts it off the board.
+    ExpectBox(PlacedBox(run.read, "LIFTED"), 30, 20, 1.3, 34, 22, 4.3);
+    ExpectBox(PlacedBox(run.read, "board"), 0, 0, -0.8, 40, 30, 0.8);
+    // One part per outline and side.
+    EXPECT_EQ(run.read.Named("TOPPART")[0]->partEntry, run.read.Named("LIFTED")[0]->partEntry);
+    EXPECT_NE(run.read.Named("TOPPART")[0]->partEntry, run.read.Named("BOTPART")[0]->partEntry);
+}
+
+TEST_F(StepPlacement, AnOutlineThatCannotBeMadeIsNamedAndTheRestWritten) {
+    BOARD_RUN run;
+    Convert(run, dir.File("placed.emn"), dir);
+    EXPECT_TRUE(run.read.Named("CROSSED").empty());
+    EXPECT_EQ(run.read.instances.size(), 4u);
+    EXPECT_NE(run.log.All().find("Cannot make the solid of outline 'BOWTIE_P2' of component "
+                                 "'CROSSED': its loops make no valid solid"),
+              std::string::npos)
+        << run.log.All();
+    ExpectExactSolids(run, 0.0);
+}
+
+TEST_F(StepPlacement, ExpandedFormGivesEveryPlacementItsOwnPart) {
+    BOARD_RUN run;
+    Convert(run, dir.File("placed.emn"), dir, 1.0, false);
+    EXPECT_EQ(run.read.instances.size(), 4u);
+    EXPECT_EQ(run.read.parts.size(), 4u);
+    ExpectBox(PlacedBox(run.read, "BOTPART"), 20, 10, -3.8, 22, 14, -0.8);
+    EXPECT_EQ(run.read.PartOf(*run.read.Named("LIFTED")[0]).name, "RECT_P1");
+}
+
+TEST_F(StepPlacement, ScaleAppliesToEveryLength) {
+    BOARD_RUN run;
+    Convert(run, dir.File("placed.emn"), dir, 0.5);
+    ExpectBox(PlacedBox(run.read, "BOTPART"), 10, 5, -1.9, 11, 7, -0.4);
+    ExpectBox(PlacedBox(run.read, "board"), 0, 0, -0.4, 20, 15, 0.4);
+    ExpectExactSolids(run, 0.0, 0.5);
+}
+
+TEST(StepAssembly, ZeroHeightOutlinesAreLeftOutAndCounted) {
+    TEMP_DIR dir;
+    BOARD_RUN run;
+    Convert(run, FIXTURES + "/exports/zero_height_part.emn", dir);
+    // Two test points and a label of no height; the board and U1 remain.
+    EXPECT_EQ(run.read.instances.size(), 2u);
+    ASSERT_EQ(run.read.Named("U1").size(), 1u);
+    EXPECT_EQ(run.summary.leftOut,
+              "3 zero-height outlines and 0 placeholders not in the STEP file");
+}
 
 }  // namespace
