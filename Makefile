@@ -6,12 +6,16 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
-.PHONY: all deps build test test-plain test-asan demo bench fuzz memcheck clean
+.PHONY: all deps judges build test test-plain test-asan demo bench fuzz memcheck clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+# The glTF tests' judges (validator, three.js, the Chromium driver), from tests/js's lock file.
+judges: deps
+	@[ -d tests/js/node_modules ] || (cd tests/js && npm ci --no-audit --no-fund)
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -20,10 +24,10 @@ build: deps
 # The suite runs twice: an optimised build, then one under ASan and UBSan.
 test: test-plain test-asan
 
-test-plain: build
+test-plain: build judges
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-test-asan: deps
+test-asan: deps judges
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DIDF_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)

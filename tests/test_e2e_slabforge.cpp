@@ -84,6 +84,7 @@ TEST_F(SlabforgeRun, HelpShowsUsageAndSucceeds) {
     const std::string all = r.out + r.err;
     for (const char* help :
          {"input file name", "scale factor",
+          "output file name; its extension chooses the format: wrl, glb, step, stp",
           "produce Tamsel-friendly VRML output; default is compact VRML",
           "suppress substitution of default outlines", "suppress rendering of zero-height outlines",
           "print object mapping to stdout for debugging", "display this message"})
@@ -108,6 +109,7 @@ TEST_P(CommandLineError, FailsWithUsage) {
     EXPECT_TRUE(Has(all, "Usage:")) << all;
     EXPECT_FALSE(Has(all, "Reading file")) << all;
     EXPECT_FALSE(FileExists(dir.File("board.wrl")));
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"board.emn"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CMDLINE_CASE{"UnknownOption", {"-f", "board.emn", "-x"}, "x"},
                       CMDLINE_CASE{"NoLongOptions", {"--help"}, "help"},
                       CMDLINE_CASE{"ScaleNotANumber", {"-f", "board.emn", "-s", "big"}, "big"},
-                      CMDLINE_CASE{"MissingValue", {"-f"}, "f"}),
+                      CMDLINE_CASE{"MissingValue", {"-f"}, "f"},
+                      CMDLINE_CASE{"UnknownOutputFormat",
+                                   {"-f", "board.emn", "-o", "board.stl"},
+                                   "unknown output format: 'stl' (use .wrl, .glb, .step or .stp)"},
+                      CMDLINE_CASE{"OutputWithoutExtension",
+                                   {"-f", "board.emn", "-o", "board"},
+                                   "unknown output format: '' (use .wrl, .glb, .step or .stp)"},
+                      CMDLINE_CASE{"OutputFormatInTheDirectoryOnly",
+                                   {"-f", "board.emn", "-o", "scene.glb/board"},
+                                   "unknown output format: '' (use .wrl, .glb, .step or .stp)"},
+                      CMDLINE_CASE{"OutputWithoutValue", {"-f", "board.emn", "-o"}, "o"}),
     [](const ::testing::TestParamInfo<CMDLINE_CASE>& aInfo) { return aInfo.param.label; });
 
 struct SCALE_CASE {

@@ -27,7 +27,6 @@ constexpr double METRES_PER_UNIT = 0.001;
 
 constexpr int FLOAT = 5126;
 constexpr int UNSIGNED_SHORT = 5123;
-constexpr int UNSIGNED_INT = 5125;
 constexpr int ARRAY_BUFFER = 34962;
 constexpr int ELEMENT_ARRAY_BUFFER = 34963;
 
@@ -121,7 +120,6 @@ int GLTF_DOCUMENT::AddView(std::size_t aOffset, std::size_t aLength, int aTarget
 int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int aColorRow,
                            const std::string& aName, const std::string& aObjectName) {
     std::vector<const LAYER_VERTEX*> points;
-    std::vector<int> indices;
     bool ok = aLayer.GetOutputPoints(points);
     if (ok && !(aTop > aBottom)) {
         ok = false;
@@ -139,69 +137,79 @@ int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int 
                      TextForLog(aLayer.GetError()));
         return -1;
     }
-    if (!aLayer.GetPrismTriangles(indices, false) || indices.empty()) return -1;
+    if (aLayer.CountPrismTriangles(false) == 0) return -1;
 
     const std::size_t n = points.size();
-    const std::size_t vertexCount = 2 * n;
-    const bool wide = vertexCount > 65535;
-    const std::size_t indexSize = wide ? 4 : 2;
-    const std::size_t positionBytes = vertexCount * 12;
-    const std::size_t indexBytes = indices.size() * indexSize;
-    const std::size_t paddedIndexBytes = (indexBytes + 3) & ~std::size_t(3);
+    std::vector<GLTF_PRIMITIVE> parts;
+    if (2 * n <= 65535) {
+        // The usual case: one part, the prism's own numbering.
+        parts.emplace_back();
+        GLTF_PRIMITIVE& part = parts.back();
+        part.vertices.resize(2 * n);
+        for (std::size_t k = 0; k < 2 * n; ++k) part.vertices[k] = static_cast<std::uint32_t>(k);
+        part.indices.reserve(aLayer.CountPrismTriangles(false) * 3);
+        aLayer.ForEachPrismTriangle(false, [&](int a, int b, int c) {
+            part.indices.insert(part.indices.end(),
+                                {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
+                                 static_cast<std::uint16_t>(c)});
+        });
+    } else {
+        parts = SplitPrism(aLayer, points);
+    }
 
-    std::vector<char> block(positionBytes + paddedIndexBytes, 0);
-    std::size_t at = 0;
-    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()};
-    float hi[3] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                   std::numeric_limits<float>::lowest()};
-    for (double z : {aTop, aBottom}) {
-        const float up = static_cast<float>(z * METRES_PER_UNIT);
-        for (const LAYER_VERTEX* v : points) {
+    const float up[2] = {static_cast<float>(aTop * METRES_PER_UNIT),
+                         static_cast<float>(aBottom * METRES_PER_UNIT)};
+    auto vec3 = [](const float* aV) {
+        return "[" + JsonNumber(aV[0]) + "," + JsonNumber(aV[1]) + "," + JsonNumber(aV[2]) + "]";
+    };
+    JSON_LIST primitives;
+    const int material = Material(aColorRow);
+
+    for (GLTF_PRIMITIVE& part : parts) {
+        const std::size_t positionBytes = part.vertices.size() * 12;
+        const std::size_t indexBytes = part.indices.size() * 2;
+        std::vector<char> block(positionBytes + ((indexBytes + 3) & ~std::size_t(3)), 0);
+        std::size_t at = 0;
+        float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                       std::numeric_limits<float>::max()};
+        float hi[3] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                       std::numeric_limits<float>::lowest()};
+        for (std::uint32_t v : part.vertices) {
+            const LAYER_VERTEX* pt = points[v % n];
             // The board's +Z is glTF's +Y: (x, y, z) -> (x, z, -y).
-            const float p[3] = {static_cast<float>(v->x * METRES_PER_UNIT), up,
-                                static_cast<float>(-v->y * METRES_PER_UNIT)};
+            const float p[3] = {static_cast<float>(pt->x * METRES_PER_UNIT), up[v < n ? 0 : 1],
+                                static_cast<float>(-pt->y * METRES_PER_UNIT)};
             for (int k = 0; k < 3; ++k) {
                 lo[k] = std::min(lo[k], p[k]);
                 hi[k] = std::max(hi[k], p[k]);
                 AppendFloat(block, at, p[k]);
             }
         }
+        std::memcpy(block.data() + at, part.indices.data(), indexBytes);
+
+        const int positionView = AddView(0, positionBytes, ARRAY_BUFFER);
+        const int indexView = AddView(positionBytes, indexBytes, ELEMENT_ARRAY_BUFFER);
+        binaryLength += block.size();
+        blocks.push_back(std::move(block));
+
+        accessors.Add("{\"bufferView\":" + std::to_string(positionView) + ",\"componentType\":" +
+                      std::to_string(FLOAT) + ",\"count\":" + std::to_string(part.vertices.size()) +
+                      ",\"type\":\"VEC3\",\"min\":" + vec3(lo) + ",\"max\":" + vec3(hi) + "}");
+        const int positionAccessor = accessors.Count() - 1;
+        accessors.Add("{\"bufferView\":" + std::to_string(indexView) +
+                      ",\"componentType\":" + std::to_string(UNSIGNED_SHORT) + ",\"count\":" +
+                      std::to_string(part.indices.size()) + ",\"type\":\"SCALAR\"}");
+        const int indexAccessor = accessors.Count() - 1;
+        // Flat faces only, as in the VRML scene (no crease angle): no normals, so every viewer
+        // shades them flat.
+        primitives.Add("{\"attributes\":{\"POSITION\":" + std::to_string(positionAccessor) +
+                       "},\"indices\":" + std::to_string(indexAccessor) +
+                       ",\"material\":" + std::to_string(material) + "}");
+        part = GLTF_PRIMITIVE();
     }
-    for (int index : indices) {
-        if (wide) {
-            const std::uint32_t u = static_cast<std::uint32_t>(index);
-            std::memcpy(block.data() + at, &u, 4);
-        } else {
-            const std::uint16_t u = static_cast<std::uint16_t>(index);
-            std::memcpy(block.data() + at, &u, 2);
-        }
-        at += indexSize;
-    }
 
-    const int positionView = AddView(0, positionBytes, ARRAY_BUFFER);
-    const int indexView = AddView(positionBytes, indexBytes, ELEMENT_ARRAY_BUFFER);
-    binaryLength += block.size();
-    blocks.push_back(std::move(block));
-
-    auto vec3 = [](const float* aV) {
-        return "[" + JsonNumber(aV[0]) + "," + JsonNumber(aV[1]) + "," + JsonNumber(aV[2]) + "]";
-    };
-    accessors.Add("{\"bufferView\":" + std::to_string(positionView) + ",\"componentType\":" +
-                  std::to_string(FLOAT) + ",\"count\":" + std::to_string(vertexCount) +
-                  ",\"type\":\"VEC3\",\"min\":" + vec3(lo) + ",\"max\":" + vec3(hi) + "}");
-    const int positionAccessor = accessors.Count() - 1;
-    accessors.Add("{\"bufferView\":" + std::to_string(indexView) +
-                  ",\"componentType\":" + std::to_string(wide ? UNSIGNED_INT : UNSIGNED_SHORT) +
-                  ",\"count\":" + std::to_string(indices.size()) + ",\"type\":\"SCALAR\"}");
-    const int indexAccessor = accessors.Count() - 1;
-
-    // Flat faces only, as in the VRML scene (no crease angle): no normals, so every viewer
-    // shades them flat.
     meshes.Add("{\"name\":" + JsonString(TextAsUtf8(aName)) +
-               ",\"primitives\":[{\"attributes\":{\"POSITION\":" +
-               std::to_string(positionAccessor) + "},\"indices\":" + std::to_string(indexAccessor) +
-               ",\"material\":" + std::to_string(Material(aColorRow)) + "}]}");
+               ",\"primitives\":" + primitives.Array() + "}");
     return meshes.Count() - 1;
 }
 

@@ -31,3 +31,19 @@ bool WriteGlbContainer(const std::string& aJson, const std::vector<std::vector<c
 std::string JsonString(const std::string& aText);
 // A finite number in the shortest form that reads back as the same double; 0 for others.
 std::string JsonNumber(double aValue);
+
+class VRML_LAYER;
+struct LAYER_VERTEX;
+
+// A part of a mesh small enough for 16-bit indices: the prism's vertices it uses (as the
+// prism numbers them: k on top, k + n at the bottom) and its triangles in those.
+struct GLTF_PRIMITIVE {
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::uint16_t> indices;
+};
+
+// The triangles of a tessellated layer's prism (aPoints its output vertices) in parts of at
+// most 65535 vertices, grouped by where they lie so that few vertices are needed twice. Every
+// triangle is in exactly one part, in the writers' order within it.
+std::vector<GLTF_PRIMITIVE> SplitPrism(VRML_LAYER& aLayer,
+                                       const std::vector<const LAYER_VERTEX*>& aPoints);

@@ -121,11 +121,13 @@ public:
 
     // The prism of the last tessellation as numbers, for writers of binary meshes: the output
     // vertices (each stands once at the top and once, aCount = their number further on, at the
-    // bottom), and the triangles of the faces and walls as the 3D writers list them, three
-    // indices each. False (with the error set) where Write3DVertices or WritePrismIndices
-    // would fail.
+    // bottom), and the triangles of the faces and walls, handed to aTriangle one by one in the
+    // order and orientation the 3D writers list them. False (with the error set) where
+    // Write3DVertices or WritePrismIndices would fail.
     bool GetOutputPoints(std::vector<const LAYER_VERTEX*>& aPoints);
-    bool GetPrismTriangles(std::vector<int>& aIndices, bool aIncludePlatedHoles);
+    std::size_t CountPrismTriangles(bool aIncludePlatedHoles);
+    bool ForEachPrismTriangle(bool aIncludePlatedHoles,
+                              const std::function<void(int, int, int)>& aTriangle);
 
     // Read-only views of the collected contours and of the results.
     int GetContourCount() const { return static_cast<int>(contours.size()); }
@@ -173,6 +175,8 @@ private:
     LAYER_VERTEX* getVertexByIndex(int aPointIndex, VRML_LAYER* holes);
     void DropResults();
     bool lookupOutputVertices(std::vector<const LAYER_VERTEX*>& aPoints);
+    // The walls of result loop aLoop are part of the prism.
+    bool hasWalls(std::size_t aLoop, bool aIncludePlatedHoles);
     void endPrimitive();
     void processLineLoop();
     // Where the region touches itself in a point, each wedge gets its own copy of
