@@ -58,52 +58,45 @@ gp_Trsf Lift(double aZ) {
     return lift;
 }
 
-// The document under construction: the root product and its parts and instances.
-class ASSEMBLY {
-public:
-    explicit ASSEMBLY(const std::string& aName) {
-        app = XCAFApp_Application::GetApplication();
-        app->NewDocument("MDTV-XCAF", doc);
-        shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
-        colors = XCAFDoc_DocumentTool::ColorTool(doc->Main());
-        root = shapes->NewShape();
-        TDataStd_Name::Set(root, Utf8(aName));
-    }
+}  // namespace
 
-    ~ASSEMBLY() {
-        if (!doc.IsNull() && app->CanClose(doc) == CDM_CCS_OK) app->Close(doc);
-    }
+namespace step {
 
-    ASSEMBLY(const ASSEMBLY&) = delete;
-    ASSEMBLY& operator=(const ASSEMBLY&) = delete;
+ASSEMBLY::ASSEMBLY(const std::string& aName) {
+    app = XCAFApp_Application::GetApplication();
+    app->NewDocument("MDTV-XCAF", doc);
+    shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+    colors = XCAFDoc_DocumentTool::ColorTool(doc->Main());
+    root = shapes->NewShape();
+    TDataStd_Name::Set(root, Utf8(aName));
+}
 
-    // A part of its own, named and coloured.
-    TDF_Label AddPart(const TopoDS_Shape& aShape, const std::string& aName, int aColorRow) {
-        TDF_Label part = shapes->AddShape(aShape, false);
-        TDataStd_Name::Set(part, Utf8(aName));
-        colors->SetColor(part, RowColor(aColorRow), XCAFDoc_ColorSurf);
-        return part;
-    }
+ASSEMBLY::~ASSEMBLY() {
+    if (!doc.IsNull() && app->CanClose(doc) == CDM_CCS_OK) app->Close(doc);
+}
 
-    // Every part sits in its own coordinates and is moved into place: an instance left at the
-    // origin would lose its name in the file.
-    void Place(const TDF_Label& aPart, const gp_Trsf& aWhere, const std::string& aName) {
-        TDF_Label instance = shapes->AddComponent(root, aPart, TopLoc_Location(aWhere));
-        TDataStd_Name::Set(instance, Utf8(aName));
-    }
+TDF_Label ASSEMBLY::AddPart(const TopoDS_Shape& aShape, const std::string& aName, int aColorRow) {
+    TDF_Label part = shapes->AddShape(aShape, false);
+    TDataStd_Name::Set(part, Utf8(aName));
+    colors->SetColor(part, RowColor(aColorRow), XCAFDoc_ColorSurf);
+    return part;
+}
 
-    Handle(TDocStd_Document) Document() {
-        shapes->UpdateAssemblies();
-        return doc;
-    }
+void ASSEMBLY::Place(const TDF_Label& aPart, const gp_Trsf& aWhere, const std::string& aName) {
+    TDF_Label instance = shapes->AddComponent(root, aPart, TopLoc_Location(aWhere));
+    TDataStd_Name::Set(instance, Utf8(aName));
+}
 
-private:
-    Handle(XCAFApp_Application) app;
-    Handle(TDocStd_Document) doc;
-    Handle(XCAFDoc_ShapeTool) shapes;
-    Handle(XCAFDoc_ColorTool) colors;
-    TDF_Label root;
-};
+Handle(TDocStd_Document) ASSEMBLY::Document() {
+    shapes->UpdateAssemblies();
+    return doc;
+}
+
+}  // namespace step
+
+namespace {
+
+using step::ASSEMBLY;
 
 // A solid from outline loops, extruded from aBottom by aHeight; null (with aWhy) when it cannot
 // be made or is not valid.
@@ -260,6 +253,7 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
     Interface_Static::SetCVal("write.step.unit", "MM");
     Interface_Static::SetCVal("xstep.cascade.unit", "MM");
+    Interface_Static::SetIVal("write.surfacecurve.mode", 0);
     STEPCAFControl_Writer writer;
     writer.SetColorMode(true);
     writer.SetNameMode(true);
@@ -283,24 +277,39 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
 
 }  // namespace
 
+namespace step {
+
+void BuildAssembly(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
+                   SCENE_SUMMARY& aSummary) {
+    LEFT_OUT leftOut;
+    AddBoard(aScene, aAssembly, aSummary);
+    AddComponents(aScene, aCompact, aAssembly, aSummary, leftOut);
+    AddOthers(aScene, aAssembly, aSummary, leftOut);
+    aSummary.leftOut = std::string(
+        (Counted(leftOut.zeroHeight, "zero-height outline", "zero-height outlines") + " and " +
+         Counted(leftOut.placeholders, "placeholder", "placeholders") + " not in the STEP file")
+            .utf8_str());
+}
+
+bool WriteAssembly(ASSEMBLY& aAssembly, const std::string& aName, std::ostream& aOut) {
+    return WriteDocument(aAssembly.Document(), aName, aOut);
+}
+
+void QuietOpenCascade() {
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+}
+
+}  // namespace step
+
 bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary) {
-    // Open CASCADE reports its transfer statistics on the standard output; the converter's
-    // messages are its own.
-    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    step::QuietOpenCascade();
     // The product is the board, not a file: its name without the extension.
     const std::string product = StepProductName(aOptions.rootName);
     try {
-        ASSEMBLY assembly(product);
-        LEFT_OUT leftOut;
-        AddBoard(aScene, assembly, aSummary);
-        AddComponents(aScene, aOptions.compact, assembly, aSummary, leftOut);
-        AddOthers(aScene, assembly, aSummary, leftOut);
-        aSummary.leftOut = std::string(
-            (Counted(leftOut.zeroHeight, "zero-height outline", "zero-height outlines") + " and " +
-             Counted(leftOut.placeholders, "placeholder", "placeholders") + " not in the STEP file")
-                .utf8_str());
-        if (!WriteDocument(assembly.Document(), product, aOut)) {
+        step::ASSEMBLY assembly(product);
+        step::BuildAssembly(aScene, aOptions.compact, assembly, aSummary);
+        if (!step::WriteAssembly(assembly, product, aOut)) {
             wxLogMessage("Open CASCADE could not write the STEP text");
             return false;
         }

@@ -3,16 +3,26 @@
 // Shared by the STEP writer's stages: outline loops as exact planar faces and prisms, and the
 // slab with its holes merged where they touch.
 
+#include <TDF_Label.hxx>
+#include <TDocStd_Document.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 #include <cstddef>
+#include <gp_Trsf.hxx>
+#include <iosfwd>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "idf_common.h"
+
+struct SCENE_MODEL;
+struct SCENE_SUMMARY;
 
 namespace step {
 
@@ -55,5 +65,38 @@ bool IsValidShape(const TopoDS_Shape& aShape);
 // merged, holes across the outline cut), from aBottom up by aThickness.
 bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles, double aBottom,
               double aThickness, TopoDS_Shape& aSlab, std::string& aWhy);
+
+// The document under construction: the root product, its parts and their instances.
+class ASSEMBLY {
+public:
+    explicit ASSEMBLY(const std::string& aName);
+    ~ASSEMBLY();
+
+    ASSEMBLY(const ASSEMBLY&) = delete;
+    ASSEMBLY& operator=(const ASSEMBLY&) = delete;
+
+    // A part of its own, named and coloured (a row of the scene's colour table).
+    TDF_Label AddPart(const TopoDS_Shape& aShape, const std::string& aName, int aColorRow);
+    // Every part sits in its own coordinates and is moved into place: an instance left at the
+    // origin would lose its name in the file.
+    void Place(const TDF_Label& aPart, const gp_Trsf& aWhere, const std::string& aName);
+    Handle(TDocStd_Document) Document();
+
+private:
+    Handle(XCAFApp_Application) app;
+    Handle(TDocStd_Document) doc;
+    Handle(XCAFDoc_ShapeTool) shapes;
+    Handle(XCAFDoc_ColorTool) colors;
+    TDF_Label root;
+};
+
+// The two stages of a STEP file, apart so that the bench can time Open CASCADE's own share:
+// the solids and the document, then the transfer to STEP entities and the text.
+void BuildAssembly(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
+                   SCENE_SUMMARY& aSummary);
+bool WriteAssembly(ASSEMBLY& aAssembly, const std::string& aName, std::ostream& aOut);
+
+// Keeps Open CASCADE's transfer reports off the standard output.
+void QuietOpenCascade();
 
 }  // namespace step
