@@ -2,6 +2,7 @@
 // writes the I/O floor of a scene, or counts what a scene holds:
 //   bench_convert fast BOARD.emn         the converter as shipped
 //   bench_convert fast1 BOARD.emn        the same with the tiles tessellated on one thread
+//   bench_convert glb BOARD.emn          the converter as shipped, writing BOARD.glb
 //   bench_convert plain BOARD.emn        every layer through the three GLU passes
 //   bench_convert iofloor POINTS FACES OUT
 //                                        formats and writes POINTS coordinate
@@ -54,6 +55,19 @@ int convert(const char* aFile, bool aPlain, int aThreads) {
     wxLog::SetLogLevel(wxLOG_Info);
     wxLog::DisableTimestamp();
     return RunConversion(wxString::FromUTF8(aFile), 1.0, true, false) == 0 ? 0 : 1;
+}
+
+int convertGlb(const char* aFile) {
+    wxInitializer init;
+    if (!init.IsOk()) return 1;
+    wxLog::SetLogLevel(wxLOG_Info);
+    wxLog::DisableTimestamp();
+    std::string out(aFile);
+    out = out.substr(0, out.rfind('.')) + ".glb";
+    RUN_OPTIONS options;
+    options.outputFile = wxString::FromUTF8(out.c_str());
+    options.format = OUTPUT_FORMAT::GLB;
+    return RunConversion(wxString::FromUTF8(aFile), options) == 0 ? 0 : 1;
 }
 
 // Where the time of one conversion goes (reading, slab, components, the rest).
@@ -324,6 +338,7 @@ int main(int argc, char** argv) {
     if (mode == "fast" || mode == "plain")
         return convert(argv[2], mode == "plain", VRML_LAYER::FAST_PATH_THREADS);
     if (mode == "fast1") return convert(argv[2], false, 1);
+    if (mode == "glb") return convertGlb(argv[2]);
     if (mode == "iofloor" && argc == 5)
         return ioFloor(std::atoll(argv[2]), std::atoll(argv[3]), argv[4]);
     if (mode == "count") return count(argv[2]);

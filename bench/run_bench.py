@@ -110,6 +110,15 @@ def main():
         os.replace(base + ".wrl", base + ".fast.wrl")
         row["fast_bytes"] = os.path.getsize(base + ".fast.wrl")
         counts = count(bench, base + ".fast.wrl")
+        # The same run writing binary glTF, and the same GLB through tinygltf's writer.
+        row["glb"] = timed([bench, "glb", base + ".emn"], a.runs)
+        row["glb_bytes"] = os.path.getsize(base + ".glb")
+        lib = os.path.join(a.build, "bench", "bench_gltf_library")
+        if os.path.exists(lib):
+            row["tinygltf"] = timed([lib, base + ".emn", base + ".lib.glb"], a.runs)
+            row["tinygltf_bytes"] = os.path.getsize(base + ".lib.glb")
+            os.remove(base + ".lib.glb")
+        os.remove(base + ".glb")
         row["fast1"] = timed([bench, "fast1", base + ".emn"], a.runs)
         row["fast1_bytes"] = os.path.getsize(base + ".wrl")
         # The threads share the tiles out; the scene must not show it.
@@ -144,7 +153,7 @@ def main():
                else "contour vertices in the slab"))
         print("  %-8s %9s %10s %13s   (best wall time of %d runs; plain on L: one run)" %
               ("mode", "wall s", "peak MB", "output bytes", a.runs))
-        for mode in ("fast", "fast1", "plain", "iofloor"):
+        for mode in ("fast", "glb", "tinygltf", "fast1", "plain", "iofloor"):
             if mode in row:
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
@@ -157,6 +166,9 @@ def main():
               ("yes" if row["threads_same"] else "NO"))
         if "plain" in row:
             print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
+        print("  glb / wrl: time %.2f x, peak %.2f x, file %.2f x" %
+              (row["glb"][0] / f, row["glb"][1] / row["fast"][1],
+               row["glb_bytes"] / row["fast_bytes"]))
         print("  fast peak per contour vertex  %6.0f bytes" %
               (row["fast"][1] / max(1, row["contour_vertices"])))
         if "plain" in row:
@@ -197,6 +209,14 @@ def main():
                   ("met" if g <= 4.5 else "MISSED", g))
         print("  within 3 x of GLU alone:         %s (%.2f x)" %
               ("met" if l["fast"][0] <= 3.0 * l["glu"] else "MISSED", l["fast"][0] / l["glu"]))
+        print("  glb time <= wrl time:            %s (%.2f s, %.2f s)" %
+              ("met" if l["glb"][0] <= l["fast"][0] else "MISSED", l["glb"][0], l["fast"][0]))
+        r = l["glb_bytes"] / l["fast_bytes"]
+        print("  glb file <= 0.35 x wrl file:     %s (%.2f x)" % ("met" if r <= 0.35 else "MISSED", r))
+        ok = l["glb"][1] <= l["fast"][1] + l["glb_bytes"]
+        print("  glb peak <= wrl peak + buffer:   %s (%.0f MB, %.0f + %.0f MB)" %
+              ("met" if ok else "MISSED", l["glb"][1] / 1e6, l["fast"][1] / 1e6,
+               l["glb_bytes"] / 1e6))
         b = l["fast"][1] / max(1, l["contour_vertices"])
         print("  peak <= 300 bytes/contour vertex: %s (%.0f)" % ("met" if b <= 300 else "MISSED", b))
         for name, row in results.get("defects", {}).items():

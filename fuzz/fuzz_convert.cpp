@@ -1,8 +1,8 @@
 // The converter's whole run without its file system: IDF3_BOARD::ReadFile on a board file
 // and its library, then every scene writer into memory. The input holds the board file, then
 // optionally the separator line and the library file. Its last byte chooses the scale, the
-// compact form and the zero-height switch, as the command line would. The scene must parse
-// as VRML and hold finite numbers only.
+// compact form, the zero-height switch and the format, as the command line would. The VRML
+// scene must parse and hold finite numbers only; the GLB file must be a well-formed container.
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -20,6 +20,9 @@
 #include "fuzz_support.h"
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_format.h"
+#include "slabforge_gltf.h"
+#include "slabforge_model.h"
 #include "vrml_check.h"
 
 namespace {
@@ -60,6 +63,36 @@ void CheckScene(const std::string& aScene) {
             if (!shape.triangles.empty() && !vrml_check::IsClosedAllowingPinches(shape, &why))
                 Fail("shape " + shape.name + " not closed: " + why, aScene);
         }
+    }
+}
+
+std::uint32_t U32(const std::string& aBytes, std::size_t aAt) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(aBytes[aAt + i]);
+    return v;
+}
+
+// Header, a JSON chunk of one object padded with spaces, a binary chunk whose length the
+// JSON's buffer states; nothing else.
+void CheckGlb(const std::string& aFile) {
+    if (aFile.size() < 20 || aFile.compare(0, 4, "glTF") != 0 || U32(aFile, 4) != 2 ||
+        U32(aFile, 8) != aFile.size())
+        Fail("GLB header", aFile.substr(0, 64));
+    const std::uint32_t jsonLength = U32(aFile, 12);
+    if (jsonLength % 4 != 0 || 20 + std::size_t(jsonLength) > aFile.size() ||
+        aFile.compare(16, 4, "JSON") != 0)
+        Fail("GLB JSON chunk", aFile.substr(0, 64));
+    std::string json = aFile.substr(20, jsonLength);
+    while (!json.empty() && json.back() == ' ') json.pop_back();
+    if (json.empty() || json.front() != '{' || json.back() != '}') Fail("GLB JSON text", json);
+    const std::size_t bin = 20 + jsonLength;
+    if (bin < aFile.size()) {
+        if (bin + 8 > aFile.size() || aFile.compare(bin + 4, 4, std::string("BIN\0", 4)) != 0 ||
+            bin + 8 + U32(aFile, bin) != aFile.size())
+            Fail("GLB binary chunk", json);
+        if (json.find("\"byteLength\":" + std::to_string(U32(aFile, bin)) + "}]") ==
+            std::string::npos)
+            Fail("GLB buffer length", json);
     }
 }
 
@@ -107,6 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     if (CountHolesOutsideBoard(model) > holes) __builtin_trap();
     model.SetUserScale(scale);
     model.SetUserPrecision(PrecisionForScale(scale));
+
+    if (options & 32) {
+        SCENE_SUMMARY summary;
+        WRITE_OPTIONS write;
+        write.compact = compact;
+        write.rootName = "board.emn";
+        std::ostringstream glb;
+        if (WriteScene(OUTPUT_FORMAT::GLB, BuildSceneModel(model, hideZeroHeight), write, glb,
+                       summary))
+            CheckGlb(glb.str());
+        return 0;
+    }
 
     std::ostringstream out;
     out.imbue(std::locale::classic());

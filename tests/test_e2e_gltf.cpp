@@ -141,10 +141,14 @@ protected:
         if (gen.status == 0) boards.push_back({"bench_small", benchDir + "/bench_small.emn"});
 
         for (const auto& board : boards) {
-            for (bool expanded : {false, true}) {
+            // -m everywhere, so that the object map is compared too; -z and -d on the demo.
+            std::vector<std::pair<std::string, std::vector<std::string>>> forms = {
+                {"", {"-m"}}, {"_k", {"-m", "-k"}}};
+            if (board.first == "demo") forms.push_back({"_zd", {"-m", "-z", "-d"}});
+            for (const auto& form : forms) {
                 RUN run;
-                run.label = board.first + (expanded ? "_k" : "");
-                run.expanded = expanded;
+                run.label = board.first + form.first;
+                run.expanded = form.first == "_k";
                 const std::string work = dir->File(run.label);
                 ::mkdir(work.c_str(), 0755);
                 const std::string stem = board.second.substr(0, board.second.size() - 4);
@@ -155,7 +159,7 @@ protected:
                 PROCESS_OPTIONS options;
                 options.workDir = work;
                 std::vector<std::string> args = {SLABFORGE_BIN, "-f", "board.emn"};
-                if (expanded) args.push_back("-k");
+                args.insert(args.end(), form.second.begin(), form.second.end());
                 run.vrmlRun = RunProcess(args, options);
                 args.insert(args.end(), {"-o", run.label + ".glb"});
                 run.glbRun = RunProcess(args, options);
