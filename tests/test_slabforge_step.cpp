@@ -12,6 +12,7 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -449,6 +450,50 @@ TEST(StepAssembly, ZeroHeightOutlinesAreLeftOutAndCounted) {
     ASSERT_EQ(run.read.Named("U1").size(), 1u);
     EXPECT_EQ(run.summary.leftOut,
               "3 zero-height outlines and 0 placeholders not in the STEP file");
+}
+
+// Twelve overlapping holes in a ring leave an island of board inside it, which holds a hole of
+// its own; a drill tangent to another from outside the ring touches it at one point.
+std::string RingBoard() {
+    std::string board = R"(.HEADER
+BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
+"ring" MM
+.END_HEADER
+.BOARD_OUTLINE ECAD
+1.6
+0 0 0 0
+0 30 0 0
+0 30 20 0
+0 0 20 0
+0 0 0 0
+.END_BOARD_OUTLINE
+.DRILLED_HOLES
+1.0 10 10 PTH BOARD PIN ECAD
+1.0 22 10 PTH BOARD PIN ECAD
+1.0 23 10 PTH BOARD PIN ECAD
+)";
+    for (int k = 0; k < 12; ++k) {
+        const double a = 2.0 * M_PI * k / 12;
+        char line[128];
+        std::snprintf(line, sizeof(line), "2.4 %.9f %.9f NPTH BOARD OTHER ECAD\n",
+                      10 + 4 * std::cos(a), 10 + 4 * std::sin(a));
+        board += line;
+    }
+    return board + ".END_DRILLED_HOLES\n";
+}
+
+TEST(StepAssembly, HolesRingingAnIslandLeaveItInTheBoard) {
+    TEMP_DIR dir;
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("ring.emn"), RingBoard()));
+    BOARD_RUN run;
+    Convert(run, dir.File("ring.emn"), dir);
+    ASSERT_EQ(run.read.Named("board").size(), 1u) << run.log.All();
+    // The board around the ring and the island inside it.
+    EXPECT_EQ(Solids(run.read.PartOf(*run.read.Named("board")[0]).shape), 2u);
+    // Only neighbours in the ring overlap; the two drills at x = 22 and 23 touch in a point.
+    const double neighbours = 2 * 4 * std::sin(M_PI / 12);
+    const double ring = 12 * Disk(1.2) - 12 * Lens(1.2, 1.2, neighbours);
+    ExpectExactSolids(run, ring + 3 * Disk(0.5));
 }
 
 }  // namespace
