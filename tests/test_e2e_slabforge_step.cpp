@@ -111,4 +111,17 @@ TEST_F(StepRun, AnUnknownExtensionNamesTheStepOnes) {
     EXPECT_EQ(idf_test::ListDir(dir.Path()), (std::vector<std::string>{"demo.emn", "demo.emp"}));
 }
 
+TEST_F(StepRun, AFileTooLargeToWriteLeavesNothing) {
+    std::vector<std::string> args{SLABFORGE_BIN, "-f", "demo.emn", "-o", "board.step"};
+    PROCESS_OPTIONS options;
+    options.workDir = dir.Path();
+    // The demo's file is some 130 kB.
+    options.fileSizeLimit = 20000;
+    const PROCESS_RESULT r = RunProcess(args, options);
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE(r.err.find("Could not write file: 'board.step'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Scene written"), std::string::npos) << r.err;
+    EXPECT_EQ(idf_test::ListDir(dir.Path()), (std::vector<std::string>{"demo.emn", "demo.emp"}));
+}
+
 }  // namespace

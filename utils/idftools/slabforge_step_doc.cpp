@@ -311,11 +311,15 @@ bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, st
         step::BuildAssembly(aScene, aOptions.compact, assembly, aSummary);
         if (!step::WriteAssembly(assembly, product, aOut)) {
             wxLogMessage("Open CASCADE could not write the STEP text");
+            // The caller completes whatever a writer leaves: a failed stream keeps a partial
+            // or empty file from being committed as the result.
+            aOut.setstate(std::ios_base::failbit);
             return false;
         }
         return true;
     } catch (const Standard_Failure& e) {
         wxLogMessage("Open CASCADE: %s", TextForLog(e.GetMessageString()));
+        aOut.setstate(std::ios_base::failbit);
         return false;
     }
 }
