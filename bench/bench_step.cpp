@@ -1,7 +1,7 @@
 // STEP bench driver: Open CASCADE's own share of a STEP file, apart from ours.
-//   bench_step floor BOARD.emn OUT.step   builds the solids and the document once (untimed),
-//                                         then prints the seconds of the transfer to STEP
-//                                         entities and the writing of the text, nothing else
+//   bench_step floor BOARD.emn OUT.step   prints the seconds of the transfer to STEP entities
+//                                         and the writing of the text alone, of solids and a
+//                                         document built before, untimed
 //   bench_step phases BOARD.emn OUT.step  prints the seconds of each stage of the converter's
 //                                         STEP run: reading, scene, solids and document, writing
 
@@ -16,8 +16,9 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_format.h"
 #include "slabforge_model.h"
-#include "slabforge_step_internal.h"
+#include "slabforge_step.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ int Run(bool aFloorOnly, const char* aBoard, const char* aOut) {
     wxInitializer init;
     if (!init.IsOk()) return 1;
     wxLog::SetLogLevel(wxLOG_Warning);
-    step::QuietOpenCascade();
 
     auto t0 = std::chrono::steady_clock::now();
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
@@ -44,31 +44,27 @@ int Run(bool aFloorOnly, const char* aBoard, const char* aOut) {
     const SCENE_MODEL scene = BuildSceneModel(board, false);
     const double model = Seconds(t0);
 
-    t0 = std::chrono::steady_clock::now();
     SCENE_SUMMARY summary;
-    step::ASSEMBLY assembly("bench");
-    step::BuildAssembly(scene, true, assembly, summary);
-    const double solids = Seconds(t0);
-
-    t0 = std::chrono::steady_clock::now();
+    WRITE_OPTIONS options;
+    options.rootName = "bench.emn";
+    STEP_TIMES times;
     bool ok;
     {
         std::ofstream out(aOut, std::ios::binary);
-        ok = step::WriteAssembly(assembly, "bench", out);
+        ok = WriteStepScene(scene, options, out, summary, &times);
         out.flush();
         ok = ok && out.good();
     }
-    const double write = Seconds(t0);
     if (!ok) {
         std::cerr << "bench_step: writing failed\n";
         return 1;
     }
 
-    if (aFloorOnly) {
-        std::printf("%.3f\n", write);
-    } else {
-        std::printf("read %.3f scene %.3f solids %.3f write %.3f\n", read, model, solids, write);
-    }
+    if (aFloorOnly)
+        std::printf("%.3f\n", times.write);
+    else
+        std::printf("read %.3f scene %.3f solids %.3f write %.3f\n", read, model, times.solids,
+                    times.write);
     return 0;
 }
 

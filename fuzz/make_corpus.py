@@ -5,6 +5,7 @@ usage: make_corpus.py <repo root> <seed dir>
 Writes <seed dir>/<target>/<name>; the seeds are never committed.
 """
 
+import glob
 import hashlib
 import pathlib
 import re
@@ -168,6 +169,11 @@ def assembly_seeds(seed_dir):
              bytes([0xA5]) + bytes((i * 53 + n * 29 + (i // 4) * 7) & 0xFF for i in range(64 + n * 48)))
 
 
+# Board and library files under the names exporters give them.
+BOARD_EXTENSIONS = (".emn", ".bdf", ".brd")
+LIBRARY_EXTENSIONS = (".emp", ".ldf", ".lib")
+
+
 def main():
     root = pathlib.Path(sys.argv[1])
     seed_dir = pathlib.Path(sys.argv[2])
@@ -177,17 +183,19 @@ def main():
     for path in files:
         data = path.read_bytes()
         ext = path.suffix.lower()
-        if ext == ".emn":
+        if ext in BOARD_EXTENSIONS:
             save(seed_dir, "fuzz_board_file", data)
             for variant in variants(data):
                 save(seed_dir, "fuzz_board_file", variant)
-            library = path.with_suffix(".emp")
-            if library.exists():
-                save(seed_dir, "fuzz_convert", data + SEPARATOR + library.read_bytes())
+            # The library beside it, by any of the names exporters give one.
+            libraries = sorted(p for p in path.parent.glob(glob.escape(path.stem) + ".*")
+                               if p.suffix.lower() in LIBRARY_EXTENSIONS)
+            if libraries:
+                save(seed_dir, "fuzz_convert", data + SEPARATOR + libraries[0].read_bytes())
             else:
                 save(seed_dir, "fuzz_convert", data)
             loop_seeds(seed_dir, data)
-        elif ext in (".emp", ".idf"):
+        elif ext in LIBRARY_EXTENSIONS or ext == ".idf":
             save(seed_dir, "fuzz_library_file", data)
             for variant in variants(data):
                 save(seed_dir, "fuzz_library_file", variant)

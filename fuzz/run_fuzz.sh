@@ -20,11 +20,12 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 FORK=${FUZZ_FORK:-0}
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
 if [ "$FORK" -gt 0 ]; then TIMEOUT=${FUZZ_TIMEOUT:-10}; else TIMEOUT=${FUZZ_TIMEOUT:-30}; fi
-ALL="fuzz_board_file fuzz_library_file fuzz_loop_records fuzz_convert fuzz_tracelift fuzz_vrml_layer fuzz_layer_repair"
-TARGETS=${FUZZ_TARGETS:-$ALL}
 
 CXX=${FUZZ_CXX:-clang++} cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DIDF_FUZZ=ON -DIDF_BUILD_TESTS=OFF >/dev/null
+# The targets are declared once, in fuzz/CMakeLists.txt, which lists them for this script.
+TARGETS=${FUZZ_TARGETS:-$(tr '\n' ' ' <"$BUILD/fuzz/fuzz_targets.txt")}
+[ -n "${TARGETS// /}" ] || { echo "error: no fuzz targets in $BUILD/fuzz/fuzz_targets.txt" >&2; exit 1; }
 cmake --build "$BUILD" --target $TARGETS -j"$(nproc)"
 
 rm -rf "$BUILD/seeds"

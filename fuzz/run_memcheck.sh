@@ -38,8 +38,10 @@ rm -rf "$LOGS"
 # The allocation-failure tests replace operator new, which valgrind replaces in turn, so
 # their failures never happen under it; AddressSanitizer covers them in the normal suite.
 status=0
+# The tests labelled "build" (install tree, package, manual pages, layering) check what the
+# build makes, not the code's memory.
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 3600 \
-    -E '^test_idf_outlines_memory$' || status=1
+    -E '^test_idf_outlines_memory$' -LE '^build$' || status=1
 mkdir -p "$LOGS"
 cp "$SCRATCH"/*.log "$LOGS"/ 2>/dev/null || true
 

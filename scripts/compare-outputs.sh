@@ -20,6 +20,9 @@ PY=/usr/bin/python3
 
 # Bench boards: the S board's size at a tenth, and the demo preset, with and without each
 # realistic defect, small enough to convert in a second or two.
+BOARD_NAMES=(-iname '*.emn' -o -iname '*.bdf' -o -iname '*.brd')
+LIBRARY_NAMES=(-iname '*.emp' -o -iname '*.ldf' -o -iname '*.lib')
+
 BENCH_HOLES=200
 BENCH_COMPS=20
 
@@ -33,13 +36,17 @@ collect() {
     rm -rf "$src"
     mkdir -p "$src"
 
-    # Each fixture directory is copied whole, so a board finds its library beside it.
+    # Each fixture directory is copied whole, so a board finds its library beside it. Boards
+    # and libraries go by the names exporters give them (emn/emp in any case, Allegro's
+    # bdf/ldf, version 2's brd/lib).
     local dir
     while IFS= read -r dir; do
         local rel="${dir#"$ROOT"/}"
         mkdir -p "$src/$rel"
-        cp -p "$dir"/*.em[np] "$src/$rel"/ 2>/dev/null || true
-    done < <(find "$ROOT/tests/fixtures" "$ROOT/examples" -name '*.emn' -printf '%h\n' | sort -u)
+        find "$dir" -maxdepth 1 -type f \( "${LIBRARY_NAMES[@]}" -o "${BOARD_NAMES[@]}" \) \
+            -exec cp -p {} "$src/$rel"/ \;
+    done < <(find "$ROOT/tests/fixtures" "$ROOT/examples" -type f \( "${BOARD_NAMES[@]}" \) \
+        -printf '%h\n' | sort -u)
 
     mkdir -p "$src/bench"
     "$PY" "$ROOT/bench/gen_board.py" "$src/bench/demo" --preset demo
@@ -57,11 +64,12 @@ print(' '.join(sorted(gen_board.DEFECTS)))"); do
         local rel="${board#"$src"/}" name mode
         name="$(basename "$board")"
         for mode in compact k; do
-            local case_dir="$out/runs/${rel%.emn}.$mode"
+            local case_dir="$out/runs/${rel%.*}.$mode"
             work="$out/.work"
             rm -rf "$work"
             mkdir -p "$work" "$case_dir"
-            cp -p "$(dirname "$board")"/*.em[np] "$work"/
+            find "$(dirname "$board")" -maxdepth 1 -type f -name "${name%.*}.*" \
+                -exec cp -p {} "$work"/ \;
             local args=(-f "$name")
             [ "$mode" = k ] && args+=(-k)
             local rc=0
@@ -70,11 +78,11 @@ print(' '.join(sorted(gen_board.DEFECTS)))"); do
             echo "$rc" >"$case_dir/status"
             # The scene's path names the work directory, which differs between collections.
             sed -i "s|$work|<work>|g" "$case_dir/stdout" "$case_dir/stderr"
-            local wrl="$work/${name%.emn}.wrl"
+            local wrl="$work/${name%.*}.wrl"
             [ -f "$wrl" ] && cp -p "$wrl" "$case_dir/scene.wrl"
             count=$((count + 1))
         done
-    done < <(find "$src" -name '*.emn' | sort)
+    done < <(find "$src" -type f \( "${BOARD_NAMES[@]}" \) | sort)
     rm -rf "$out/.work"
     echo "collected $count runs in $out"
 }

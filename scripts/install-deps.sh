@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libglu1-mesa-dev libdxflib-dev
           libboost-stacktrace-dev googletest libgtest-dev
+          dpkg-dev groff-base man-db
           libtinygltf-dev nlohmann-json3-dev nodejs chromium
           libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
           libocct-ocaf-dev libocct-data-exchange-dev libtbb-dev "$@")

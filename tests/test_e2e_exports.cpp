@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,30 +32,39 @@ struct CONVERSION {
     Scene scene;
 };
 
-// Converts <aFixture>.emn (with its .emp, where there is one) after aEdit has had its say on
-// both files' text, inside a directory of its own.
-CONVERSION Convert(const std::string& aFixture, std::vector<std::string> aArgs = {},
+// The name a board file's fixture goes by: its name without the extension.
+std::string Stem(const std::string& aBoardFile) {
+    return std::filesystem::path(aBoardFile).stem().string();
+}
+
+// Converts the board file aBoardFile (<name>.emn when it names no extension) with every file
+// of the same name beside it (its library, whatever its extension), after aEdit has had its
+// say on each file's text, inside a directory of its own.
+CONVERSION Convert(const std::string& aBoardFile, std::vector<std::string> aArgs = {},
                    std::string (*aEdit)(const std::string&) = nullptr) {
+    const std::string board =
+        std::filesystem::path(aBoardFile).has_extension() ? aBoardFile : aBoardFile + ".emn";
+    const std::string stem = Stem(board);
     TEMP_DIR dir;
     CONVERSION c;
-    for (const char* ext : {".emn", ".emp"}) {
-        const std::string source = EXPORTS_DIR + aFixture + ext;
-        if (!FileExists(source)) continue;
-        std::string text = ReadFileText(source);
+    for (const auto& entry : std::filesystem::directory_iterator(EXPORTS_DIR)) {
+        if (entry.path().stem().string() != stem) continue;
+        std::string text = ReadFileText(entry.path().string());
         if (aEdit) text = aEdit(text);
-        EXPECT_TRUE(WriteFileText(dir.File(aFixture + ext), text));
+        EXPECT_TRUE(WriteFileText(dir.File(entry.path().filename().string()), text));
     }
-    aArgs.insert(aArgs.begin(), {SLABFORGE_BIN, "-f", aFixture + ".emn"});
+    EXPECT_TRUE(FileExists(dir.File(board))) << board;
+    aArgs.insert(aArgs.begin(), {SLABFORGE_BIN, "-f", board});
     idf_test::PROCESS_OPTIONS options;
     options.workDir = dir.Path();
     c.run = RunProcess(aArgs, options);
-    c.text = ReadFileText(dir.File(aFixture + ".wrl"));
+    c.text = ReadFileText(dir.File(stem + ".wrl"));
     std::string error;
     if (!c.text.empty()) {
         EXPECT_TRUE(vrml_check::ParseSceneText(c.text, c.scene, error)) << error;
     }
     if (c.run.status == 0) {
-        EXPECT_NE(c.run.err.find("Scene written to '" + dir.File(aFixture + ".wrl") + "'\n"),
+        EXPECT_NE(c.run.err.find("Scene written to '" + dir.File(stem + ".wrl") + "'\n"),
                   std::string::npos)
             << c.run.err;
     }
@@ -102,7 +113,7 @@ void ExpectFormsAgree(const Scene& aCompact, const Scene& aExpanded) {
 }
 
 struct EXPORT_CASE {
-    const char* fixture;
+    const char* fixture;  // the board file; <fixture>.emn when it names no extension
     // Each part of the standard error text (diagnostics from the method name on) that must
     // appear exactly once.
     std::vector<std::string> warnings;
@@ -143,6 +154,12 @@ TEST_P(Exports, ConvertWithTheirWarningsInBothForms) {
 
 const std::string LOOP_WARNING =
     "BOARD_OUTLINE::readOutlines(): invalid IDF3 file (BOARD_OUTLINE)\n* WARNING: ";
+const std::string KEEPOUT_WARNING =
+    "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_KEEPOUT\n* WARNING: IDFv2 allows "
+    "only TOP/BOTTOM/BOTH; layer was ";
+const std::string MATCH_WARNING =
+    "IDF3_COMP_OUTLINE_DATA::readPlaceData(): invalid IDF file\n* WARNING: no library outline "
+    "for GeomName( ";
 const std::string SPLIT_WARNING =
     "IDF3_COMP_OUTLINE_DATA::readPlaceData(): invalid IDF file\n* WARNING: 'U?' names a "
     "component on TOP (PLACED); this placement on BOTTOM (PLACED) becomes component ";
@@ -191,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 54 of 56 holes off a board with rounded corners, one of them just past a corner's
         // arc; no library: a warning, and the board converts.
         EXPORT_CASE{"holes_outside",
-                    {"* WARNING: 54 drilled holes have their centre outside the board outline and "
-                     "are not in the slab\n",
+                    {"* WARNING: 54 drilled holes lie wholly outside the board outline and are not "
+                     "in the slab\n",
                      "IDF3_BOARD::ReadFile(): no associated library file (*.emp)\n"},
                     "Scene: 0 components, 0 other outlines, 2 drilled holes; 0 outlines replaced "
                     "by the placeholder",
@@ -201,8 +218,75 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "Scene: 3 components, 1 other outline, 0 drilled holes; 0 outlines replaced "
                     "by the placeholder",
-                    5}),
-    [](const ::testing::TestParamInfo<EXPORT_CASE>& aInfo) { return aInfo.param.fixture; });
+                    5},
+        // Allegro's own names: the board file .bdf, its library .ldf.
+        EXPORT_CASE{"allegro_pair.bdf",
+                    {},
+                    "Scene: 2 components, 0 other outlines, 1 drilled hole; 0 outlines replaced "
+                    "by the placeholder",
+                    3},
+        // IDF 2.0 exporters: .brd and .lib.
+        EXPORT_CASE{"idf2_pair.brd",
+                    {},
+                    "Scene: 2 components, 0 other outlines, 3 drilled holes; 0 outlines replaced "
+                    "by the placeholder",
+                    3},
+        // .Emn goes with .Emp.
+        EXPORT_CASE{"mixed_case.Emn",
+                    {},
+                    "Scene: 1 component, 0 other outlines, 0 drilled holes; 0 outlines replaced "
+                    "by the placeholder",
+                    2},
+        // An export script that ends record 2 of both headers after the date.
+        EXPORT_CASE{"header_without_version",
+                    {"IDF3_BOARD::readLibHeader(): no Library File Version on the header (RECORD "
+                     "2, FIELD 5); read as version 1\n* line: 'LIBRARY_FILE 3.0 "
+                     "\"eagle_idf_export\" 2024/01/01.00:00:00'\n* file position: 8\n",
+                     "IDF3_BOARD::readBrdHeader(): no Board File Version on the header (RECORD 2, "
+                     "FIELD 5); read as version 1\n* line: 'BOARD_FILE 3.0 \"eagle_idf_export\" "
+                     "2024/01/01.00:00:00'\n* file position: 8\n"},
+                    "Scene: 1 component, 0 other outlines, 2 drilled holes; 0 outlines replaced "
+                    "by the placeholder",
+                    2},
+        // Version 2 route keep-outs on ALL (as the format's own sample board has it) and
+        // INNER: one warning each; BOTH is of the version and says nothing.
+        EXPORT_CASE{"idf2_keepout_all.brd",
+                    {KEEPOUT_WARNING + "'ALL'; read as written\n* line: 'ALL'\n* file position: "
+                                       "194\n",
+                     KEEPOUT_WARNING + "'INNER'; read as written\n* line: 'INNER'\n* file "
+                                       "position: 292\n"},
+                    "Scene: 1 component, 0 other outlines, 2 drilled holes; 0 outlines replaced "
+                    "by the placeholder",
+                    2},
+        // Visula Expert writes the part number first; other pairs are swapped or carry a part
+        // name of their own. Each pair is matched once; one outline is not in the library.
+        EXPORT_CASE{"swapped_fields.brd",
+                    {MATCH_WARNING + "827-3762-010 ), PartName( 8FP_28_MANUAL_0.058 ); matched by "
+                                     "geometry name only, with geometry and part swapped: "
+                                     "'8FP_28_MANUAL_0.058' '8FP_28_MANUAL_0.058'\n* line: "
+                                     "'827-3762-010 8FP_28_MANUAL_0.058 U1'\n* file position: "
+                                     "184\n",
+                     MATCH_WARNING + "RC0805FR-0710KL ), PartName( RES0805 ); matched with "
+                                     "geometry and part swapped: 'RES0805' 'RC0805FR-0710KL'\n"
+                                     "* line: 'RC0805FR-0710KL RES0805 R1'\n* file position: "
+                                     "294\n",
+                     MATCH_WARNING + "CAP0603 ), PartName( GRM188R71H104 ); matched by geometry "
+                                     "name only: 'CAP0603' 'C0603'\n* line: 'CAP0603 "
+                                     "GRM188R71H104 C1'\n* file position: 341\n",
+                     "IDF3_COMP_OUTLINE_DATA::readPlaceData(): MISSING OUTLINE\n* GeomName( "
+                     "TP_PAD1 ), PartName( TESTPOINT )\n"},
+                    "Scene: 5 components, 0 other outlines, 0 drilled holes; 1 outline replaced "
+                    "by the placeholder",
+                    6},
+        // PADS: four connector pins 3.5 thou off the board edge, cut into it; a tooling hole
+        // wholly off the board.
+        EXPORT_CASE{"hole_on_edge",
+                    {"* WARNING: 1 drilled hole lies wholly outside the board outline and is not "
+                     "in the slab\n"},
+                    "Scene: 1 component, 0 other outlines, 5 drilled holes; 0 outlines replaced "
+                    "by the placeholder",
+                    2}),
+    [](const ::testing::TestParamInfo<EXPORT_CASE>& aInfo) { return Stem(aInfo.param.fixture); });
 
 // The board of holes_outside with only its corner hole off the board.
 std::string OnlyTheCornerHoleOff(const std::string& aText) {
@@ -222,7 +306,7 @@ std::string OnlyTheCornerHoleOff(const std::string& aText) {
 TEST(Exports, OneHoleOffTheBoardIsCountedInTheSingular) {
     const CONVERSION c = Convert("holes_outside", {}, OnlyTheCornerHoleOff);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
-    EXPECT_NE(c.run.err.find("* WARNING: 1 drilled hole has its centre outside the board outline "
+    EXPECT_NE(c.run.err.find("* WARNING: 1 drilled hole lies wholly outside the board outline "
                              "and is not in the slab\n"),
               std::string::npos)
         << c.run.err;
@@ -304,6 +388,106 @@ TEST(Exports, DecimalCommaIsRefusedWithLineAndPosition) {
               std::string::npos)
         << c.run.err;
     EXPECT_TRUE(c.text.empty());
+}
+
+// The board of hole_on_edge with a field of 1000 vias: enough contours for the tiled fast path.
+std::string WithViaField(const std::string& aText) {
+    std::string vias;
+    for (int i = 0; i < 1000; ++i)
+        vias += "12.0 " + std::to_string(1000 + (i % 40) * 60) + " " +
+                std::to_string(400 + (i / 40) * 60) + " PTH BOARD VIA ECAD\n";
+    const size_t end = aText.find(".END_DRILLED_HOLES");
+    return end == std::string::npos ? aText : aText.substr(0, end) + vias + aText.substr(end);
+}
+
+// The pins off the edge are cut into it: the slab's edge has a notch at each, as deep as the
+// part of the hole on the board (20 - 3.5 thou); the tooling hole off the board leaves no mark.
+// So it is in the three passes and in the fast path, and the count says so.
+TEST(Exports, HolesAcrossTheEdgeAreNotchesInTheSlab) {
+    for (const bool fast : {false, true}) {
+        for (const char* form : {"", "-k"}) {
+            SCOPED_TRACE(std::string(form) + (fast ? " fast path" : ""));
+            std::vector<std::string> args;
+            if (*form) args.push_back(form);
+            const CONVERSION c = Convert("hole_on_edge", args, fast ? WithViaField : nullptr);
+            ASSERT_EQ(c.run.status, 0) << c.run.err;
+            EXPECT_EQ(CountOf(c.run.err, "large layer"), 0u) << c.run.err;
+            EXPECT_EQ(CountOf(c.run.err, "* WARNING: 1 drilled hole lies wholly outside"), 1u)
+                << c.run.err;
+            EXPECT_EQ(CountOf(c.run.err, fast ? "1005 drilled holes" : "5 drilled holes;"), 1u)
+                << c.run.err;
+            ASSERT_GE(c.scene.shapes.size(), 1u);
+            const Shape& slab = c.scene.shapes[0];
+            const double depth = (20.0 - 3.5) * 0.0254;
+            for (double pin : {1000.0, 1100.0, 1200.0, 1300.0}) {
+                double deepest = 0.0;
+                for (const vrml_check::Vec3& p : slab.points) {
+                    if (std::fabs(p.y - pin * 0.0254) < 0.508 && p.x < 1.0)
+                        deepest = std::max(deepest, p.x);
+                }
+                EXPECT_NEAR(deepest, depth, 0.01) << pin;
+            }
+            EXPECT_GE(vrml_check::GetBounds(slab).min.x, 0.0);
+            std::string why;
+            EXPECT_TRUE(vrml_check::IsClosedAndOriented(slab, &why)) << why;
+        }
+    }
+}
+
+// The tooling hole of hole_on_edge moved so far off the board that the layer refuses it.
+std::string WithToolingHoleBeyondRange(const std::string& aText) {
+    std::string text = aText;
+    const size_t at = text.find("62.0 -100 1500");
+    if (at != std::string::npos) text.replace(at, 14, "62.0 -1e30 1500");
+    return text;
+}
+
+// A hole off the board that the layer also refuses is named twice, and subtracted once: the
+// count stays that of the holes in the slab.
+TEST(Exports, RefusedHoleOffTheBoardIsNotSubtractedTwice) {
+    const CONVERSION c = Convert("hole_on_edge", {}, WithToolingHoleBeyondRange);
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err,
+                      "Cannot cut the drilled hole of diameter 1.5748 at (-2.54e+28, "
+                      "38.1)"),
+              1u)
+        << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err, "* WARNING: 1 drilled hole lies wholly outside"), 1u) << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err, "Scene: 1 component, 0 other outlines, 5 drilled holes;"), 1u)
+        << c.run.err;
+}
+
+// A panel is refused from its header, before anything is said about its library.
+TEST(Exports, PanelIsRefusedBeforeItsLibraryIsLookedFor) {
+    const CONVERSION c = Convert("panel");
+    EXPECT_EQ(c.run.status, 255);
+    EXPECT_NE(c.run.err.find("IDF3_BOARD::readBrdHeader(): not a board file\n* PANEL_FILE is not "
+                             "supported (expecting BOARD_FILE)"),
+              std::string::npos)
+        << c.run.err;
+    EXPECT_EQ(CountOf(c.run.err, "no associated library file"), 0u) << c.run.err;
+    EXPECT_TRUE(c.text.empty());
+}
+
+// Mechanical outlines without a single point: each placement says why it is left out.
+TEST(Exports, OutlinesWithoutPointsSayWhyTheyAreLeftOut) {
+    const CONVERSION c = Convert("empty_outlines");
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(
+            CountOf(c.run.err, "Cannot convert outline 'M_FRAME" + n + "_MECH' of component 'M" +
+                                   n + "' (no points); it is not written\n"),
+            1u)
+            << c.run.err;
+    }
+    EXPECT_EQ(CountOf(c.run.err, "Cannot"), 5u) << c.run.err;
+    ASSERT_EQ(c.scene.shapes.size(), 2u);
+    ExpectAllClosed(c.scene);
+    EXPECT_NE(c.run.err.find("Scene: 1 component, 0 other outlines, 0 drilled holes; 0 outlines "
+                             "replaced by the placeholder\n"),
+              std::string::npos)
+        << c.run.err;
 }
 
 TEST(Exports, PlaceholderOutlinesAreCounted) {

@@ -144,7 +144,11 @@ protected:
             // -m everywhere, so that the object map is compared too; -z and -d on the demo.
             std::vector<std::pair<std::string, std::vector<std::string>>> forms = {
                 {"", {"-m"}}, {"_k", {"-m", "-k"}}};
-            if (board.first == "demo") forms.push_back({"_zd", {"-m", "-z", "-d"}});
+            if (board.first == "demo") {
+                forms.push_back({"_zd", {"-m", "-z", "-d"}});
+                forms.push_back({"_quarter", {"-m", "-s", "0.25"}});
+                forms.push_back({"_ten_k", {"-m", "-s", "10", "-k"}});
+            }
             for (const auto& form : forms) {
                 RUN run;
                 run.label = board.first + form.first;

@@ -130,8 +130,8 @@ TEST_F(OutputOption, WrlByNameIsTheDefaultSceneByteForByte) {
 }
 
 TEST_F(OutputOption, NeverReplacesTheInputFile) {
-    // board.glb read as the board's name given: board.emn is the board, board.glb its library.
-    Write("board.glb", LIBRARY);
+    // The file named is the board file, whatever its extension.
+    Write("board.glb", BOARD);
     ASSERT_EQ(::symlink(".", dir.File("here").c_str()), 0);
     for (const char* target : {"board.glb", "./board.glb", "here/board.glb"}) {
         PROCESS_RESULT r = Run({"-f", "board.glb", "-o", target});
@@ -139,7 +139,7 @@ TEST_F(OutputOption, NeverReplacesTheInputFile) {
         EXPECT_TRUE(Has(r.err, "Output file would replace the input file: 'board.glb'"))
             << target << "\n"
             << r.err;
-        EXPECT_EQ(ReadFileText(dir.File("board.glb")), LIBRARY) << target;
+        EXPECT_EQ(ReadFileText(dir.File("board.glb")), BOARD) << target;
     }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "idf_version.h"
 #include "run_process.h"
 #include "vrml_check.h"
 
@@ -82,6 +84,9 @@ TEST_F(SlabforgeRun, HelpShowsUsageAndSucceeds) {
     PROCESS_RESULT r = Run({"-h"});
     EXPECT_EQ(r.status, 0);
     const std::string all = r.out + r.err;
+    // The version on a line of its own, then the parser's usage.
+    EXPECT_EQ(all.rfind("slabforge " IDFTOOLS_VERSION "\nUsage: ", 0), 0u) << all;
+    EXPECT_TRUE(std::regex_match(IDFTOOLS_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     for (const char* help :
          {"input file name", "scale factor",
           "output file name; its extension chooses the format: wrl, glb, step, stp",
@@ -261,6 +266,15 @@ TEST_F(SlabforgeRun, NameWithoutExtensionFindsBoardFile) {
     EXPECT_TRUE(FileExists(dir.File("board.wrl")));
 }
 
+TEST_F(SlabforgeRun, SceneHeaderNamesProgramAndVersion) {
+    Write("board.emn", RECT_BOARD);
+    PROCESS_RESULT r = Run({"-f", "board.emn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl"))
+                  .rfind("#VRML V2.0 utf8\n# slabforge " IDFTOOLS_VERSION "\n\nWorldInfo {\n", 0),
+              0u);
+}
+
 TEST_F(SlabforgeRun, ExistingSceneIsReplacedWhole) {
     Write("board.emn", RECT_BOARD);
     Write("board.wrl", std::string(100000, 'x'));
@@ -337,14 +351,14 @@ TEST_F(SlabforgeRun, NewSceneGetsUsualPermissions) {
 }
 
 TEST_F(SlabforgeRun, InputNamedLikeTheSceneIsNotReplaced) {
-    // board.wrl is taken as the library file of board.emn; writing the scene over it would
-    // destroy an input.
+    // The file named is the board file, whatever its extension; writing the scene over it
+    // would destroy an input.
     Write("board.emn", RECT_BOARD);
-    Write("board.wrl", SMALL_LIBRARY);
+    Write("board.wrl", RECT_BOARD);
     PROCESS_RESULT r = Run({"-f", "board.wrl"});
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(Has(r.err, "Output file would replace the input file: 'board.wrl'")) << r.err;
-    EXPECT_EQ(ReadFileText(dir.File("board.wrl")), SMALL_LIBRARY);
+    EXPECT_EQ(ReadFileText(dir.File("board.wrl")), RECT_BOARD);
 }
 
 TEST_F(SlabforgeRun, SceneNameGivenForMissingFileFindsBoard) {
@@ -383,13 +397,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LIBRARY_CASE{"LowerCase", "board.emn", "board.emp", "board.emn", true, "board.wrl"},
         LIBRARY_CASE{"UpperCase", "board.EMN", "board.EMP", "board.EMN", true, "board.wrl"},
-        LIBRARY_CASE{"UpperCaseNotMixed", "board.EMN", "board.emp", "board.EMN", false,
+        LIBRARY_CASE{"UpperCaseFallsBackToLowerCase", "board.EMN", "board.emp", "board.EMN", true,
                      "board.wrl"},
+        LIBRARY_CASE{"Allegro", "board.bdf", "board.ldf", "board.bdf", true, "board.wrl"},
+        LIBRARY_CASE{"Idf2", "board.brd", "board.lib", "board.brd", true, "board.wrl"},
+        LIBRARY_CASE{"MixedCase", "board.Emn", "board.Emp", "board.Emn", true, "board.wrl"},
         LIBRARY_CASE{"NoLibrary", "board.emn", "", "board.emn", false, "board.wrl"},
         LIBRARY_CASE{"MissingNameFindsUpperCase", "board.EMN", "board.EMP", "board.emn", true,
                      "board.wrl"},
-        // Another extension: the board file is the emn of that name, the library the file given.
-        LIBRARY_CASE{"OtherExtension", "board.emn", "board.txt", "board.txt", true, "board.wrl"}),
+        // Another extension: the file given is the board file, its library the emp beside it.
+        LIBRARY_CASE{"OtherExtension", "board.txt", "board.emp", "board.txt", true, "board.wrl"}),
     [](const ::testing::TestParamInfo<LIBRARY_CASE>& aInfo) { return aInfo.param.label; });
 
 TEST_F(SlabforgeRun, Latin1LineInDiagnosticIsShown) {

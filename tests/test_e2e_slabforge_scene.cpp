@@ -606,8 +606,10 @@ TEST_F(SceneRun, EmptyLibraryOutlineSkipsOnlyItself) {
                                          {"geom", "part", "B1", 30, 10, 0, 0, false}};
     PROCESS_RESULT r = Convert(ComponentBoard(list), library);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Cannot convert outline 'empty_e0' of component 'A1'; it is not written"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "Cannot convert outline 'empty_e0' of component 'A1' (no points); it is not written"),
+        std::string::npos)
         << r.err;
     ASSERT_EQ(scene.shapes.size(), 2u);
     EXPECT_TRUE(HasPoint(scene.shapes[1], 30, 10, 0.8));

@@ -11,6 +11,7 @@
 #include "idf_common.h"
 #include "idf_outlines.h"
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "run_process.h"
 #include "vrml_check.h"
 
@@ -793,7 +794,7 @@ TEST(TraceliftProgram, WholeDialogueWithRefusedAnswers) {
     EXPECT_EQ(run.err,
               "[INFO] geometry name may not contain quotation marks\n"
               "[INFO] part name may not contain quotation marks\n");
-    EXPECT_EQ(run.out.rfind("tracelift: this program", 0), 0u);
+    EXPECT_EQ(run.out.rfind("tracelift " IDFTOOLS_VERSION "\ntracelift: this program", 0), 0u);
 
     const std::string expected =
         "# kept as is\n"

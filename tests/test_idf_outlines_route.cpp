@@ -64,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(".ROUTE_KEEPOUT MCAD\nALL extra\n") + LOOP + ".end_route_keepout\n",
                   "", "", IDF3::LAYER_ALL},
         RouteCase{"Version2KeepoutAll", true, IDF3::VERSION_2,
-                  std::string(".ROUTE_KEEPOUT\nALL\n") + LOOP + ".END_ROUTE_KEEPOUT\n",
-                  "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_KEEPOUT\n"
-                  "* violation: IDFv2 allows only TOP/BOTTOM/BOTH; layer was 'ALL'\n"
-                  "* line: 'ALL'\n* file position: {pos}",
-                  "ALL", IDF3::LAYER_INVALID},
+                  std::string(".ROUTE_KEEPOUT\nALL\n") + LOOP + ".END_ROUTE_KEEPOUT\n", "", "",
+                  IDF3::LAYER_ALL},
+        RouteCase{"Version2KeepoutInner", true, IDF3::VERSION_2,
+                  std::string(".ROUTE_KEEPOUT\ninner\n") + LOOP + ".END_ROUTE_KEEPOUT\n", "", "",
+                  IDF3::LAYER_INNER},
         RouteCase{"QuotedLayers", false, IDF3::VERSION_3,
                   std::string(".ROUTE_OUTLINE ECAD\n\"TOP\"\n") + LOOP,
                   "ROUTE_OUTLINE::readData(): \n* invalid outline: .ROUTE_OUTLINE\n"
@@ -227,6 +227,36 @@ TEST(RouteWrite, NothingWithoutLoops) {
     std::string text;
     EXPECT_EQ(WriteSection(route, text), "");
     EXPECT_EQ(text, "");
+}
+
+// Version 2 exporters write INNER and ALL on route keep-outs although that version has only
+// TOP, BOTTOM and BOTH: the layer is read as written, with one warning naming it.
+TEST(RouteKeepout, Version2InnerOrAllWarnsOnceNamingTheLayer) {
+    for (const char* layer : {"ALL", "inner"}) {
+        SCOPED_TRACE(layer);
+        FakeBoard board;
+        ROUTE_KO_OUTLINE keepout(&board);
+        const std::string input =
+            std::string(".ROUTE_KEEPOUT\n") + layer + "\n" + LOOP + ".END_ROUTE_KEEPOUT\n";
+        const ReadResult r = ReadSection(keepout, input, IDF3::VERSION_2);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(FromMethod(r.warnings, "ROUTE_OUTLINE::readData"),
+                  WithPosition(std::string("ROUTE_OUTLINE::readData(): \n* invalid outline: "
+                                           ".ROUTE_KEEPOUT\n* WARNING: IDFv2 allows only "
+                                           "TOP/BOTTOM/BOTH; layer was '") +
+                                   layer + "'; read as written\n* line: '" + layer +
+                                   "'\n* file position: {pos}\n",
+                               input, std::string(layer) + "\n"));
+        EXPECT_EQ(keepout.CountLoops(), 1u);
+    }
+
+    FakeBoard board;
+    ROUTE_KO_OUTLINE both(&board);
+    const ReadResult r =
+        ReadSection(both, std::string(".ROUTE_KEEPOUT\nBOTH\n") + LOOP + ".END_ROUTE_KEEPOUT\n",
+                    IDF3::VERSION_2);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, "");
 }
 
 struct RouteTripCase {

@@ -81,6 +81,52 @@ TEST(ReadFile, WithoutLibraryWarnsAndSubstitutes) {
     EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 2);
 }
 
+TEST(ReadFile, MissingLibraryWarningNamesThePathsTried) {
+    const struct {
+        const char* board;
+        std::vector<const char*> tried;
+    } cases[] = {{"b.bdf", {"b.ldf", "b.emp", "b.EMP"}},
+                 {"b.EMN", {"b.EMP", "b.emp"}},
+                 {"b.Brd", {"b.Lib", "b.emp", "b.EMP"}},
+                 {"b.emp", {"b.EMP"}}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        TempDir dir;
+        const std::string name = dir.File(c.board, BOARD);
+        std::string tried;
+        for (const char* path : c.tried)
+            tried += (tried.empty() ? "'" : ", '") + dir.Name(path) + "'";
+
+        IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+        bool ok = false;
+        const std::string warnings = ReadCapturing(board, name, ok);
+        ASSERT_TRUE(ok) << board.GetError();
+        EXPECT_EQ(CountOf(warnings, READ_FILE +
+                                        "(): no associated library file (*.emp)\n* looked "
+                                        "for: " +
+                                        tried + "\n"),
+                  1)
+            << warnings;
+    }
+}
+
+// A panel is not a board: it is refused from its header, before its library is looked for.
+TEST(ReadFile, PanelFileIsRefusedBeforeTheLibrary) {
+    TempDir dir;
+    const std::string name =
+        dir.File("p.emn", "\xEF\xBB\xBF\n.HEADER\npanel_file 3.0 x y 1\np MM\n.END_HEADER\n");
+
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    bool ok = true;
+    const std::string warnings = ReadCapturing(board, name, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(FromMethod(board.GetError(), "IDF3_BOARD::readBrdHeader"),
+              "IDF3_BOARD::readBrdHeader(): not a board file\n* PANEL_FILE is not supported "
+              "(expecting BOARD_FILE)");
+}
+
 TEST(ReadFile, WithoutLibraryAndWithoutSubstitutionPlacementsHaveNoOutline) {
     TempDir dir;
     const std::string name = dir.File("board.emn", BOARD);
@@ -142,11 +188,33 @@ TEST_P(ReadFileLookup, FindsBoardAndLibrary) {
 const LookupCase LOOKUPS[] = {
     {"LowerCase", {{"b.emn", BOARD}, {"b.emp", LIBRARY}}, "b.emn", true, false},
     {"UpperCase", {{"b.EMN", BOARD}, {"b.EMP", LIBRARY}}, "b.EMN", true, false},
-    {"UpperCaseBoardLowerCaseLibraryNotPaired",
+    // After the paired extension come emp and EMP, for every board extension.
+    {"UpperCaseBoardFallsBackToLowerCaseLibrary",
      {{"b.EMN", BOARD}, {"b.emp", LIBRARY}},
      "b.EMN",
-     false,
+     true,
      false},
+    {"AllegroPair", {{"b.bdf", BOARD}, {"b.ldf", LIBRARY}}, "b.bdf", true, false},
+    {"AllegroPairUpperCase", {{"b.BDF", BOARD}, {"b.LDF", LIBRARY}}, "b.BDF", true, false},
+    {"Idf2Pair", {{"b.brd", BOARD}, {"b.lib", LIBRARY}}, "b.brd", true, false},
+    {"MixedCaseKeepsItsCase", {{"b.Emn", BOARD}, {"b.Emp", LIBRARY}}, "b.Emn", true, false},
+    {"PairedBeforeEmp",
+     {{"b.bdf", BOARD}, {"b.ldf", LIBRARY}, {"b.emp", LIB_HEADER}},
+     "b.bdf",
+     true,
+     false},
+    {"EmpBeforeEMP",
+     {{"b.brd", BOARD}, {"b.emp", LIBRARY}, {"b.EMP", LIB_HEADER}},
+     "b.brd",
+     true,
+     false},
+    {"AllegroBoardWithEMP", {{"b.bdf", BOARD}, {"b.EMP", LIBRARY}}, "b.bdf", true, false},
+    {"OtherExtensionIsTheBoardFile",
+     {{"b.txt", BOARD}, {"b.emp", LIBRARY}, {"b.emn", "not this one"}},
+     "b.txt",
+     true,
+     true},
+    {"PairNotFound", {{"b.bdf", BOARD}, {"b.lib", LIBRARY}}, "b.bdf", false, false},
     {"NoExtensionFindsLowerCase", {{"b.emn", BOARD}, {"b.emp", LIBRARY}}, "b", true, true},
     {"NoExtensionFindsUpperCase", {{"b.EMN", BOARD}, {"b.EMP", LIBRARY}}, "b", true, true},
     {"MissingLowerCaseNameFindsUpperCase",
@@ -163,11 +231,6 @@ const LookupCase LOOKUPS[] = {
     {"MissingOtherExtensionFindsLowerCase",
      {{"b.emn", BOARD}, {"b.emp", LIBRARY}},
      "b.txt",
-     true,
-     true},
-    {"OtherExtensionReadsItAsTheLibrary",
-     {{"b.emn", BOARD}, {"b.lib", LIBRARY}},
-     "b.lib",
      true,
      true},
     {"NonAsciiName",
@@ -243,17 +306,12 @@ const FailureCase FAILURES[] = {
     {"NoSuchFile", {}, "nothing.emn", READ_FILE, "\n* no such file: '@'"},
     {"NoSuchFileWithoutExtension", {}, "nothing", READ_FILE, "\n* no such file: '@'"},
     {"DirectoryName", {}, "sub/", READ_FILE, "\n* invalid file name: '@'"},
-    {"OtherExtensionWithoutBoardFile",
-     {{"b.txt", LIBRARY}},
-     "b.txt",
-     READ_FILE,
-     "\n* no such file: '@'"},
-    // Only emn and EMN name the board file itself; another case mix looks for the emn file.
-    {"MixedCaseExtensionIsNoBoardFile",
-     {{"b.Emn", BOARD}},
-     "b.Emn",
-     READ_FILE,
-     "\n* no such file: '@'"},
+    // The file named is read as the board file, even when it is a library.
+    {"LibraryNamedIsReadAsTheBoard",
+     {{"b.lib", LIBRARY}, {"b.emn", BOARD}},
+     "b.lib",
+     "IDF3_BOARD::readBrdHeader",
+     "invalid IDF file\n* Expecting string: BOARD_FILE"},
     {"BrokenLibraryStopsBeforeTheBoard",
      {{"b.emn", "not read at all"}, {"b.emp", ".HEADER\nBOARD_FILE 3.0 t d 1\n.END_HEADER\n"}},
      "b.emn",

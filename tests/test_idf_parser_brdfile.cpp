@@ -62,9 +62,6 @@ const HeaderErrorCase HEADER_ERRORS[] = {
     {"NoDate", ".HEADER\nBOARD_FILE 3.0 x\nb MM\n.END_HEADER\n",
      "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 4: no "
      "Date string"},
-    {"NoFileVersion", ".HEADER\nBOARD_FILE 3.0 x y\nb MM\n.END_HEADER\n",
-     "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 5: no "
-     "Board File Version number"},
     {"QuotedFileVersion", ".HEADER\nBOARD_FILE 3.0 x y \"1\"\nb MM\n.END_HEADER\n",
      "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD 5: "
      "Board File Version must not be in quotes"},
@@ -157,6 +154,26 @@ TEST(BoardHeader, UnreadableFileVersionWarnsAndBecomesOne) {
               HEADER_METHOD +
                   "(): invalid Board File Version in header\n* Setting default version of 1\n");
     EXPECT_EQ(board.GetBoardVersion(), 1);
+}
+
+// Export scripts that end record 2 after the date: the rest of the header still counts.
+TEST(BoardHeader, MissingFileVersionWarnsOnceAndBecomesOne) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    IDF3::READ_STAGE state = IDF3::STAGE_START;
+    std::string warnings = WarningsOf([&] {
+        state = Access::ReadBoardHeader(
+            board, ".HEADER\nBOARD_FILE 3.0 \"x\" 2024/01/01.00:00:00\nb THOU\n.END_HEADER\n");
+    });
+
+    EXPECT_EQ(FromMethod(warnings, HEADER_METHOD),
+              HEADER_METHOD +
+                  "(): no Board File Version on the header (RECORD 2, FIELD 5); read as version "
+                  "1\n* line: 'BOARD_FILE 3.0 \"x\" 2024/01/01.00:00:00'\n* file position: 8\n");
+    EXPECT_EQ(state, IDF3::STAGE_HEADER);
+    EXPECT_EQ(board.GetBoardVersion(), 1);
+    EXPECT_EQ(board.GetBoardSource(), "x");
+    EXPECT_EQ(board.GetBoardDate(), "2024/01/01.00:00:00");
+    EXPECT_EQ(board.GetUnit(), IDF3::UNIT_THOU);
 }
 
 TEST(BoardHeader, SourceAndDateAreKept) {

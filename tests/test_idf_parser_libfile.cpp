@@ -71,9 +71,6 @@ const LibErrorCase LIB_ERRORS[] = {
     {"NoDate", ".HEADER\nLIBRARY_FILE 3.0 t\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
      "4: no Date string"},
-    {"NoFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d\n.END_HEADER\n", &LIB_HEADER_METHOD,
-     "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
-     "5: no Library File Version number"},
     {"QuotedFileVersion", ".HEADER\nLIBRARY_FILE 3.0 t d \"2\"\n.END_HEADER\n", &LIB_HEADER_METHOD,
      "invalid IDF library file\n* Violation of specification:\n* HEADER section, RECORD 2, FIELD "
      "5: Library File Version must not be in quotes"},
@@ -124,6 +121,21 @@ TEST(LibraryHeader, UnreadableFileVersionWarnsAndBecomesOne) {
               LIB_HEADER_METHOD +
                   "(): invalid Library File Version in header\n* Setting default version of 1\n");
     EXPECT_EQ(board.GetLibVersion(), 1);
+}
+
+TEST(LibraryHeader, MissingFileVersionWarnsOnceAndBecomesOne) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    std::string warnings = WarningsOf([&] {
+        Access::ReadLibrary(board, ".HEADER\nLIBRARY_FILE 3.0 t d\n.END_HEADER\n" +
+                                       Electrical("G1 P1", "2", SQUARE));
+    });
+
+    EXPECT_EQ(FromMethod(warnings, LIB_HEADER_METHOD),
+              LIB_HEADER_METHOD +
+                  "(): no Library File Version on the header (RECORD 2, FIELD 5); read as "
+                  "version 1\n* line: 'LIBRARY_FILE 3.0 t d'\n* file position: 8\n");
+    EXPECT_EQ(board.GetLibVersion(), 1);
+    EXPECT_EQ(board.GetCompOutlines().size(), 1u);
 }
 
 TEST(LibraryFile, OnlyCommentsAndBlankLinesGiveNoOutlinesAndNoMessage) {

@@ -397,6 +397,122 @@ TEST_F(Placement, FailedPlacementLeavesNothingOfItself) {
     EXPECT_EQ(board.FindCompOutline("G1_P1")->GetRefCount(), 0);
 }
 
+// Exporters that swap the part number and the geometry name, or write a part name of their
+// own: the library outline the placement means, found by looser rules, each with a warning.
+std::string Outline(const std::string& aNames) {
+    return ".ELECTRICAL\n" + aNames +
+           " MM 2.0\n0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 1 0\n0 0 0 0\n.END_ELECTRICAL\n";
+}
+
+const std::string LOOKUP_LIBRARY = std::string(LIB_HEADER) + Outline("A B") + Outline("B C") +
+                                   Outline("SOLO Q") + Outline("8FP 8FP") + Outline("8FP_2 8FP") +
+                                   Outline("DUP X") + Outline("DUP Y");
+
+struct LookupCase {
+    const char* name;
+    const char* names;    // record 2 without the designator
+    const char* outline;  // the UID placed; the placeholder's for none
+    const char* rule;     // the warning's rule; nullptr for no fallback warning
+};
+
+class PlacementLookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(PlacementLookup, FindsTheOutlineMeantOrThePlaceholder) {
+    const LookupCase& c = GetParam();
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, LOOKUP_LIBRARY);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    const std::string names = c.names;
+    const std::string warnings = WarningsOf([&] {
+        Access::ReadPlacements(
+            board, names + " U1\n0 0 0 0 TOP PLACED\n" + names + " U2\n5 0 0 0 TOP PLACED\n" + END,
+            state);
+    });
+
+    IDF3_COMP_OUTLINE* placed = board.FindCompOutline(c.outline);
+    ASSERT_NE(placed, nullptr) << warnings;
+    for (const char* refdes : {"U1", "U2"})
+        EXPECT_EQ(board.GetComponents().at(refdes)->GetPlacedOutlines().front()->GetCompOutline(),
+                  placed);
+    EXPECT_EQ(placed->GetRefCount(), 2);
+    // One warning per pair, whichever way it went.
+    EXPECT_EQ(CountOf(warnings, "* WARNING: no library outline for"), c.rule ? 1 : 0) << warnings;
+    EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), placed->IsPlaceholder() ? 1 : 0) << warnings;
+    if (c.rule) {
+        EXPECT_EQ(CountOf(warnings, std::string("; ") + c.rule + ": '" + placed->GetGeomName() +
+                                        "' '" + placed->GetPartName() + "'\n"),
+                  1)
+            << warnings;
+    }
+}
+
+const LookupCase LOOKUP_CASES[] = {
+    {"PairInTheLibrary", "A B", "A_B", nullptr},
+    // Swapped comes first: geometry B alone would give B C.
+    {"Swapped", "B A", "A_B", "matched with geometry and part swapped"},
+    {"GeometryOnly", "SOLO Z", "SOLO_Q", "matched by geometry name only"},
+    // 8FP_2 begins like 8FP but is another geometry.
+    {"PartFieldIsTheGeometry", "827-3762-010 8FP", "8FP_8FP",
+     "matched by geometry name only, with geometry and part swapped"},
+    {"GeometryOfTwoOutlines", "DUP Z", "DUP_Z", nullptr},
+    {"PartFieldIsTheGeometryOfTwo", "Z DUP", "Z_DUP", nullptr},
+    {"NothingLikeIt", "Z W", "Z_W", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, PlacementLookup, testing::ValuesIn(LOOKUP_CASES), CaseName());
+
+TEST(PlacementLookupWarning, NamesThePairTheRuleAndTheLine) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, LOOKUP_LIBRARY);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    const std::string warnings = WarningsOf([&] {
+        Access::ReadPlacements(board,
+                               "A B R1\n0 0 0 0 TOP PLACED\n827-3762-010 8FP U1\n" +
+                                   std::string("0 0 0 0 TOP PLACED\n") + END,
+                               state);
+    });
+    EXPECT_EQ(FromMethod(warnings, METHOD),
+              METHOD +
+                  "(): invalid IDF file\n* WARNING: no library outline for GeomName( "
+                  "827-3762-010 ), PartName( 8FP ); matched by geometry name only, with geometry "
+                  "and part swapped: '8FP' '8FP'\n* line: '827-3762-010 8FP U1'\n"
+                  "* file position: 26\n");
+}
+
+// Without substitution the looser rules still apply: they find real library outlines.
+TEST(PlacementLookupWarning, WithoutSubstitutionSwappedPairsStillMatch) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, LOOKUP_LIBRARY);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    const std::string warnings = WarningsOf([&] {
+        Access::ReadPlacements(
+            board, "B A U1\n0 0 0 0 TOP PLACED\nZ W U2\n0 0 0 0 TOP PLACED\n" + END, state, true);
+    });
+    EXPECT_EQ(board.GetComponents().at("U1")->GetPlacedOutlines().front()->GetCompOutline(),
+              board.FindCompOutline("A_B"));
+    EXPECT_EQ(board.GetComponents().at("U2")->GetPlacedOutlines().front()->GetCompOutline(),
+              nullptr);
+    EXPECT_EQ(CountOf(warnings, "matched with geometry and part swapped"), 1) << warnings;
+}
+
+// A placeholder is no library outline: no rule matches one.
+TEST(PlacementLookupWarning, PlaceholdersAreNeverMatched) {
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    Access::ReadLibrary(board, LOOKUP_LIBRARY);
+    IDF3::READ_STAGE state = IDF3::STAGE_OUTLINE;
+    const std::string warnings = WarningsOf([&] {
+        Access::ReadPlacements(board,
+                               "Q9 P9 U1\n0 0 0 0 TOP PLACED\nP9 Q9 U2\n0 0 0 0 TOP PLACED\n"
+                               "Q9 Z U3\n0 0 0 0 TOP PLACED\n" +
+                                   END,
+                               state);
+    });
+    EXPECT_EQ(CountOf(warnings, "MISSING OUTLINE"), 3) << warnings;
+    EXPECT_EQ(CountOf(warnings, "* WARNING: no library outline for"), 0) << warnings;
+    EXPECT_TRUE(board.FindCompOutline("P9_Q9")->IsPlaceholder());
+    EXPECT_TRUE(board.FindCompOutline("Q9_Z")->IsPlaceholder());
+}
+
 TEST(PlacementNoBoard, IsRefused) {
     IDF3_COMP_OUTLINE_DATA scratch;
     std::istringstream in("G1 P1 R1\n0 0 0 0 TOP PLACED\n");

@@ -236,3 +236,40 @@ TEST(SplitPrism, EveryTriangleOnceInPartsOf16BitIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names from the board file reach the JSON as valid UTF-8 whatever the file's encoding.
+TEST(GlbNames, Latin1DesignatorsBecomeUtf8) {
+    idf_test::TEMP_DIR dir;
+    const std::string board =
+        ".HEADER\nBOARD_FILE 3.0 \"t\" 2026/12/20.00:00:00 1\n\"B\xf6rd\" MM\n.END_HEADER\n"
+        ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0\n"
+        ".END_BOARD_OUTLINE\n.PLACEMENT\n\"g\xe9o\" \"p\" R\xe9\"1\n1 1 0 0 TOP PLACED\n"
+        ".END_PLACEMENT\n";
+    const std::string library =
+        ".HEADER\nLIBRARY_FILE 3.0 \"t\" 2026/12/20.00:00:00 1\n.END_HEADER\n"
+        ".ELECTRICAL\n\"g\xe9o\" \"p\" MM 1.0\n0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"
+        ".END_ELECTRICAL\n";
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("b.emn"), board));
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("b.emp"), library));
+
+    idf_test::WX_LOG_CAPTURE log;
+    IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
+    ASSERT_TRUE(model.ReadFile(dir.File("b.emn"))) << model.GetError();
+    model.SetUserScale(1.0);
+    WRITE_OPTIONS options;
+    options.rootName = "b\xe9.emn";
+    std::ostringstream out;
+    SCENE_SUMMARY summary;
+    ASSERT_TRUE(WriteGlbScene(BuildSceneModel(model, false), options, out, summary));
+    const std::string bytes = out.str();
+    const std::string json = bytes.substr(20, U32(bytes, 12));
+    EXPECT_NE(json.find("\"B\xc3\xb6rd\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"R\xc3\xa9\\\"1\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"package\":\"g\xc3\xa9o\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"b\xc3\xa9.emn\""), std::string::npos) << json;
+    EXPECT_EQ(json.find('\xe9'), std::string::npos);
+}
+
+}  // namespace

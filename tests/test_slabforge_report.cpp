@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,15 +20,23 @@ struct POINT {
     double y;
 };
 
-bool InsideByEveryEdge(const std::vector<POINT>& aPolygon, double aX, double aY) {
+// The reference: a hole of radius aR at (aX, aY) is on the board when its centre is inside or
+// its circle reaches an edge.
+bool OnBoardByEveryEdge(const std::vector<POINT>& aPolygon, double aX, double aY, double aR) {
     bool inside = false;
+    double nearest = 1e300;
     for (size_t i = 0; i < aPolygon.size(); ++i) {
         const POINT& a = aPolygon[i];
         const POINT& b = aPolygon[(i + 1) % aPolygon.size()];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        double t = ((aX - a.x) * dx + (aY - a.y) * dy) / (dx * dx + dy * dy);
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        nearest = std::min(nearest, std::hypot(aX - a.x - t * dx, aY - a.y - t * dy));
         if ((a.y <= aY) == (b.y <= aY)) continue;
         if (a.x + (aY - a.y) * (b.x - a.x) / (b.y - a.y) > aX) inside = !inside;
     }
-    return inside;
+    return inside || nearest <= aR;
 }
 
 std::string Number(double aValue) {
@@ -35,14 +45,17 @@ std::string Number(double aValue) {
     return text;
 }
 
-// Reads a board of the given outline records and holes; the model's count of holes outside.
-size_t CountOutside(const std::string& aLoopRecords, const std::vector<POINT>& aHoles) {
+// Reads a board of the given outline records and holes (of diameter aDiameter); the model's
+// count of holes wholly outside.
+size_t CountOutside(const std::string& aLoopRecords, const std::vector<POINT>& aHoles,
+                    double aDiameter = 0.1) {
     std::string board =
         ".HEADER\nBOARD_FILE 3.0 \"t\" 2026/12/20.00:00:00 1\nb MM\n.END_HEADER\n"
         ".BOARD_OUTLINE ECAD\n1.6\n" +
         aLoopRecords + ".END_BOARD_OUTLINE\n.DRILLED_HOLES\n";
     for (const POINT& p : aHoles)
-        board += "0.1 " + Number(p.x) + " " + Number(p.y) + " PTH BOARD VIA ECAD\n";
+        board +=
+            Number(aDiameter) + " " + Number(p.x) + " " + Number(p.y) + " PTH BOARD VIA ECAD\n";
     board += ".END_DRILLED_HOLES\n";
 
     idf_test::TEMP_DIR dir;
@@ -56,7 +69,8 @@ size_t CountOutside(const std::string& aLoopRecords, const std::vector<POINT>& a
 }
 
 // A comb: deep teeth make long edges that cross most of the board's height, so the bands
-// must grow coarse; the count must still be that of every edge.
+// must grow coarse; the count must still be that of every edge. Holes near a tooth's edge
+// reach into it.
 TEST(HolesOutside, CombOutlineAgreesWithEveryEdge) {
     std::vector<POINT> outline = {{0, 0}, {200, 0}};
     const int teeth = 500;
@@ -78,7 +92,7 @@ TEST(HolesOutside, CombOutlineAgreesWithEveryEdge) {
         for (int j = 0; j < 61; ++j) {
             const POINT p = {-10.0 + i * 0.9513, -10.0 + j * 2.0111};
             holes.push_back(p);
-            if (!InsideByEveryEdge(outline, p.x, p.y)) ++expected;
+            if (!OnBoardByEveryEdge(outline, p.x, p.y, 0.05)) ++expected;
         }
     }
     ASSERT_GT(expected, 1000u);
@@ -95,6 +109,33 @@ TEST(HolesOutside, RoundOutlineAndRoundedCorners) {
     EXPECT_EQ(CountOutside("0 0 0 0\n0 100 0 0\n0 100 100 0\n0 0 100 180\n0 0 0 0\n",
                            {{50, 145}, {50, 151}, {99, 99}, {101, 50}}),
               2u);
+}
+
+// A hole whose centre lies off the board but whose circle crosses or touches the outline is
+// cut into the slab's edge: it is on the board. Only one wholly outside is counted.
+TEST(HolesOutside, HolesReachingTheOutlineAreOnTheBoard) {
+    const std::string square = "0 0 0 0\n0 100 0 0\n0 100 100 0\n0 0 100 0\n0 0 0 0\n";
+    // Diameter 1: crossing (0.4 off), touching (0.5 off), just clear (0.51 off), off a corner
+    // (0.3, 0.3 off the corner: 0.42 from it), and clear of a corner (0.4, 0.4 off: 0.57).
+    EXPECT_EQ(
+        CountOutside(square, {{-0.4, 50}, {50, 100.5}, {100.51, 50}, {-0.3, -0.3}, {100.4, 100.4}},
+                     1.0),
+        2u);
+    // Against an arc, measured to the arc, not to its chords: a round board of radius 50 and
+    // holes of diameter 1 at 50.499 and 50.49 (crossing) and 50.52 (clear) from its centre,
+    // between two chord points, where the chords lie some 0.05 inside the arc.
+    const double a = 2.3 * M_PI / 180.0;
+    std::vector<POINT> holes;
+    for (double d : {50.499, 50.49, 50.52})
+        holes.push_back({50 + d * std::cos(a), 50 + d * std::sin(a)});
+    EXPECT_EQ(CountOutside("0 50 50 0\n0 100 50 360\n", holes, 1.0), 1u);
+    // Rounded corner of radius 5 centred on (5, 5): the corner hole is 5.657 - 5 = 0.657 from
+    // the arc, clear with diameter 1 and reaching it with diameter 1.4.
+    const std::string rounded =
+        "0 5 0 0\n0 95 0 0\n0 100 5 90\n0 100 95 0\n0 95 100 90\n0 5 100 0\n0 0 95 90\n"
+        "0 0 5 0\n0 5 0 90\n";
+    EXPECT_EQ(CountOutside(rounded, {{1, 1}}, 1.0), 1u);
+    EXPECT_EQ(CountOutside(rounded, {{1, 1}}, 1.4), 0u);
 }
 
 TEST(HolesOutside, NoOutlineNoCount) {

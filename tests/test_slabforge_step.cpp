@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -106,6 +107,7 @@ struct BOARD_RUN {
     idf_test::WX_LOG_CAPTURE log;
     IDF3_BOARD board{IDF3::CAD_ELECTRICAL};
     SCENE_SUMMARY summary;
+    SCENE_SUMMARY sceneSummary;  // the VRML scene's, of the same board
     READ_STEP read;
     std::string path;
     bool written = false;
@@ -124,6 +126,8 @@ void Convert(BOARD_RUN& aRun, const std::string& aBoardFile, const TEMP_DIR& aDi
         const SCENE_MODEL scene = BuildSceneModel(aRun.board, false);
         std::ofstream out(aRun.path, std::ios::binary);
         aRun.written = WriteStepScene(scene, options, out, aRun.summary);
+        std::ostringstream vrml;
+        WriteVrmlScene(scene, aCompact, vrml, aRun.sceneSummary);
     }
     ASSERT_TRUE(aRun.written) << aRun.log.All();
     aRun.read_ok = ReadStep(aRun.path, aRun.read);
@@ -248,6 +252,9 @@ TEST_P(StepFixture, ValidSolidsOfExactVolume) {
     BOARD_RUN run;
     Convert(run, FIXTURES + "/" + c.file, dir);
     EXPECT_EQ(run.read.instances.size(), c.instances) << run.log.All();
+    // The closing line counts holes and placeholders as the scene does.
+    EXPECT_EQ(run.summary.holes, run.sceneSummary.holes);
+    EXPECT_EQ(run.summary.placeholders, run.sceneSummary.placeholders);
     ASSERT_EQ(run.read.Named("board").size(), 1u) << run.log.All();
     ExpectExactSolids(run, c.holeArea < 0.0 ? ClearHoles(run.board) : c.holeArea);
 }

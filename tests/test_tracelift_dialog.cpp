@@ -4,11 +4,14 @@
 #include <sstream>
 #include <string>
 
+#include "idf_version.h"
 #include "tracelift.h"
 
 namespace {
 
 const char* const USAGE =
+    "tracelift " IDFTOOLS_VERSION
+    "\n"
     "tracelift: this program takes line, arc, and circle segments\n"
     "         from a DXF file and creates an IDF component outline file.\n\n"
     "Input:\n"

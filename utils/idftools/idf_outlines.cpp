@@ -283,6 +283,15 @@ void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,
               "\n", aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(), record.Where());
 }
 
+void BOARD_OUTLINE::SECTION_FRAME::Warn(const std::string& aDetail,
+                                        const std::string* aLine) const {
+    IDF3::WriteWarning(
+        __FILE__, __LINE__, record.Method(),
+        IDF3::Compose("\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n",
+                      aDetail, aLine ? IDF3::LineEcho(*aLine) : std::string(), record.Where(),
+                      "\n"));
+}
+
 void BOARD_OUTLINE::SECTION_FRAME::Fail(const std::string& aMessage) const {
     IDF_THROW(record.Method(), aMessage);
 }

@@ -149,6 +149,8 @@ protected:
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
         [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;
+        // Writes a warning in the violation's layout, for a fault read past as written.
+        void Warn(const std::string& aDetail, const std::string* aLine) const;
         // Raises a plain message without the violation layout.
         [[noreturn]] void Fail(const std::string& aMessage) const;
 

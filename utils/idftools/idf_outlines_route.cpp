@@ -70,12 +70,13 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
         if (!IDF3::ParseIDFLayer(field, layer))
             frame.Violation("* violation: invalid layers specification\n", &record2);
 
+        // Version 2 exporters (the format's own sample among them) write INNER and ALL
+        // anyway; the layer is kept as written, and keep-outs are not drawn.
         if (aIdfVersion == IDF3::VERSION_2 &&
             (layer == IDF3::LAYER_INNER || layer == IDF3::LAYER_ALL))
-            frame.Violation(IDF3::Compose("* violation: IDFv2 allows only TOP/BOTTOM/BOTH; "
-                                          "layer was '",
-                                          field, "'\n"),
-                            &record2);
+            frame.Warn(IDF3::Compose("* WARNING: IDFv2 allows only TOP/BOTTOM/BOTH; layer was '",
+                                     field, "'; read as written\n"),
+                       &record2);
 
         layers = layer;
     } else {

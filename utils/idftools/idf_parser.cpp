@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <locale>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include "idf_error.h"
 #include "idf_parser_internal.h"
@@ -86,6 +88,49 @@ fs::path WithExtension(fs::path aPath, const std::string& aExt) {
     return aPath;
 }
 
+// The library extension that goes with a board file's: emn -> emp (IDF 3.0), bdf -> ldf
+// (Allegro), brd -> lib (IDF 2.0), each letter in the case of the board's (Emn -> Emp).
+// Empty for an extension that has no library of its own.
+std::string PairedLibraryExtension(const std::string& aBoardExt) {
+    static const char* const PAIRS[][2] = {{"emn", "emp"}, {"bdf", "ldf"}, {"brd", "lib"}};
+    std::string lower = aBoardExt;
+
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    for (const auto& pair : PAIRS) {
+        if (lower != pair[0]) continue;
+
+        std::string paired = pair[1];
+
+        for (std::size_t i = 0; i < paired.size(); ++i) {
+            if (std::isupper(static_cast<unsigned char>(aBoardExt[i])))
+                paired[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(paired[i])));
+        }
+
+        return paired;
+    }
+
+    return std::string();
+}
+
+// The library files looked for, in order, beside the board file: its paired extension, then
+// emp, then EMP; never the board file itself, nor a name twice.
+std::vector<fs::path> LibraryCandidates(const fs::path& aBoardName) {
+    std::vector<fs::path> names;
+
+    for (const std::string& ext : {PairedLibraryExtension(ExtensionOf(aBoardName)),
+                                   std::string("emp"), std::string("EMP")}) {
+        if (ext.empty()) continue;
+
+        fs::path name = WithExtension(aBoardName, ext);
+
+        if (name != aBoardName && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+
+    return names;
+}
+
 }  // namespace
 
 namespace IDF3 {
@@ -128,6 +173,7 @@ void IDF3_BOARD::Clear() {
     sRefDes.clear();
     iRefDes = 0;
     splitCounters.clear();
+    outlineMatches.clear();
     brdFileVersion = 0;
     libFileVersion = 0;
     strayLines = 0;
@@ -235,53 +281,43 @@ bool IDF3_BOARD::readFileUtf8(const std::string& aGivenName, bool aNoSubstituteO
             IDF_THROW(METHOD, "\n* invalid file name: '", aGivenName, "'");
 
         const fs::path given(aGivenName);
-        const std::string ext = ExtensionOf(given);
-        std::string libExt;
+        fs::path brdName = given;
 
-        if (ext == "EMN") {
-            libExt = "EMP";
-        } else if (ext == "emn") {
-            libExt = "emp";
-        } else {
+        // The file named is the board file, whatever its extension; only a name that is not
+        // there is looked for as an emn (then EMN) file of that base name.
+        if (!FileExists(given)) {
+            brdName = WithExtension(given, "emn");
+
+            if (!FileExists(brdName)) brdName = WithExtension(given, "EMN");
+        }
+
+        if (PairedLibraryExtension(ExtensionOf(given)).empty())
             errormsg = IDF3::Compose(__FILE__, ": ", METHOD, ": ", __LINE__, "\n",
                                      "* [INFO] invalid file name: '", aGivenName, "'");
-        }
-
-        fs::path brdName;
-        fs::path libName;
-
-        if (FileExists(given)) {
-            if (libExt.empty()) {
-                // Another extension: the board file is the emn file of that base name and the
-                // library name keeps the file's own extension.
-                brdName = WithExtension(given, "emn");
-                libName = given;
-            } else {
-                // The file itself is the board file, whatever the case of its extension.
-                brdName = given;
-                libName = WithExtension(given, libExt);
-            }
-        } else {
-            brdName = WithExtension(given, "emn");
-            libName = WithExtension(given, "emp");
-
-            if (!FileExists(brdName)) {
-                brdName = WithExtension(given, "EMN");
-                libName = WithExtension(given, "EMP");
-            }
-        }
 
         if (!FileExists(brdName)) IDF_THROW(METHOD, "\n* no such file: '", aGivenName, "'");
 
         if (!FileReadable(brdName)) IDF_THROW(METHOD, "\n* cannot read file: '", aGivenName, "'");
 
-        if (FileExists(libName)) {
-            if (!FileReadable(libName))
-                IDF_THROW(METHOD, "\n* cannot read library file: '", libName.string(), "'");
+        // A panel is refused before anything is said about its library.
+        IDF3::PARSER::RefusePanelFile(brdName.string());
 
-            readLibFile(libName.string());
+        const std::vector<fs::path> tried = LibraryCandidates(brdName);
+        auto found = std::find_if(tried.begin(), tried.end(),
+                                  [](const fs::path& aPath) { return FileExists(aPath); });
+
+        if (found != tried.end()) {
+            if (!FileReadable(*found))
+                IDF_THROW(METHOD, "\n* cannot read library file: '", found->string(), "'");
+
+            readLibFile(found->string());
         } else {
-            IDF_WARN(METHOD, "no associated library file (*.emp)\n");
+            std::string names;
+
+            for (const fs::path& path : tried)
+                names += (names.empty() ? "'" : ", '") + path.string() + "'";
+
+            IDF_WARN(METHOD, "no associated library file (*.emp)\n* looked for: ", names, "\n");
         }
 
         readBoardFile(brdName.string(), aNoSubstituteOutlines);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "idf_common.h"
 #include "idf_helpers.h"
@@ -116,6 +117,8 @@ public:
     using DRILL_LIST = std::list<std::unique_ptr<IDF_DRILL_DATA>>;
     using NOTE_LIST = std::list<std::unique_ptr<IDF_NOTE>>;
     using COMMENT_LIST = std::list<std::string>;
+    // (geometry, part) pairs of placements to the library outline they were matched to.
+    using OUTLINE_MATCHES = std::map<std::pair<std::string, std::string>, IDF3_COMP_OUTLINE*>;
 
     explicit IDF3_BOARD(IDF3::CAD_KIND aCadType);
     virtual ~IDF3_BOARD();
@@ -240,6 +243,9 @@ private:
     // Per designator placed on both sides, the counter from which the next free "_n" name
     // is looked for.
     std::map<std::string, int> splitCounters;
+    // Placement pairs not in the library, with the library outline a looser rule matched
+    // them to (null for none).
+    OUTLINE_MATCHES outlineMatches;
     std::string brdSource;
     std::string libSource;
     std::string brdDate;

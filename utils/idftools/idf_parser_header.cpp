@@ -1,11 +1,14 @@
 // The .HEADER sections of the board and the library file. Their record 2 is one record with
 // one keyword and one word different, so one reader takes both.
 
+#include <fstream>
+#include <locale>
 #include <string>
 
 #include "idf_error.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
+#include "idf_parser_internal.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ bool ParseHeaderVersion(const std::string& aField, IDF3::FILE_VERSION& aVersion)
 const char* const BOARD_METHOD = "IDF3_BOARD::readBrdHeader";
 const char* const LIBRARY_METHOD = "IDF3_BOARD::readLibHeader";
 
+const char* const PANEL_FILE_TEXT =
+    "not a board file\n* PANEL_FILE is not supported (expecting BOARD_FILE)";
+
 // What tells the two headers apart in record 2.
 struct HEADER_KIND {
     const char* heading;   // "invalid IDF file\n"
@@ -38,9 +44,7 @@ struct HEADER_KIND {
 void CheckBoardType(const std::string& aType) {
     if (IDF3::MatchToken("BOARD_FILE", aType)) return;
 
-    if (IDF3::MatchToken("PANEL_FILE", aType))
-        IDF_THROW(BOARD_METHOD,
-                  "not a board file\n* PANEL_FILE is not supported (expecting BOARD_FILE)");
+    if (IDF3::MatchToken("PANEL_FILE", aType)) IDF_THROW(BOARD_METHOD, PANEL_FILE_TEXT);
 
     IDF_THROW(BOARD_METHOD, "invalid IDF file\n* Expecting string: BOARD_FILE");
 }
@@ -99,8 +103,15 @@ void ReadRecord2(IDF3::RECORD_READER& aReader, const HEADER_KIND& aKind, HEADER_
 
     aValues.date = token;
 
-    if (!aReader.Next(token))
-        IDF_THROW(method, heading, field, "5: no ", aKind.fileWord, " File Version number");
+    // Some export scripts end record 2 after the date; the file version says nothing the
+    // reader uses, so its absence costs one warning, not the board.
+    if (!aReader.Next(token)) {
+        IDF_WARN(method, "no ", aKind.fileWord,
+                 " File Version on the header (RECORD 2, FIELD 5); read as version 1\n",
+                 aReader.Echo(), aReader.Where(), "\n");
+        aValues.fileVersion = 1;
+        return;
+    }
 
     if (!IDF3::ParseInteger(token, aValues.fileVersion)) {
         IDF_WARN(method, "invalid ", aKind.fileWord, " File Version in header\n",
@@ -170,6 +181,24 @@ bool ReadLastRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const ch
 }
 
 }  // namespace
+
+void IDF3::PARSER::RefusePanelFile(const std::string& aFileName) {
+    std::ifstream file(aFileName, std::ios_base::in | std::ios_base::binary);
+
+    if (!file.is_open()) return;
+
+    file.imbue(std::locale::classic());
+    SkipByteOrderMark(file);
+
+    IDF3::RECORD_READER reader(file, BOARD_METHOD, "HEADER");
+    std::string type;
+
+    if (!reader.Read() || reader.IsComment() || !IDF3::MatchToken(".HEADER", reader.Line())) return;
+
+    if (!reader.Read() || reader.IsComment() || !reader.Next(type) || reader.Quoted()) return;
+
+    if (IDF3::MatchToken("PANEL_FILE", type)) IDF_THROW(BOARD_METHOD, PANEL_FILE_TEXT);
+}
 
 void IDF3_BOARD::readBrdHeader(std::istream& aBoardFile, IDF3::READ_STAGE* aBoardState) {
     IDF3::RECORD_READER reader(aBoardFile, BOARD_METHOD, "HEADER");

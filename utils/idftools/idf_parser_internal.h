@@ -15,5 +15,9 @@ namespace PARSER {
 // anything else is left unread.
 void SkipByteOrderMark(std::istream& aFile);
 
+// Raises the board header's PANEL_FILE error when the file's header says it is a panel;
+// anything else, a broken header included, is left to the board file reader.
+void RefusePanelFile(const std::string& aFileName);
+
 }  // namespace PARSER
 }  // namespace IDF3

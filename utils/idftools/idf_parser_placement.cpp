@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <new>
+#include <utility>
 
 #include "idf_error.h"
 #include "idf_helpers_record.h"
@@ -59,6 +60,8 @@ struct PLACEMENT_RECORD {
     double rotation = 0.0;
     IDF3::LAYER_KIND side = IDF3::LAYER_INVALID;
     IDF3::PLACEMENT_KIND status = IDF3::PLACEMENT_INVALID;
+    std::string namesLine;  // record 2, for messages about the names
+    std::streampos namesPosition;
 };
 
 // A violation of the current line: heading, text, the line and its position.
@@ -69,6 +72,8 @@ struct PLACEMENT_RECORD {
 
 // RECORD 2: geometry name, part name, designator. False for the .END_PLACEMENT line.
 bool ReadRecord2(IDF3::RECORD_READER& aReader, PLACEMENT_RECORD& aRecord) {
+    aRecord.namesLine = aReader.Line();
+    aRecord.namesPosition = aReader.Position();
     aReader.Next(aRecord.geometry);
 
     if (!aReader.Quoted() && IDF3::MatchToken(".END_PLACEMENT", aRecord.geometry)) return false;
@@ -241,6 +246,64 @@ IDF3_COMPONENT* FileComponent(IDF3_BOARD* aBoard, std::map<std::string, int>& aS
     return component;
 }
 
+// The one library outline (no placeholder) whose geometry name is aGeometry; null when none
+// has it or more than one. Outlines are filed under "<geometry>_<part>", so those of one
+// geometry sit together among the names that begin with it.
+IDF3_COMP_OUTLINE* OnlyOutlineOfGeometry(const IDF3_BOARD::COMP_OUTLINE_MAP& aOutlines,
+                                         const std::string& aGeometry) {
+    const std::string prefix = aGeometry + "_";
+    IDF3_COMP_OUTLINE* found = nullptr;
+
+    for (auto it = aOutlines.lower_bound(prefix);
+         it != aOutlines.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        IDF3_COMP_OUTLINE* outline = it->second.get();
+
+        if (outline->IsPlaceholder() || outline->GetGeomName() != aGeometry) continue;
+
+        if (found) return nullptr;
+
+        found = outline;
+    }
+
+    return found;
+}
+
+// Exporters that write the part number first, or a part name of their own, name a pair the
+// library does not hold. The library outline such a pair means, by the first rule that finds
+// exactly one: the pair swapped; the geometry name alone; the part field taken as the
+// geometry name. Each pair is matched (and warned of) once; null when no rule finds one.
+IDF3_COMP_OUTLINE* MatchLibraryOutline(const IDF3_BOARD::COMP_OUTLINE_MAP& aOutlines,
+                                       IDF3_BOARD::OUTLINE_MATCHES& aMatches,
+                                       const PLACEMENT_RECORD& aRecord) {
+    const auto key = std::make_pair(aRecord.geometry, aRecord.part);
+    auto known = aMatches.find(key);
+
+    if (known != aMatches.end()) return known->second;
+
+    IDF3_COMP_OUTLINE* match = nullptr;
+    const char* rule = nullptr;
+    auto swapped = aOutlines.find(aRecord.part + "_" + aRecord.geometry);
+
+    if (swapped != aOutlines.end() && !swapped->second->IsPlaceholder()) {
+        match = swapped->second.get();
+        rule = "matched with geometry and part swapped";
+    } else if ((match = OnlyOutlineOfGeometry(aOutlines, aRecord.geometry))) {
+        rule = "matched by geometry name only";
+    } else if ((match = OnlyOutlineOfGeometry(aOutlines, aRecord.part))) {
+        rule = "matched by geometry name only, with geometry and part swapped";
+    }
+
+    if (match)
+        IDF_WARN(METHOD, INVALID_FILE, "* WARNING: no library outline for GeomName( ",
+                 aRecord.geometry, " ), PartName( ", aRecord.part, " ); ", rule, ": '",
+                 match->GetGeomName(), "' '", match->GetPartName(), "'\n",
+                 IDF3::LineEcho(aRecord.namesLine), IDF3::FilePosition(aRecord.namesPosition),
+                 "\n");
+
+    aMatches.emplace(key, match);
+    return match;
+}
+
 }  // namespace
 
 IDF3_COMP_OUTLINE_DATA::IDF3_COMP_OUTLINE_DATA() = default;
@@ -297,6 +360,8 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
 
     const std::string uid = record.geometry + "_" + record.part;
     IDF3_COMP_OUTLINE* placed = aBoard->FindCompOutline(uid);
+
+    if (!placed) placed = MatchLibraryOutline(aBoard->compOutlines, aBoard->outlineMatches, record);
 
     if (!placed && !aNoSubstituteOutlines) {
         IDF_WARN(METHOD, "MISSING OUTLINE\n", "* GeomName( ", record.geometry, " ), PartName( ",

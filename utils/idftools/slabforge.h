@@ -15,6 +15,7 @@
 #include "slabforge_format.h"
 
 class IDF3_BOARD;
+class IDF_DRILL_DATA;
 class VRML_LAYER;
 class IDF_OUTLINE;
 struct IDF_EDGE;
@@ -129,7 +130,7 @@ bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLa
 struct SCENE_SUMMARY {
     std::size_t components = 0;    // components with at least one shape
     std::size_t others = 0;        // other-outline shapes
-    std::size_t holes = 0;         // drilled holes cut into the slab
+    std::size_t holes = 0;         // drilled holes cut into the slab (that reach the board)
     std::size_t placeholders = 0;  // component shapes drawn as the placeholder outline
     std::string leftOut;           // what the format leaves out, for the closing line
 };
@@ -154,16 +155,35 @@ bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMAR
 bool WriteVrmlScene(const SCENE_MODEL& aScene, bool aCompact, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary);
 
-// Drilled holes (of the board and of its components) whose centre lies outside the board
-// outline's first loop; 0 when the board has no outline.
+// Whether a drilled hole reaches the board outline's first loop: its centre lies inside, or its
+// circle crosses or touches the loop. Every hole does on a board without an outline.
+class BOARD_HOLE_CHECK {
+public:
+    explicit BOARD_HOLE_CHECK(const IDF3_BOARD& aBoard);
+    ~BOARD_HOLE_CHECK();
+
+    BOARD_HOLE_CHECK(const BOARD_HOLE_CHECK&) = delete;
+    BOARD_HOLE_CHECK& operator=(const BOARD_HOLE_CHECK&) = delete;
+
+    bool Reaches(const IDF_DRILL_DATA& aDrill) const;
+
+private:
+    struct INDEX;
+    std::unique_ptr<INDEX> index;
+};
+
+// Drilled holes (of the board and of its components) wholly outside the board outline's first
+// loop; 0 when the board has no outline.
 std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard);
 // The run's closing line.
 void LogSceneSummary(const SCENE_SUMMARY& aSummary);
 
 // Places the loops (mirror on the bottom side, scale, rotate about the origin by aAngle
-// degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer.
+// degrees, move by (aDX, aDY) scaled) and turns each into a contour of aLayer. On failure
+// aWhy, when given, says why ("no points", ...).
 bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
-                  bool aBottom, double aScale, double aDX, double aDY, double aAngle);
+                  bool aBottom, double aScale, double aDX, double aDY, double aAngle,
+                  std::string* aWhy = nullptr);
 // Adds the vertices of one segment, already placed, to contour aContour; aIndex is the
 // segment's position in its loop.
 bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int aIndex);

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
-#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <ostream>
@@ -17,6 +16,7 @@
 
 #include "idf_helpers.h"
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "slabforge.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
@@ -54,22 +54,19 @@ std::string DecimalText(double aValue) {
     return std::string(text, r.ptr);
 }
 
-// The slab can only show holes inside the board; the others would vanish without a word.
-// Returns their number.
-std::size_t WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
+// The slab can only show holes that reach the board; the others would vanish without a word.
+void WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
     const std::size_t holesOutside = CountHolesOutsideBoard(aBoard);
 
     if (holesOutside == 1)
         wxLogMessage(
-            "* WARNING: 1 drilled hole has its centre outside the board outline and is not in "
-            "the slab");
+            "* WARNING: 1 drilled hole lies wholly outside the board outline and is not "
+            "in the slab");
     else if (holesOutside > 1)
         wxLogMessage(
-            "* WARNING: %zu drilled holes have their centre outside the board outline and are "
-            "not in the slab",
+            "* WARNING: %zu drilled holes lie wholly outside the board outline and are not in "
+            "the slab",
             holesOutside);
-
-    return holesOutside;
 }
 
 // The same file under two names (a link, a symlinked directory): replacing one loses the other.
@@ -126,6 +123,8 @@ bool SLABFORGE::OnCmdLineParsed(wxCmdLineParser& aParser) {
 }
 
 bool SLABFORGE::OnCmdLineHelp(wxCmdLineParser& aParser) {
+    // The version leads the usage asked for with -h only, not the one after a command-line error.
+    aParser.SetLogo(wxS("slabforge " IDFTOOLS_VERSION));
     aParser.Usage();
     // Carry on into OnRun, which ends at once with success: asking for help is no failure.
     helpShown = true;
@@ -169,7 +168,7 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
         return -1;
     }
 
-    const std::size_t holesOutside = WarnOfHolesOutside(board);
+    WarnOfHolesOutside(board);
 
     board.SetUserScale(scale);
     board.SetUserPrecision(PrecisionForScale(scale));
@@ -221,7 +220,6 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
     }
 
     wxLogMessage("Scene written to '%s'", outPath);
-    summary.holes -= std::min(summary.holes, holesOutside);
     LogSceneSummary(summary);
     return 0;
 }

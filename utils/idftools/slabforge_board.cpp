@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "idf_parser.h"
@@ -47,8 +48,14 @@ bool AddSegment(VRML_LAYER& aLayer, const IDF_EDGE& aSegment, int aContour, int 
 }
 
 bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops,
-                  bool aBottom, double aScale, double aDX, double aDY, double aAngle) {
-    if (aLoops.empty()) return false;
+                  bool aBottom, double aScale, double aDX, double aDY, double aAngle,
+                  std::string* aWhy) {
+    auto refuse = [aWhy](const std::string& aReason) {
+        if (aWhy) *aWhy = aReason;
+        return false;
+    };
+
+    if (aLoops.empty()) return refuse("no points");
 
     const double r = aBottom ? -aAngle : aAngle;
     const bool rotate = r > MIN_ROTATION || r < -MIN_ROTATION;
@@ -62,12 +69,12 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
         int contour = aLayer.StartContour(false);
         if (contour < 0) {
             wxLogMessage("Cannot create an outline");
-            return false;
+            return refuse(aLayer.GetError());
         }
 
         if (!loop || loop->empty()) {
             wxLogMessage("Invalid contour: no vertices");
-            return false;
+            return refuse("a loop without points");
         }
 
         int index = 0;
@@ -113,7 +120,9 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
                 if (rotate) seg.startAngle += r;
             }
 
-            if (!AddSegment(aLayer, seg, contour, index)) return false;
+            if (!AddSegment(aLayer, seg, contour, index))
+                return refuse(seg.IsFullCircle() && index > 0 ? "a circle after other segments"
+                                                              : aLayer.GetError());
             ++index;
         }
     }

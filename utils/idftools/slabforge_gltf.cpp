@@ -315,6 +315,7 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
     for (const SCENE_INSTANCE& inst : aScene.instances) {
         const SCENE_PROTOTYPE& proto = aScene.prototypes[inst.prototype];
         std::string fields = InstanceFields(proto, inst);
+        std::string why;
         int mesh = -1;
         bool made;
         double bot;
@@ -324,7 +325,7 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
             // One mesh per outline and side, made at its first placement and shared after.
             made = protoMade[inst.prototype] != 0;
             if (!made) {
-                made = MeshLoops(aScene, *proto.loops, proto.bottom, 0.0, 0.0, 0.0, layer);
+                made = MeshLoops(aScene, *proto.loops, proto.bottom, 0.0, 0.0, 0.0, layer, &why);
                 if (made) {
                     PrototypeHeights(aScene, proto, bot, top);
                     protoMesh[inst.prototype] = doc.AddMesh(
@@ -338,7 +339,8 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
             fields += Translation(inst.x * s, inst.y * s, inst.LiftZ() * s);
             fields += Rotation(inst.TurnDegrees());
         } else {
-            made = MeshLoops(aScene, *proto.loops, inst.bottom, inst.x, inst.y, inst.angle, layer);
+            made = MeshLoops(aScene, *proto.loops, inst.bottom, inst.x, inst.y, inst.angle, layer,
+                             &why);
             if (made) {
                 InstanceHeights(aScene, inst, bot, top);
                 mesh = doc.AddMesh(layer, top * s, bot * s, proto.colorRow, inst.designator,
@@ -349,7 +351,7 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
 
         if (!made) {
             // One unusable library outline must not take every later component with it.
-            LogUnconvertedOutline(proto, inst);
+            LogUnconvertedOutline(proto, inst, why);
             continue;
         }
         if (mesh >= 0) fields += ",\"mesh\":" + std::to_string(mesh);
@@ -364,8 +366,9 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
 
     for (const SCENE_OTHER& other : aScene.others) {
         // The loops are in board coordinates already: no mirroring, no placement.
-        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, layer)) {
-            LogUnconvertedOther(other);
+        std::string why;
+        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, layer, &why)) {
+            LogUnconvertedOther(other, why);
             layer.Clear();
             continue;
         }

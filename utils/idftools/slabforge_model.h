@@ -29,6 +29,9 @@ struct SCENE_HOLE {
     double y = 0.0;
     double diameter = 0.0;
     bool plated = false;
+    // The hole reaches the board outline (a hole wholly off it is cut too, but changes
+    // nothing and is not counted).
+    bool reachesBoard = true;
 };
 
 // The board itself: the outline's loops in board coordinates (the first the outer boundary,
@@ -137,10 +140,12 @@ void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer);
 bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSummary);
 // Loops placed as PopulateVRML places them (mirrored for aBottom, turned by aAngle degrees,
 // moved by (aX, aY) mm), then tessellated; contour 0 is the solid, the later ones holes.
-// False when the loops cannot be made into contours (the layer's messages are logged).
+// False, with the reason in aWhy when given ("no points", "no area", ...), when the loops
+// make no solid.
 bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
-               double aY, double aAngle, VRML_LAYER& aLayer);
+               double aY, double aAngle, VRML_LAYER& aLayer, std::string* aWhy = nullptr);
 // The message naming a component outline that could not be meshed and is left out.
-void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst);
+void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst,
+                           const std::string& aWhy);
 // The same for an other outline.
-void LogUnconvertedOther(const SCENE_OTHER& aOther);
+void LogUnconvertedOther(const SCENE_OTHER& aOther, const std::string& aWhy);

@@ -3,6 +3,9 @@
 
 #include <wx/log.h>
 
+#include <cmath>
+#include <string>
+
 #include "slabforge.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
@@ -17,6 +20,9 @@ void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer) {
 }
 
 namespace {
+
+// Loops enclosing less than this (square output units, twice over) enclose nothing.
+constexpr double MIN_AREA = 1e-12;
 
 // Contour 0 is the solid, every later one a hole, whatever their order in the file.
 void SetWindings(VRML_LAYER& aLayer) {
@@ -39,10 +45,11 @@ bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSum
     SetWindings(aLayer);
 
     // Every hole goes through the board, plated or not; AddCircle makes them clockwise. A hole
-    // the layer refuses is named rather than silently left out of the slab.
+    // the layer refuses is named rather than silently left out of the slab; one wholly off the
+    // board is cut too, but changes nothing and is not counted.
     for (const SCENE_HOLE& hole : aScene.slab.holes) {
         if (aLayer.AddCircle(hole.x * s, hole.y * s, hole.diameter * s * 0.5, true, false)) {
-            if (aSummary) ++aSummary->holes;
+            if (aSummary && hole.reachesBoard) ++aSummary->holes;
         } else {
             wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
                          hole.diameter, hole.x, hole.y, TextForLog(aLayer.GetError()));
@@ -59,19 +66,36 @@ bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSum
 }
 
 bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
-               double aY, double aAngle, VRML_LAYER& aLayer) {
-    if (!PopulateVRML(aLayer, aLoops, aBottom, aScene.scale, aX, aY, aAngle)) return false;
+               double aY, double aAngle, VRML_LAYER& aLayer, std::string* aWhy) {
+    std::string why;
+    if (!PopulateVRML(aLayer, aLoops, aBottom, aScene.scale, aX, aY, aAngle, &why)) {
+        if (aWhy) *aWhy = why;
+        return false;
+    }
     SetWindings(aLayer);
-    if (!aLayer.Tesselate(nullptr, false)) wxLogMessage("%s", TextForLog(aLayer.GetError()));
-    return true;
+    if (aLayer.Tesselate(nullptr, false)) return true;
+
+    // Say what is wrong with the outline, not only what the tessellator met.
+    why = aLayer.GetError();
+    if (aLayer.GetVertexCount() < 3) {
+        why = "fewer than 3 vertices";
+    } else {
+        bool area = false;
+        for (int i = 0; i < aLayer.GetContourCount(); ++i)
+            area = area || std::fabs(aLayer.GetContourArea(i)) > MIN_AREA;
+        if (!area) why = "no area";
+    }
+    if (aWhy) *aWhy = why;
+    return false;
 }
 
-void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst) {
-    wxLogMessage("Cannot convert outline '%s' of component '%s'; it is not written",
-                 TextForLog(aProto.key), TextForLog(aInst.designator));
+void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst,
+                           const std::string& aWhy) {
+    wxLogMessage("Cannot convert outline '%s' of component '%s' (%s); it is not written",
+                 TextForLog(aProto.key), TextForLog(aInst.designator), TextForLog(aWhy));
 }
 
-void LogUnconvertedOther(const SCENE_OTHER& aOther) {
-    wxLogMessage("Cannot convert other outline '%s'; it is not written",
-                 TextForLog(aOther.identifier));
+void LogUnconvertedOther(const SCENE_OTHER& aOther, const std::string& aWhy) {
+    wxLogMessage("Cannot convert other outline '%s' (%s); it is not written",
+                 TextForLog(aOther.identifier), TextForLog(aWhy));
 }

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "idf_parser.h"
+#include "idf_version.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
@@ -58,7 +59,8 @@ namespace {
 
 bool WriteHeader(const std::string& aBoardName, std::ostream& aOut) {
     PrepareStream(aOut);
-    aOut << "#VRML V2.0 utf8\n\n";
+    // The line after the VRML header names the program and version that wrote the scene.
+    aOut << "#VRML V2.0 utf8\n# slabforge " IDFTOOLS_VERSION "\n\n";
     aOut << "WorldInfo {\n";
     aOut << "    title \"" << SceneTitle(aBoardName) << "\"\n}\n\n";
     aOut << "Transform {\n";

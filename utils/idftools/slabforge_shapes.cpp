@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "idf_parser.h"
@@ -52,12 +53,14 @@ bool WritePlacedOutline(SHAPE_STEP& aStep, const SCENE_INSTANCE& aInst, bool aCo
     OUTLINE_OBJECT* obj = GetColor(aStep.table, aStep.colorCounter, proto.key);
     const bool reuse = aCompact && obj->defined;
 
+    std::string why;
     bool populated = true;
     double top;
     double bot;
     if (aCompact) {
         // One object for both sides: drawn on the top side, turned over by its placement.
-        if (!reuse) populated = MeshLoops(scene, *proto.loops, false, 0.0, 0.0, 0.0, aStep.layer);
+        if (!reuse)
+            populated = MeshLoops(scene, *proto.loops, false, 0.0, 0.0, 0.0, aStep.layer, &why);
         obj->tx = aInst.x * s;
         obj->ty = aInst.y * s;
         obj->tz = aInst.zOffset * s;
@@ -66,13 +69,14 @@ bool WritePlacedOutline(SHAPE_STEP& aStep, const SCENE_INSTANCE& aInst, bool aCo
         top = bot + aInst.height;
     } else {
         populated = MeshLoops(scene, *proto.loops, aInst.bottom, aInst.x, aInst.y, aInst.angle,
-                              aStep.layer);
+                              aStep.layer, &why);
         InstanceHeights(scene, aInst, bot, top);
     }
 
-    // One unusable library outline must not take every later component with it.
+    // One unusable library outline must not take every later component with it, nor leave an
+    // empty shape behind.
     if (!populated) {
-        LogUnconvertedOutline(proto, aInst);
+        LogUnconvertedOutline(proto, aInst, why);
         aStep.layer.Clear();
         return false;
     }
@@ -121,8 +125,9 @@ bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMAR
         OUTLINE_OBJECT* obj = GetColor(step.table, step.colorCounter, other.identifier);
 
         // The loops are in board coordinates already: no mirroring, no placement.
-        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, step.layer)) {
-            LogUnconvertedOther(other);
+        std::string why;
+        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, step.layer, &why)) {
+            LogUnconvertedOther(other, why);
             allConverted = false;
             step.layer.Clear();
             continue;

@@ -13,10 +13,17 @@ struct SCENE_MODEL;
 struct SCENE_SUMMARY;
 struct WRITE_OPTIONS;
 
+// Where the time of a STEP file goes, for the bench.
+struct STEP_TIMES {
+    double solids = 0.0;  // seconds: our solids and the XCAF document
+    double write = 0.0;   // seconds: Open CASCADE's transfer to STEP entities and the text
+};
+
 // Zero-height outlines and placeholders are left out and counted in aSummary's leftOut text;
-// a shape that cannot be made is logged and left out. False when the file cannot be made.
+// a shape that cannot be made is logged and left out. False (and aOut failed) when the file
+// cannot be made. aTimes, when given, receives the seconds of the two stages.
 bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
-                    SCENE_SUMMARY& aSummary);
+                    SCENE_SUMMARY& aSummary, STEP_TIMES* aTimes = nullptr);
 
 // The root product's name for a board file name: the name without its extension.
 std::string StepProductName(const std::string& aBoardFileName);

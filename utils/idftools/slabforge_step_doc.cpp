@@ -27,6 +27,7 @@
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <chrono>
 #include <cmath>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
@@ -136,8 +137,9 @@ void AddBoard(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSu
             continue;
         }
         holes.push_back(circle);
+        // Counted as the scene counts them: one wholly off the board changes nothing.
+        if (hole.reachesBoard) ++aSummary.holes;
     }
-    aSummary.holes += holes.size();
 
     const double thickness = slab.thickness * s;
     TopoDS_Shape solid;
@@ -302,14 +304,23 @@ void QuietOpenCascade() {
 }  // namespace step
 
 bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
-                    SCENE_SUMMARY& aSummary) {
+                    SCENE_SUMMARY& aSummary, STEP_TIMES* aTimes) {
+    using CLOCK = std::chrono::steady_clock;
+    auto seconds = [](CLOCK::time_point aFrom) {
+        return std::chrono::duration<double>(CLOCK::now() - aFrom).count();
+    };
     step::QuietOpenCascade();
     // The product is the board, not a file: its name without the extension.
     const std::string product = StepProductName(aOptions.rootName);
     try {
         step::ASSEMBLY assembly(product);
+        CLOCK::time_point start = CLOCK::now();
         step::BuildAssembly(aScene, aOptions.compact, assembly, aSummary);
-        if (!step::WriteAssembly(assembly, product, aOut)) {
+        if (aTimes) aTimes->solids = seconds(start);
+        start = CLOCK::now();
+        const bool written = step::WriteAssembly(assembly, product, aOut);
+        if (aTimes) aTimes->write = seconds(start);
+        if (!written) {
             wxLogMessage("Open CASCADE could not write the STEP text");
             // The caller completes whatever a writer leaves: a failed stream keeps a partial
             // or empty file from being committed as the result.

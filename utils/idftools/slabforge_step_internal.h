@@ -90,8 +90,8 @@ private:
     TDF_Label root;
 };
 
-// The two stages of a STEP file, apart so that the bench can time Open CASCADE's own share:
-// the solids and the document, then the transfer to STEP entities and the text.
+// The two stages of a STEP file, timed apart for the bench: the solids and the document, then
+// Open CASCADE's transfer to STEP entities and the text.
 void BuildAssembly(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
                    SCENE_SUMMARY& aSummary);
 bool WriteAssembly(ASSEMBLY& aAssembly, const std::string& aName, std::ostream& aOut);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "idf_helpers.h"
+#include "idf_version.h"
 #include "tracelift.h"
 
 namespace {
@@ -137,7 +138,8 @@ bool AskComments(std::istream& aIn, std::ostream& aOut, std::list<std::string>& 
 }  // namespace
 
 void tracelift::WriteUsage(std::ostream& aOut) {
-    aOut << "tracelift: this program takes line, arc, and circle segments\n"
+    aOut << "tracelift " IDFTOOLS_VERSION "\n"
+         << "tracelift: this program takes line, arc, and circle segments\n"
          << "         from a DXF file and creates an IDF component outline file.\n\n"
          << "Input:\n"
          << "         DXF filename: the input file, must end in '.dxf'\n"
