@@ -503,4 +503,65 @@ TEST(StepAssembly, HolesRingingAnIslandLeaveItInTheBoard) {
     ExpectExactSolids(run, ring + 3 * Disk(0.5));
 }
 
+// ---- Cut-outs that meet the outline, as exports draw notches.
+
+struct CUTOUT_CASE {
+    const char* label;
+    const char* cutouts;  // loop records after the outline's
+    double area;          // of the board left
+    std::size_t solids;
+};
+
+class StepCutout : public ::testing::TestWithParam<CUTOUT_CASE> {};
+
+TEST_P(StepCutout, TakesWhatTheSceneTakes) {
+    const CUTOUT_CASE& c = GetParam();
+    TEMP_DIR dir;
+    const std::string board = std::string(R"(.HEADER
+BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
+"notch" MM
+.END_HEADER
+.BOARD_OUTLINE ECAD
+1.6
+0 0 0 0
+0 100 0 0
+0 100 50 0
+0 0 50 0
+0 0 0 0
+)") + c.cutouts + R"(.END_BOARD_OUTLINE
+.DRILLED_HOLES
+1.0 10 10 PTH BOARD PIN ECAD
+1.0 50 12 PTH BOARD PIN ECAD
+.END_DRILLED_HOLES
+)";
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("notch.emn"), board));
+    BOARD_RUN run;
+    Convert(run, dir.File("notch.emn"), dir);
+    ASSERT_EQ(run.read.Named("board").size(), 1u) << run.log.All();
+    const TopoDS_Shape& slab = run.read.PartOf(*run.read.Named("board")[0]).shape;
+    EXPECT_TRUE(BRepCheck_Analyzer(slab).IsValid());
+    EXPECT_EQ(Solids(slab), c.solids);
+    const double expected = (c.area - 2 * Disk(0.5)) * 1.6;
+    EXPECT_NEAR(Volume(slab), expected, expected * 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, StepCutout,
+    ::testing::Values(
+        // A notch on the bottom edge, drawn as a cut-out that shares part of the edge.
+        CUTOUT_CASE{"SharesTheEdge", "1 40 0 0\n1 40 10 0\n1 60 10 0\n1 60 0 0\n1 40 0 0\n",
+                    5000 - 200, 1},
+        // The same notch drawn past the edge.
+        CUTOUT_CASE{"CrossesTheEdge", "1 40 -5 0\n1 40 10 0\n1 60 10 0\n1 60 -5 0\n1 40 -5 0\n",
+                    5000 - 200, 1},
+        // A slot across the whole board: two pieces.
+        CUTOUT_CASE{"CutsTheBoardInTwo", "1 30 -1 0\n1 30 51 0\n1 32 51 0\n1 32 -1 0\n1 30 -1 0\n",
+                    5000 - 100, 2},
+        // Two cut-outs that overlap each other inside the board.
+        CUTOUT_CASE{"OverlapEachOther",
+                    "1 60 20 0\n1 60 30 0\n1 70 30 0\n1 70 20 0\n1 60 20 0\n"
+                    "2 65 25 0\n2 65 35 0\n2 75 35 0\n2 75 25 0\n2 65 25 0\n",
+                    5000 - 175, 1}),
+    [](const ::testing::TestParamInfo<CUTOUT_CASE>& aInfo) { return aInfo.param.label; });
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -300,13 +301,62 @@ bool Contains(const TopoDS_Face& aFace, const Bnd_Box& aBox, const gp_Pnt& aPoin
     return classify.State() == TopAbs_IN;
 }
 
+// The board outline with its cut-outs as planar faces. Cut-outs clear of the outline and of
+// each other are inner wires of one face; where they touch or cross it (a notch drawn as a
+// cut-out), they are cut from the outline's face instead, as the scene takes them away.
+bool OutlineFaces(const std::vector<LOOP>& aLoops, double aZ, TopoDS_Shape& aFaces,
+                  std::string& aWhy) {
+    TopoDS_Face face;
+    if (!MakeLoopFace(aLoops, aZ, face, aWhy)) return false;
+    if (aLoops.size() == 1 || BRepCheck_Analyzer(face).IsValid()) {
+        aFaces = face;
+        return true;
+    }
+    TopoDS_Face outer;
+    if (!MakeLoopFace({aLoops.front()}, aZ, outer, aWhy)) return false;
+    if (!BRepCheck_Analyzer(outer).IsValid()) {
+        aWhy = "the outline's loop crosses itself";
+        return false;
+    }
+    TopTools_ListOfShape tools;
+    for (std::size_t i = 1; i < aLoops.size(); ++i) {
+        TopoDS_Face cutout;
+        if (!MakeLoopFace({aLoops[i]}, aZ, cutout, aWhy)) return false;
+        tools.Append(cutout);
+    }
+    TopTools_ListOfShape arguments;
+    arguments.Append(outer);
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.Build();
+    if (!cut.IsDone()) {
+        aWhy = "the cut-outs could not be cut from the outline";
+        return false;
+    }
+    TopoDS_Compound faces;
+    BRep_Builder builder;
+    builder.MakeCompound(faces);
+    std::size_t count = 0;
+    for (const TopoDS_Face& f : Faces(cut.Shape())) {
+        builder.Add(faces, f);
+        ++count;
+    }
+    if (count == 0) {
+        aWhy = "the cut-outs take the whole board";
+        return false;
+    }
+    aFaces = faces;
+    return true;
+}
+
 }  // namespace
 
 bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles, double aBottom,
               double aThickness, TopoDS_Shape& aSlab, std::string& aWhy) {
     try {
-        TopoDS_Face base;
-        if (!MakeLoopFace(aLoops, aBottom, base, aWhy)) return false;
+        TopoDS_Shape base;
+        if (!OutlineFaces(aLoops, aBottom, base, aWhy)) return false;
 
         // A hole drilled twice takes material once.
         std::vector<CIRCLE> holes;
@@ -426,7 +476,8 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
             }
             faces = Faces(cut.Shape());
         } else {
-            faces.push_back(base);
+            for (TopExp_Explorer it(base, TopAbs_FACE); it.More(); it.Next())
+                faces.push_back(TopoDS::Face(it.Current()));
         }
         // Islands first: a hole inside an island lies inside the outline face too.
         std::vector<TopoDS_Face> all = islands;
