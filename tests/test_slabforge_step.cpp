@@ -228,6 +228,19 @@ TEST(StepAssembly, DemoBoardPartsInstancesNamesAndColours) {
               "0 zero-height outlines and 2 placeholders not in the STEP file");
 }
 
+// The ends of the scale range: every length, holes and heights too, exact at both.
+class StepDemoScale : public ::testing::TestWithParam<double> {};
+
+TEST_P(StepDemoScale, VolumesScaleAsCubes) {
+    TEMP_DIR dir;
+    BOARD_RUN run;
+    Convert(run, SOURCE_DIR + "/examples/demo.emn", dir, GetParam());
+    EXPECT_EQ(run.read.instances.size(), 12u);
+    ExpectExactSolids(run, 4 * Disk(1.6) + 2 * Disk(0.5) + 24 * Disk(0.2), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StepDemoScale, ::testing::Values(0.001, 10.0));
+
 // ---- Boards from real exports and regressions: every solid valid, exact volumes.
 
 // The area the holes take from the board when every distinct hole lies clear inside it.
