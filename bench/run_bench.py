@@ -162,16 +162,18 @@ def main():
                 print("  %-8s %9.2f %10.1f %13d" % (mode, row[mode][0], row[mode][1] / 1e6,
                                                     row[mode + "_bytes"]))
         f = row["fast"][0]
+        # /usr/bin/time counts in hundredths: a small board's run can read as 0.
+        floor = max(row["iofloor"][0], 0.01)
         print("  GLU alone, one pass over the slab's contours: %.2f s; fast / GLU alone %.2f x" %
-              (row["glu"], f / row["glu"]))
+              (row["glu"], f / max(row["glu"], 1e-6)))
         print("  fast / iofloor        %6.2f x   (one thread: %.2f x)" %
-              (f / row["iofloor"][0], row["fast1"][0] / row["iofloor"][0]))
+              (f / floor, row["fast1"][0] / floor))
         print("  one thread and several write the same scene: %s" %
               ("yes" if row["threads_same"] else "NO"))
         if "plain" in row:
             print("  plain / fast          %6.1f x" % (row["plain"][0] / f))
         print("  glb / wrl: time %.2f x, peak %.2f x, file %.2f x" %
-              (row["glb"][0] / f, row["glb"][1] / row["fast"][1],
+              (row["glb"][0] / max(f, 0.01), row["glb"][1] / row["fast"][1],
                row["glb_bytes"] / row["fast_bytes"]))
         print("  fast peak per contour vertex  %6.0f bytes" %
               (row["fast"][1] / max(1, row["contour_vertices"])))

@@ -122,7 +122,6 @@ int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int 
     std::vector<const LAYER_VERTEX*> points;
     bool ok = aLayer.GetOutputPoints(points);
     if (ok && !(aTop > aBottom)) {
-        ok = false;
         wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObjectName),
                      "Write3DVertices(): top <= bottom");
         return -1;
