@@ -516,6 +516,30 @@ TEST(StepAssembly, HolesRingingAnIslandLeaveItInTheBoard) {
     ExpectExactSolids(run, ring + 3 * Disk(0.5));
 }
 
+TEST(StepAssembly, AnOutlineCrossingItselfIsNamedAndLeftOut) {
+    TEMP_DIR dir;
+    ASSERT_TRUE(idf_test::WriteFileText(dir.File("bowtie.emn"), R"(.HEADER
+BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
+"bowtie" MM
+.END_HEADER
+.BOARD_OUTLINE ECAD
+1.6
+0 0 0 0
+0 20 20 0
+0 20 0 0
+0 0 20 0
+0 0 0 0
+.END_BOARD_OUTLINE
+)"));
+    BOARD_RUN run;
+    Convert(run, dir.File("bowtie.emn"), dir);
+    EXPECT_TRUE(run.read.Named("board").empty());
+    EXPECT_NE(run.log.All().find("Cannot make the board solid: the outline's loop crosses or "
+                                 "touches itself; it is not in the STEP file"),
+              std::string::npos)
+        << run.log.All();
+}
+
 // ---- Cut-outs that meet the outline, as exports draw notches.
 
 struct CUTOUT_CASE {

@@ -26,6 +26,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
+#include <map>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -308,14 +309,14 @@ bool OutlineFaces(const std::vector<LOOP>& aLoops, double aZ, TopoDS_Shape& aFac
                   std::string& aWhy) {
     TopoDS_Face face;
     if (!MakeLoopFace(aLoops, aZ, face, aWhy)) return false;
-    if (aLoops.size() == 1 || BRepCheck_Analyzer(face).IsValid()) {
+    if (BRepCheck_Analyzer(face).IsValid()) {
         aFaces = face;
         return true;
     }
     TopoDS_Face outer;
-    if (!MakeLoopFace({aLoops.front()}, aZ, outer, aWhy)) return false;
-    if (!BRepCheck_Analyzer(outer).IsValid()) {
-        aWhy = "the outline's loop crosses itself";
+    if (aLoops.size() > 1 && !MakeLoopFace({aLoops.front()}, aZ, outer, aWhy)) return false;
+    if (aLoops.size() == 1 || !BRepCheck_Analyzer(outer).IsValid()) {
+        aWhy = "the outline's loop crosses or touches itself";
         return false;
     }
     TopTools_ListOfShape tools;
@@ -350,6 +351,72 @@ bool OutlineFaces(const std::vector<LOOP>& aLoops, double aZ, TopoDS_Shape& aFac
     return true;
 }
 
+// Each hole wire into the face that holds it, then every face extruded: one solid, or a
+// compound of them where the board falls apart (a slot across it, an island in a ring).
+bool ExtrudeWithHoles(const std::vector<TopoDS_Face>& aFaces, const std::vector<HOLE_WIRE>& aWires,
+                      double aThickness, TopoDS_Shape& aSlab, std::string& aWhy) {
+    std::vector<Bnd_Box> boxes(aFaces.size());
+    for (std::size_t f = 0; f < aFaces.size(); ++f) BRepBndLib::Add(aFaces[f], boxes[f]);
+
+    std::vector<std::vector<TopoDS_Wire>> inner(aFaces.size());
+    for (const HOLE_WIRE& hole : aWires) {
+        std::size_t at = aFaces.size() - 1;
+        if (aFaces.size() > 1) {
+            for (std::size_t f = 0; f < aFaces.size(); ++f)
+                if (Contains(aFaces[f], boxes[f], hole.inside)) {
+                    at = f;
+                    break;
+                }
+        }
+        const bool reversed = aFaces[at].Orientation() == TopAbs_REVERSED;
+        inner[at].push_back(reversed ? TopoDS::Wire(hole.wire.Reversed()) : hole.wire);
+    }
+
+    BRep_Builder builder;
+    TopoDS_Compound slab;
+    builder.MakeCompound(slab);
+    std::size_t count = 0;
+    TopoDS_Shape single;
+    for (std::size_t f = 0; f < aFaces.size(); ++f) {
+        TopoDS_Face face = aFaces[f];
+        if (!inner[f].empty()) {
+            BRepBuilderAPI_MakeFace maker(face);
+            for (const TopoDS_Wire& wire : inner[f]) maker.Add(wire);
+            if (!maker.IsDone()) {
+                aWhy = "the holes make no face";
+                return false;
+            }
+            face = maker.Face();
+        }
+        single = Extrude(face, aThickness);
+        builder.Add(slab, single);
+        ++count;
+    }
+    if (count == 0) {
+        aWhy = "the holes take the whole board";
+        return false;
+    }
+    aSlab = count == 1 ? single : TopoDS_Shape(slab);
+    return true;
+}
+
+// Usable holes, each once: a hole drilled twice takes material once.
+std::vector<CIRCLE> DistinctHoles(const std::vector<CIRCLE>& aHoles) {
+    std::vector<CIRCLE> holes;
+    for (const CIRCLE& h : aHoles)
+        if (h.r > 0.0 && std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.r))
+            holes.push_back(h);
+    std::sort(holes.begin(), holes.end(), [](const CIRCLE& aA, const CIRCLE& aB) {
+        return std::tie(aA.x, aA.y, aA.r) < std::tie(aB.x, aB.y, aB.r);
+    });
+    holes.erase(std::unique(holes.begin(), holes.end(),
+                            [](const CIRCLE& aA, const CIRCLE& aB) {
+                                return aA.x == aB.x && aA.y == aB.y && aA.r == aB.r;
+                            }),
+                holes.end());
+    return holes;
+}
+
 }  // namespace
 
 bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles, double aBottom,
@@ -358,19 +425,7 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
         TopoDS_Shape base;
         if (!OutlineFaces(aLoops, aBottom, base, aWhy)) return false;
 
-        // A hole drilled twice takes material once.
-        std::vector<CIRCLE> holes;
-        for (const CIRCLE& h : aHoles)
-            if (h.r > 0.0 && std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.r))
-                holes.push_back(h);
-        std::sort(holes.begin(), holes.end(), [](const CIRCLE& aA, const CIRCLE& aB) {
-            return std::tie(aA.x, aA.y, aA.r) < std::tie(aB.x, aB.y, aB.r);
-        });
-        holes.erase(std::unique(holes.begin(), holes.end(),
-                                [](const CIRCLE& aA, const CIRCLE& aB) {
-                                    return aA.x == aB.x && aA.y == aB.y && aA.r == aB.r;
-                                }),
-                    holes.end());
+        const std::vector<CIRCLE> holes = DistinctHoles(aHoles);
 
         const std::vector<BOUNDARY_EDGE> edges = BoundaryEdges(aLoops);
         Bnd_Box baseBox;
@@ -425,7 +480,8 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
                            });
         }
 
-        std::unordered_map<std::size_t, std::vector<std::size_t>> members;
+        // By root, so that the file is the same on every run.
+        std::map<std::size_t, std::vector<std::size_t>> members;
         for (std::size_t i = 0; i < holes.size(); ++i) members[groups.Find(i)].push_back(i);
 
         std::vector<HOLE_WIRE> wires;
@@ -482,49 +538,7 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
         // Islands first: a hole inside an island lies inside the outline face too.
         std::vector<TopoDS_Face> all = islands;
         all.insert(all.end(), faces.begin(), faces.end());
-        std::vector<Bnd_Box> boxes(all.size());
-        for (std::size_t f = 0; f < all.size(); ++f) BRepBndLib::Add(all[f], boxes[f]);
-
-        // The holes of each face, then each face with them.
-        std::vector<std::vector<TopoDS_Wire>> inner(all.size());
-        for (const HOLE_WIRE& hole : wires) {
-            std::size_t at = all.size() - 1;
-            if (all.size() > 1) {
-                for (std::size_t f = 0; f < all.size(); ++f)
-                    if (Contains(all[f], boxes[f], hole.inside)) {
-                        at = f;
-                        break;
-                    }
-            }
-            const bool reversed = all[at].Orientation() == TopAbs_REVERSED;
-            inner[at].push_back(reversed ? TopoDS::Wire(hole.wire.Reversed()) : hole.wire);
-        }
-
-        TopoDS_Compound slab;
-        builder.MakeCompound(slab);
-        std::size_t count = 0;
-        TopoDS_Shape single;
-        for (std::size_t f = 0; f < all.size(); ++f) {
-            TopoDS_Face face = all[f];
-            if (!inner[f].empty()) {
-                BRepBuilderAPI_MakeFace maker(face);
-                for (const TopoDS_Wire& wire : inner[f]) maker.Add(wire);
-                if (!maker.IsDone()) {
-                    aWhy = "the holes make no face";
-                    return false;
-                }
-                face = maker.Face();
-            }
-            single = Extrude(face, aThickness);
-            builder.Add(slab, single);
-            ++count;
-        }
-        if (count == 0) {
-            aWhy = "the holes take the whole board";
-            return false;
-        }
-        aSlab = count == 1 ? single : TopoDS_Shape(slab);
-        return true;
+        return ExtrudeWithHoles(all, wires, aThickness, aSlab, aWhy);
     } catch (const Standard_Failure& e) {
         aWhy = std::string("Open CASCADE: ") + e.GetMessageString();
         return false;
