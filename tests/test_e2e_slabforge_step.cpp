@@ -124,4 +124,12 @@ TEST_F(StepRun, AFileTooLargeToWriteLeavesNothing) {
     EXPECT_EQ(idf_test::ListDir(dir.Path()), (std::vector<std::string>{"demo.emn", "demo.emp"}));
 }
 
+TEST_F(StepRun, TheObjectMapIsTheScenes) {
+    const PROCESS_RESULT vrml = Run({"-m", "-o", "board.wrl"});
+    const PROCESS_RESULT step = Run({"-m", "-o", "board.step"});
+    ASSERT_EQ(step.status, 0) << step.err;
+    EXPECT_NE(step.out.find("* OBJECTn0 = 'GEOM_0_PN-0'"), std::string::npos) << step.out;
+    EXPECT_EQ(step.out, vrml.out);
+}
+
 }  // namespace

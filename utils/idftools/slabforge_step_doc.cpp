@@ -31,7 +31,9 @@
 #include <cmath>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
+#include <iostream>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "idf_parser.h"
@@ -242,6 +244,17 @@ void AddOthers(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aS
     }
 }
 
+// -m: the scene's object names and their keys, as the other formats print them.
+void PrintObjectMap(const SCENE_MODEL& aScene) {
+    std::set<std::string> shown;
+    for (const SCENE_PROTOTYPE& proto : aScene.prototypes) {
+        if (shown.insert(proto.key).second)
+            std::cout << "* " << proto.objectName << " = '" << TextAsUtf8(proto.key) << "'\n";
+    }
+    for (const SCENE_OTHER& other : aScene.others)
+        std::cout << "* " << other.objectName << " = '" << TextAsUtf8(other.identifier) << "'\n";
+}
+
 wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
     return wxString::Format("%zu %s", aCount, aCount == 1 ? aOne : aMany);
 }
@@ -305,6 +318,7 @@ void QuietOpenCascade() {
 
 bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary, STEP_TIMES* aTimes) {
+    if (showObjectMap) PrintObjectMap(aScene);
     using CLOCK = std::chrono::steady_clock;
     auto seconds = [](CLOCK::time_point aFrom) {
         return std::chrono::duration<double>(CLOCK::now() - aFrom).count();
