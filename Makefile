@@ -44,7 +44,8 @@ demo: build
 bench:
 	@bash scripts/install-deps.sh time python3
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DIDF_BUILD_TESTS=OFF
-	cmake --build build-release --target slabforge bench_convert bench_check bench_assembly bench_gltf_library -j$(JOBS)
+	cmake --build build-release --target slabforge bench_convert bench_check bench_assembly bench_gltf_library \
+	    bench_step -j$(JOBS)
 	/usr/bin/python3 bench/run_bench.py build-release
 
 # The programs, the IDF library with its headers, CMake package and pkg-config file, the manual

@@ -4,6 +4,10 @@ shared among up to eight threads; fast1 is the same on one thread), through
 the three-pass reference (plain), and against its I/O floor (the same numbers of vertices
 and indices formatted and written, nothing else); prints times, peak memory and ratios.
 
+Then STEP: the M and L boards written as STEP assemblies beside their VRML (time, peak
+memory, size) and against Open CASCADE's own floor, the transfer and writing of the same
+solids built once (bench_step floor).
+
 With L among the sizes, the defect boards follow: the L board with one realistic fault
 each (gen_board.py --defect), timed against the clean L board and checked against their
 own plain-path scenes.
@@ -205,6 +209,8 @@ def main():
             print("    %s" % row["check_board"])
         sys.stdout.flush()
 
+    step = run_step(a, data, results)
+
     if "L" in results and a.defects != "none":
         results["defects"] = run_defects(a, bench, check, data, results["L"])
 
@@ -271,6 +277,55 @@ def main():
             ok = r <= 1.5 and row["path"] == "fast" and row["check"].startswith("OK")
             print("  %-14s <= 1.5 x its comparison, fast, same volume: %s (%.2f x, %s, %s)" %
                   (name, "met" if ok else "MISSED", r, row["path"], row["check"].split(":")[0]))
+
+
+def run_step(a, data, results):
+    """STEP of M and L beside their VRML, and against Open CASCADE's floor."""
+    slabforge = os.path.join(a.build, "slabforge")
+    bench_step = os.path.join(a.build, "bench", "bench_step")
+    sizes = [s for s in ("M", "L") if s in results]
+    if not sizes or not os.path.exists(bench_step):
+        return {}
+    # An L run takes half a minute: fewer runs than the VRML modes.
+    runs = max(1, min(a.runs, 2))
+    rows = {}
+    print("\n== STEP (best wall time of %d runs; floor: Open CASCADE's transfer and text of the "
+          "same solids, built once)" % runs)
+    print("  %-4s %8s %9s %9s %8s %8s %9s %9s" % ("size", "step s", "peak MB", "file MB",
+                                                   "floor s", "/floor", "wrl s", "wrl MB"))
+    for size in sizes:
+        base = os.path.join(data, size)
+        row = {}
+        row["step"] = timed([slabforge, "-f", base + ".emn", "-o", base + ".step"], runs)
+        row["bytes"] = os.path.getsize(base + ".step")
+        floors = []
+        for _ in range(runs):
+            out = subprocess.run([bench_step, "floor", base + ".emn", base + ".floor.step"],
+                                 stdout=subprocess.PIPE, universal_newlines=True, check=True)
+            floors.append(float(out.stdout.split()[-1]))
+        row["floor"] = min(floors)
+        os.remove(base + ".floor.step")
+        os.remove(base + ".step")
+        wrl = results[size]["fast"]
+        print("  %-4s %8.2f %9.0f %9.1f %8.2f %8.2f %9.2f %9.0f" %
+              (size, row["step"][0], row["step"][1] / 1e6, row["bytes"] / 1e6, row["floor"],
+               row["step"][0] / row["floor"], wrl[0], wrl[1] / 1e6))
+        rows[size] = row
+        sys.stdout.flush()
+    if "L" in rows:
+        l = rows["L"]
+        print("  targets on L:")
+        r = l["step"][0] / l["floor"]
+        print("    within 1.3 x of the floor:     %s (%.2f x)" % ("met" if r <= 1.3 else "MISSED", r))
+        print("    peak under 6 GB:               %s (%.2f GB)" %
+              ("met" if l["step"][1] < 6e9 else "MISSED", l["step"][1] / 1e9))
+        if "M" in rows:
+            # L has 4 x the holes and 5 x the components of M.
+            g = l["step"][0] / rows["M"]["step"][0]
+            gb = l["bytes"] / rows["M"]["bytes"]
+            print("    linear growth M -> L:          %s (time %.2f x, file %.2f x)" %
+                  ("met" if g <= 1.25 * gb else "MISSED", g, gb))
+    return rows
 
 
 def run_defects(a, bench, check, data, clean):

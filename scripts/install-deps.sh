@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libglu1-mesa-dev libdxflib-dev
           libboost-stacktrace-dev libboost-dev googletest libgtest-dev
           dpkg-dev groff-base man-db
-          libtinygltf-dev nlohmann-json3-dev nodejs chromium "$@")
+          libtinygltf-dev nlohmann-json3-dev nodejs chromium
+          libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+          libocct-ocaf-dev libocct-data-exchange-dev libtbb-dev "$@")
 # The test judges run on node; a node from elsewhere (nodesource) brings its own npm, which
 # Debian's npm package would conflict with.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -89,7 +89,7 @@ TEST_F(SlabforgeRun, HelpShowsUsageAndSucceeds) {
     EXPECT_TRUE(std::regex_match(IDFTOOLS_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     for (const char* help :
          {"input file name", "scale factor",
-          "output file name; its extension chooses the format: wrl, glb",
+          "output file name; its extension chooses the format: wrl, glb, step, stp",
           "produce Tamsel-friendly VRML output; default is compact VRML",
           "suppress substitution of default outlines", "suppress rendering of zero-height outlines",
           "print object mapping to stdout for debugging", "display this message"})
@@ -127,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CMDLINE_CASE{"MissingValue", {"-f"}, "f"},
                       CMDLINE_CASE{"UnknownOutputFormat",
                                    {"-f", "board.emn", "-o", "board.stl"},
-                                   "unknown output format: 'stl' (use .wrl or .glb)"},
+                                   "unknown output format: 'stl' (use .wrl, .glb, .step or .stp)"},
                       CMDLINE_CASE{"OutputWithoutExtension",
                                    {"-f", "board.emn", "-o", "board"},
-                                   "unknown output format: '' (use .wrl or .glb)"},
+                                   "unknown output format: '' (use .wrl, .glb, .step or .stp)"},
                       CMDLINE_CASE{"OutputFormatInTheDirectoryOnly",
                                    {"-f", "board.emn", "-o", "scene.glb/board"},
-                                   "unknown output format: '' (use .wrl or .glb)"},
+                                   "unknown output format: '' (use .wrl, .glb, .step or .stp)"},
                       CMDLINE_CASE{"OutputWithoutValue", {"-f", "board.emn", "-o"}, "o"}),
     [](const ::testing::TestParamInfo<CMDLINE_CASE>& aInfo) { return aInfo.param.label; });
 

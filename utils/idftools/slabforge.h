@@ -148,6 +148,7 @@ struct SCENE_SUMMARY {
     std::size_t others = 0;        // other-outline shapes
     std::size_t holes = 0;         // drilled holes cut into the slab (that reach the board)
     std::size_t placeholders = 0;  // component shapes drawn as the placeholder outline
+    std::string leftOut;           // what the format leaves out, for the closing line
 };
 
 // The builders add to aSummary when one is given.

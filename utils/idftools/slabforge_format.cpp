@@ -8,6 +8,7 @@
 #include "slabforge.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "slabforge_step.h"
 
 bool FormatForExtension(const std::string& aExtension, OUTPUT_FORMAT& aFormat) {
     if (IDF3::MatchToken("WRL", aExtension)) {
@@ -18,17 +19,23 @@ bool FormatForExtension(const std::string& aExtension, OUTPUT_FORMAT& aFormat) {
         aFormat = OUTPUT_FORMAT::GLB;
         return true;
     }
+    if (IDF3::MatchToken("STEP", aExtension) || IDF3::MatchToken("STP", aExtension)) {
+        aFormat = OUTPUT_FORMAT::STEP;
+        return true;
+    }
     return false;
 }
 
 std::string KnownExtensionsText() {
-    return ".wrl or .glb";
+    return ".wrl, .glb, .step or .stp";
 }
 
 std::string TemporaryName(OUTPUT_FORMAT aFormat) {
     switch (aFormat) {
         case OUTPUT_FORMAT::GLB:
             return ".slabforge.glb";
+        case OUTPUT_FORMAT::STEP:
+            return ".slabforge.step";
         case OUTPUT_FORMAT::VRML:
             break;
     }
@@ -40,6 +47,8 @@ bool WriteScene(OUTPUT_FORMAT aFormat, const SCENE_MODEL& aScene, const WRITE_OP
     switch (aFormat) {
         case OUTPUT_FORMAT::GLB:
             return WriteGlbScene(aScene, aOptions, aOut, aSummary);
+        case OUTPUT_FORMAT::STEP:
+            return WriteStepScene(aScene, aOptions, aOut, aSummary);
         case OUTPUT_FORMAT::VRML:
             break;
     }

@@ -9,12 +9,12 @@
 struct SCENE_MODEL;
 struct SCENE_SUMMARY;
 
-enum class OUTPUT_FORMAT { VRML, GLB };
+enum class OUTPUT_FORMAT { VRML, GLB, STEP };
 
 // The format an extension (without its dot, any letter case) names; false for any other.
 bool FormatForExtension(const std::string& aExtension, OUTPUT_FORMAT& aFormat);
 
-// The extensions the command line accepts, for its messages: ".wrl or .glb".
+// The extensions the command line accepts, for its messages: ".wrl, .glb, .step or .stp".
 std::string KnownExtensionsText();
 
 // The name of the temporary file in the target's directory where the target's own name

@@ -312,9 +312,10 @@ wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
 }  // namespace
 
 void LogSceneSummary(const SCENE_SUMMARY& aSummary) {
-    wxLogMessage("Scene: %s, %s, %s; %s by the placeholder",
+    wxLogMessage("Scene: %s, %s, %s; %s by the placeholder%s",
                  Counted(aSummary.components, "component", "components"),
                  Counted(aSummary.others, "other outline", "other outlines"),
                  Counted(aSummary.holes, "drilled hole", "drilled holes"),
-                 Counted(aSummary.placeholders, "outline replaced", "outlines replaced"));
+                 Counted(aSummary.placeholders, "outline replaced", "outlines replaced"),
+                 aSummary.leftOut.empty() ? wxString() : "; " + TextForLog(aSummary.leftOut));
 }
