@@ -138,7 +138,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedConversion,
 // any tile thread, in a thread that cannot start, in the writer. Either the whole scene is
 // written, or the run says why and ends with 255, the earlier scene and the directory as they
 // were; never a crash.
-class MemoryLimit : public OutputFileTest, public ::testing::WithParamInterface<int> {};
+class MemoryLimit : public OutputFileTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The address space the program needs just to load its libraries (Open CASCADE's among
+    // them), found once: each limit of the table is counted on top of it, so that every row
+    // tests the run, not the dynamic loader.
+    static long long StartupLimit() {
+        static const long long found = [] {
+            for (long long mb = 8; mb <= 1024; mb += 8) {
+                PROCESS_OPTIONS options;
+                options.memoryLimit = mb << 20;
+                if (idf_test::RunProcess({SLABFORGE_BIN, "-h"}, options).status == 0)
+                    return mb << 20;
+            }
+            return 0LL;
+        }();
+        return found;
+    }
+};
 
 TEST_P(MemoryLimit, EndsWithTheSceneOrCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,7 +166,8 @@ TEST_P(MemoryLimit, EndsWithTheSceneOrCleanly) {
     Write("board.wrl", earlier);
     const std::vector<std::string> before = ListDir(dir.Path());
     PROCESS_OPTIONS options = InDir();
-    options.memoryLimit = static_cast<long long>(GetParam()) << 20;
+    ASSERT_GT(StartupLimit(), 0) << "slabforge -h does not start under 1 GB of address space";
+    options.memoryLimit = StartupLimit() + (static_cast<long long>(GetParam()) << 20);
     PROCESS_RESULT r = idf_test::RunProcess(Slabforge("board.emn"), options);
 
     ASSERT_FALSE(r.signaled) << r.status << "\n" << r.err;
@@ -166,7 +184,7 @@ TEST_P(MemoryLimit, EndsWithTheSceneOrCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Megabytes, MemoryLimit,
-                         ::testing::Values(16, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256),
+                         ::testing::Values(8, 16, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256),
                          [](const ::testing::TestParamInfo<int>& aInfo) {
                              return "Limit" + std::to_string(aInfo.param) + "MB";
                          });
