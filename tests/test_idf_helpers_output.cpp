@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "idf_helpers.h"
+#include "idf_helpers_output.h"
 #include "run_process.h"
 
 namespace {

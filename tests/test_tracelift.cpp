@@ -10,6 +10,7 @@
 
 #include "run_process.h"
 #include "tracelift.h"
+#include "tracelift_dialog.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "idf_version.h"
-#include "tracelift.h"
+#include "tracelift_dialog.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // named temporary file beside the target where the file system has no unnamed ones, renamed over
 // the target when complete, and removed again when the run fails or a signal ends it.
 
+#include "idf_helpers_output.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -18,8 +20,6 @@
 #include <streambuf>
 #include <string>
 #include <vector>
-
-#include "idf_helpers.h"
 
 namespace {
 

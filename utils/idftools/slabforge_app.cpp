@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "idf_helpers.h"
+#include "idf_helpers_output.h"
 #include "idf_parser.h"
 #include "idf_version.h"
 #include "slabforge.h"

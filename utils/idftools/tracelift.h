@@ -1,12 +1,12 @@
 #pragma once
 
-// tracelift, DXF drawing -> IDF component outline: the drawing reader (a dxflib adapter), the
-// curve flattening it uses, and the dialog that asks for the rest and writes the .idf file.
+// tracelift, DXF drawing -> IDF component outline: the drawing reader, a dxflib adapter. The
+// curve maths it uses are in tracelift_curves.h, the dialog that asks for the rest and writes
+// the .idf file in tracelift_dialog.h.
 
 #include <dxflib/dl_creationadapter.h>
 
 #include <functional>
-#include <initializer_list>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -15,54 +15,7 @@
 #include <vector>
 
 #include "idf_common.h"
-
-namespace tracelift {
-
-// An affine map of the drawing plane: x' = xx x + xy y + dx, y' = yx x + yy y + dy.
-struct PLACEMENT {
-    double xx = 1.0, xy = 0.0, yx = 0.0, yy = 1.0, dx = 0.0, dy = 0.0;
-
-    IDF_COORD Apply(double aX, double aY) const;
-    // The vector (aX, aY) mapped without the shift.
-    IDF_COORD ApplyLinear(double aX, double aY) const;
-    // This map applied after aInner.
-    PLACEMENT After(const PLACEMENT& aInner) const;
-    double Determinant() const { return xx * yy - xy * yx; }
-    // A rotation and uniform scale, mirrored or not: circles stay circles. aScale is the factor,
-    // aRotation (degrees) the direction the x axis is turned to.
-    bool IsSimilarity(double& aScale, double& aRotation) const;
-};
-
-// True when every value is a finite number (no NaN, no infinity).
-bool AllFinite(std::initializer_list<double> aValues);
-
-// Points along the curve c + u cos t + v sin t from aT0 to aT1 (radians), no farther than
-// the curve tolerance from it, at most MAX_CURVE_SEGMENTS segments; the first and last points
-// are the curve's ends.
-std::vector<IDF_COORD> FlattenConic(const IDF_COORD& aCentre, const IDF_COORD& aU,
-                                    const IDF_COORD& aV, double aT0, double aT1);
-
-// A NURBS curve of aDegree through its control points (x, y, weight) and knots, flattened the
-// same way; empty when the data do not describe a curve.
-struct SPLINE_POINT {
-    double x, y, w;
-};
-std::vector<IDF_COORD> FlattenSpline(int aDegree, const std::vector<SPLINE_POINT>& aControl,
-                                     const std::vector<double>& aKnots);
-
-// The cubic through every fit point (closed when aClosed) that CAD programs draw: parameters by
-// chord length, the end tangents given (a zero vector: none) or else those of the parabola
-// through the three points at each end; flattened the same way.
-std::vector<IDF_COORD> FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
-                                        const IDF_COORD& aStartTangent = IDF_COORD(),
-                                        const IDF_COORD& aEndTangent = IDF_COORD());
-
-// Curves are drawn as straight segments no farther than this from them (mm), at most this
-// many per entity.
-constexpr double CURVE_TOLERANCE = 0.005;
-constexpr int MAX_CURVE_SEGMENTS = 10000;
-
-}  // namespace tracelift
+#include "tracelift_curves.h"
 
 // Collects the lines, arcs, circles, ellipses, splines and polyline edges of a DXF drawing and
 // of the blocks it inserts (in millimetres where the drawing declares its unit) and writes them
@@ -245,32 +198,3 @@ private:
     // Curves drawn with the most segments a curve may take, farther from it than the tolerance.
     std::size_t cappedCurves = 0;
 };
-
-namespace tracelift {
-
-// The answers of the dialogue, in the order asked.
-struct ANSWERS {
-    std::string drawingFile;
-    bool inch = false;
-    std::string geometryName;
-    std::string partName;
-    double height = 0.0;
-    std::list<std::string> comments;  // each starts with "#"
-    std::string outputFile;
-};
-
-void WriteUsage(std::ostream& aOut);
-
-// Runs the dialogue; false when the input ends before every answer is given.
-bool AskAnswers(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, ANSWERS& aAnswers);
-
-// Writes the comments, the section frame and aLoopRecords to aStream.
-void WriteOutlineFile(std::ostream& aStream, const ANSWERS& aAnswers,
-                      const std::string& aLoopRecords);
-
-// The whole program: usage (when argc < 2), dialogue, drawing, output file. Returns the exit
-// status. aHelpAsked (the one argument "-h") writes the usage and ends with success.
-int Run(int argc, std::istream& aIn, std::ostream& aOut, std::ostream& aErr,
-        bool aHelpAsked = false);
-
-}  // namespace tracelift

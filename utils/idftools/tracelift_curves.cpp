@@ -1,10 +1,11 @@
 // Placement of drawing coordinates, and curves that IDF cannot hold (ellipses, elliptical arcs,
 // splines) drawn as straight segments close to them.
+
+#include "tracelift_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
-
-#include "tracelift.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The interactive dialog of tracelift: the questions, the checks of each answer, and the
 // outline file written from them; apart from the drawing reader, which knows nothing of the user.
 
+#include "tracelift_dialog.h"
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "idf_helpers.h"
+#include "idf_helpers_output.h"
 #include "idf_version.h"
 #include "tracelift.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "tracelift.h"
+#include "tracelift_dialog.h"
 
 int main(int argc, char** argv) {
     // Prompts written to a closed pipe are lost, not fatal: the outline file is still written.
