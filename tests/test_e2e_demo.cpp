@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "diagnostics.h"
 #include "run_process.h"
 #include "vrml_check.h"
 
@@ -51,6 +52,6 @@ TEST_P(DemoBoard, ConvertsToClosedShapes) {
 INSTANTIATE_TEST_SUITE_P(Forms, DemoBoard,
                          ::testing::Values(DEMO_CASE{"Compact", "", 14},
                                            DEMO_CASE{"Expanded", "-k", 14}),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 }  // namespace

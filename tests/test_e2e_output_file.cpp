@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "boards.h"
 #include "run_process.h"
 
 namespace {
@@ -48,19 +49,7 @@ std::string LargeBoard(int aHolesPerRow) {
     return board;
 }
 
-const char* const SMALL_BOARD = R"(.HEADER
-BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
-"small board" MM
-.END_HEADER
-.BOARD_OUTLINE ECAD
-1.6
-0 0 0 0
-0 100 0 0
-0 100 50 0
-0 0 50 0
-0 0 0 0
-.END_BOARD_OUTLINE
-)";
+const std::string SMALL_BOARD = idf_test::BoardHeader("\"small board\"") + idf_test::RECT_OUTLINE;
 
 bool UnnamedFilesOffered(const std::string& aDir) {
     int fd = open(aDir.c_str(), O_TMPFILE | O_WRONLY, 0600);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "boards.h"
 #include "run_process.h"
 
 namespace {
@@ -25,19 +26,8 @@ using idf_test::RUNNING_PROCESS;
 using idf_test::TEMP_DIR;
 using idf_test::WriteFileText;
 
-const char* const BOARD = R"(.HEADER
-BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
-"option board" MM
-.END_HEADER
-.BOARD_OUTLINE ECAD
-1.6
-0 0 0 0
-0 100 0 0
-0 100 50 0
-0 0 50 0
-0 0 0 0
-.END_BOARD_OUTLINE
-.PLACEMENT
+const std::string BOARD =
+    idf_test::BoardHeader("\"option board\"") + idf_test::RECT_OUTLINE + R"(.PLACEMENT
 "geom" "part" U1
 10 10 0 0 TOP PLACED
 "geom" "part" U2

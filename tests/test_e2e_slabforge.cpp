@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boards.h"
 #include "idf_version.h"
 #include "run_process.h"
 #include "vrml_check.h"
@@ -22,19 +23,7 @@ using idf_test::RunProcess;
 using idf_test::TEMP_DIR;
 using idf_test::WriteFileText;
 
-const char* const RECT_BOARD = R"(.HEADER
-BOARD_FILE 3.0 "test" 2026/12/20.00:00:00 1
-"rect board" MM
-.END_HEADER
-.BOARD_OUTLINE ECAD
-1.6
-0 0 0 0
-0 100 0 0
-0 100 50 0
-0 0 50 0
-0 0 0 0
-.END_BOARD_OUTLINE
-)";
+const std::string RECT_BOARD = idf_test::BoardHeader("\"rect board\"") + idf_test::RECT_OUTLINE;
 
 const char* const SMALL_LIBRARY = R"(.HEADER
 LIBRARY_FILE 3.0 "test" 2026/12/20.00:00:00 1
@@ -207,7 +196,7 @@ TEST_F(SlabforgeRun, BrokenBoardCreatesNoFile) {
 // they were: no new file, no temporary file.
 struct FAILURE_CASE {
     const char* label;
-    const char* board;  // content of board.emn
+    std::string board;  // content of board.emn
     std::vector<std::string> args;
     const char* message;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "boards.h"
 #include "golden.h"
 #include "run_process.h"
 #include "vrml_check.h"
@@ -32,22 +33,8 @@ double PolygonArea(int aSides, double aRadius) {
     return 0.5 * aSides * aRadius * aRadius * std::sin(2.0 * M_PI / aSides);
 }
 
-std::string Header(const std::string& aName = "\"test board\"", const std::string& aUnit = "MM",
-                   const std::string& aVersion = "3.0") {
-    return ".HEADER\nBOARD_FILE " + aVersion + " \"test\" 2026/12/20.00:00:00 1\n" + aName + " " +
-           aUnit + "\n.END_HEADER\n";
-}
-
-// A 100 x 50 board, 1.6 thick, wound counter-clockwise.
-const char* const RECT_OUTLINE = R"(.BOARD_OUTLINE ECAD
-1.6
-0 0 0 0
-0 100 0 0
-0 100 50 0
-0 0 50 0
-0 0 0 0
-.END_BOARD_OUTLINE
-)";
+using idf_test::BoardHeader;
+using idf_test::RECT_OUTLINE;
 
 std::string LibHeader(const std::string& aVersion = "3.0") {
     return ".HEADER\nLIBRARY_FILE " + aVersion + " \"test\" 2026/12/20.00:00:00 1\n.END_HEADER\n";
@@ -137,44 +124,44 @@ const std::string HOLE_1MM = ".DRILLED_HOLES\n1.0 10 10 PTH BOARD PIN ECAD\n.END
 INSTANTIATE_TEST_SUITE_P(
     Boards, SlabScene,
     ::testing::Values(
-        SLAB_CASE{"rect", Header() + RECT_OUTLINE, {}, 100 * 50 * 1.6, 8, 0.8},
+        SLAB_CASE{"rect", BoardHeader() + RECT_OUTLINE, {}, 100 * 50 * 1.6, 8, 0.8},
         // 32 sides: 4 + 32 vertices on each face.
         SLAB_CASE{"rect_hole",
-                  Header() + RECT_OUTLINE + HOLE_1MM,
+                  BoardHeader() + RECT_OUTLINE + HOLE_1MM,
                   {},
                   (5000 - PolygonArea(32, 0.5)) * 1.6,
                   72,
                   0.8},
         // A full-circle cut-out of radius 5: 62 sides, turned into a hole.
         SLAB_CASE{"round_cutout",
-                  Header() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 100 0 0\n0 100 50 0\n"
-                             "0 0 50 0\n0 0 0 0\n1 50 25 0\n1 55 25 360\n.END_BOARD_OUTLINE\n",
+                  BoardHeader() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 100 0 0\n0 100 50 0\n"
+                                  "0 0 50 0\n0 0 0 0\n1 50 25 0\n1 55 25 360\n.END_BOARD_OUTLINE\n",
                   {},
                   (5000 - PolygonArea(62, 5)) * 1.6,
                   2 * (4 + 62),
                   0.8},
         SLAB_CASE{"clockwise_outline",
-                  Header() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 50 0\n0 100 50 0\n"
-                             "0 100 0 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                  BoardHeader() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 50 0\n0 100 50 0\n"
+                                  "0 100 0 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
                   {},
                   100 * 50 * 1.6,
                   8,
                   0.8},
         // Halved lengths and arc settings: the hole keeps its 32 sides.
         SLAB_CASE{"scale_half",
-                  Header() + RECT_OUTLINE + HOLE_1MM,
+                  BoardHeader() + RECT_OUTLINE + HOLE_1MM,
                   {"-s", "0.5"},
                   (1250 - PolygonArea(32, 0.25)) * 0.8,
                   72,
                   0.4},
         SLAB_CASE{"scale_ten",
-                  Header() + RECT_OUTLINE + HOLE_1MM,
+                  BoardHeader() + RECT_OUTLINE + HOLE_1MM,
                   {"-s", "10"},
                   (500000 - PolygonArea(32, 5)) * 16,
                   72,
                   8},
         SLAB_CASE{"thou_units",
-                  Header("\"thou board\"", "THOU") +
+                  BoardHeader("\"thou board\"", "THOU") +
                       ".BOARD_OUTLINE ECAD\n62.0\n0 0 0 0\n0 1000 0 0\n0 1000 500 0\n"
                       "0 0 500 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
                   {},
@@ -184,13 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SLAB_CASE>& aInfo) { return aInfo.param.label; });
 
 TEST_F(SceneRun, SlabHasTwelveTriangles) {
-    ASSERT_EQ(Convert(Header() + RECT_OUTLINE, "").status, 0);
+    ASSERT_EQ(Convert(BoardHeader() + RECT_OUTLINE, "").status, 0);
     ASSERT_EQ(scene.shapes.size(), 1u);
     EXPECT_EQ(vrml_check::TriangleCount(scene.shapes[0]), 12u);
 }
 
 TEST_F(SceneRun, HoleWallsFaceIntoTheHole) {
-    ASSERT_EQ(Convert(Header() + RECT_OUTLINE + HOLE_1MM, "").status, 0);
+    ASSERT_EQ(Convert(BoardHeader() + RECT_OUTLINE + HOLE_1MM, "").status, 0);
     ASSERT_EQ(scene.shapes.size(), 1u);
     // Top and bottom faces: 2 * (area), walls: outer 2 * 150 * 1.6, hole 32 sides.
     double holeSide = 2 * 0.5 * std::sin(M_PI / 32);
@@ -200,19 +187,20 @@ TEST_F(SceneRun, HoleWallsFaceIntoTheHole) {
 }
 
 TEST_F(SceneRun, TitleFromBoardName) {
-    ASSERT_EQ(Convert(Header("\"my board/rev2:final\"") + RECT_OUTLINE, "").status, 0);
+    ASSERT_EQ(Convert(BoardHeader("\"my board/rev2:final\"") + RECT_OUTLINE, "").status, 0);
     EXPECT_EQ(scene.title, "my_board_rev2_final");
     EXPECT_NE(text.find("    title \"my_board_rev2_final\"\n"), std::string::npos);
 }
 
 TEST_F(SceneRun, QuoteInUnquotedNameIsEscaped) {
-    ASSERT_EQ(Convert(Header("my\"board") + RECT_OUTLINE, "").status, 0);
+    ASSERT_EQ(Convert(BoardHeader("my\"board") + RECT_OUTLINE, "").status, 0);
     EXPECT_TRUE(parsed);
     EXPECT_EQ(scene.title, "my\"board");
 }
 
 TEST_F(SceneRun, BoardWithoutLoopsStillGivesCompleteScene) {
-    PROCESS_RESULT r = Convert(Header() + ".BOARD_OUTLINE ECAD\n1.6\n.END_BOARD_OUTLINE\n", "");
+    PROCESS_RESULT r =
+        Convert(BoardHeader() + ".BOARD_OUTLINE ECAD\n1.6\n.END_BOARD_OUTLINE\n", "");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("Cannot proceed; no board outline in IDF object"), std::string::npos)
         << r.err;
@@ -222,7 +210,7 @@ TEST_F(SceneRun, BoardWithoutLoopsStillGivesCompleteScene) {
 }
 
 TEST_F(SceneRun, AbsurdCoordinatesAreReportedNotDropped) {
-    PROCESS_RESULT r = Convert(Header() +
+    PROCESS_RESULT r = Convert(BoardHeader() +
                                    ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 1e30 0 0\n0 1e30 1e30 0\n"
                                    "0 0 1e30 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
                                "");
@@ -234,7 +222,7 @@ TEST_F(SceneRun, AbsurdCoordinatesAreReportedNotDropped) {
 
 TEST_F(SceneRun, AbsurdHoleIsNamedAndLeftOut) {
     PROCESS_RESULT r =
-        Convert(Header() + RECT_OUTLINE +
+        Convert(BoardHeader() + RECT_OUTLINE +
                     ".DRILLED_HOLES\n1e300 10 10 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n",
                 "");
     EXPECT_EQ(r.status, 0);
@@ -261,7 +249,7 @@ TEST_F(SceneRun, ManyHolesGiveOneClosedSlab) {
         }
     }
     holes += ".END_DRILLED_HOLES\n";
-    ASSERT_EQ(Convert(Header() + RECT_OUTLINE + holes, "").status, 0);
+    ASSERT_EQ(Convert(BoardHeader() + RECT_OUTLINE + holes, "").status, 0);
     ASSERT_EQ(scene.shapes.size(), 1u);
     ExpectAllClosed();
     // Every hole is there; a tiled tessellation may split the outline's edges in addition.
@@ -270,7 +258,7 @@ TEST_F(SceneRun, ManyHolesGiveOneClosedSlab) {
 }
 
 TEST_F(SceneRun, ComponentHolesAreCutToo) {
-    const std::string board = Header() + RECT_OUTLINE +
+    const std::string board = BoardHeader() + RECT_OUTLINE +
                               ".DRILLED_HOLES\n1.0 10 10 PTH U1 PIN ECAD\n"
                               "1.0 20 10 NPTH BOARD MTG ECAD\n.END_DRILLED_HOLES\n";
     ASSERT_EQ(Convert(board, "").status, 0);
@@ -336,7 +324,7 @@ std::string Placements(const std::vector<PLACEMENT>& aList) {
 }
 
 std::string ComponentBoard(const std::vector<PLACEMENT>& aList) {
-    return Header() + RECT_OUTLINE + Placements(aList);
+    return BoardHeader() + RECT_OUTLINE + Placements(aList);
 }
 
 bool SameColor(const vrml_check::Vec3& a, const vrml_check::Vec3& b) {
@@ -657,28 +645,28 @@ const std::string PLACE_U1 = ".PLACEMENT\n\"g\" \"p\" U1\n20 20 0 30 TOP PLACED\
 INSTANTIATE_TEST_SUITE_P(
     Quirks, RealExports,
     ::testing::Values(
-        EXPORT_CASE{"ClockwiseLoopLabelledOne", Header() + RECT_OUTLINE + PLACE_U1,
+        EXPORT_CASE{"ClockwiseLoopLabelledOne", BoardHeader() + RECT_OUTLINE + PLACE_U1,
                     OneOutlineLibrary("\"g\" \"p\" MM 2",
                                       "1 0 0 0\n1 0 1 0\n1 2 1 0\n1 2 0 0\n"
                                       "1 0 0 0\n"),
                     2, "", 2.0 * 1 * 2},
         EXPORT_CASE{
-            "ArcOver180", Header() + RECT_OUTLINE + PLACE_U1,
+            "ArcOver180", BoardHeader() + RECT_OUTLINE + PLACE_U1,
             OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 2 0 0\n0 0 -2 270\n0 0 0 0\n"), 2, "",
             0.75 * M_PI * 4},
-        EXPORT_CASE{"CircleAsTwoHalfArcs", Header() + RECT_OUTLINE + PLACE_U1,
+        EXPORT_CASE{"CircleAsTwoHalfArcs", BoardHeader() + RECT_OUTLINE + PLACE_U1,
                     OneOutlineLibrary("\"g\" \"p\" MM 1", "0 -1 0 0\n0 1 0 180\n0 -1 0 180\n"), 2,
                     "", M_PI},
         EXPORT_CASE{
-            "NearCircleJustOver360", Header() + RECT_OUTLINE + PLACE_U1,
+            "NearCircleJustOver360", BoardHeader() + RECT_OUTLINE + PLACE_U1,
             OneOutlineLibrary("\"g\" \"p\" MM 1", "0 -1 0 0\n0 1 0 180.004\n0 -1 0 180.004\n"), 2,
             "", M_PI},
         EXPORT_CASE{"BoardWithRoundEnd",
-                    Header() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 100 0 0\n0 100 50 180\n"
-                               "0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
+                    BoardHeader() + ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 100 0 0\n0 100 50 180\n"
+                                    "0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
                     "", 1, "", (5000 + M_PI * 625 / 2) * 1.6},
         EXPORT_CASE{"ComponentAndHoleOffTheBoard",
-                    Header() + RECT_OUTLINE +
+                    BoardHeader() + RECT_OUTLINE +
                         ".DRILLED_HOLES\n1.0 -10 -10 NPTH BOARD MTG ECAD\n"
                         "1.0 150 25 PTH U1 PIN ECAD\n.END_DRILLED_HOLES\n"
                         ".PLACEMENT\n\"g\" \"p\" U1\n200 200 0 0 TOP PLACED\n.END_PLACEMENT\n",
@@ -686,12 +674,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2, "", 0.5},
         EXPORT_CASE{
             "HashAndQuestionMarkInNames",
-            Header() + RECT_OUTLINE +
+            BoardHeader() + RECT_OUTLINE +
                 ".PLACEMENT\nSOT#23 R?10k U1\n20 20 0 0 BOTTOM PLACED\n.END_PLACEMENT\n",
             OneOutlineLibrary("\"SOT#23\" \"R?10k\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"),
             2, ""},
         EXPORT_CASE{"QuotedNamesWithSpaces",
-                    Header("\"board with spaces\"") + RECT_OUTLINE +
+                    BoardHeader("\"board with spaces\"") + RECT_OUTLINE +
                         ".PLACEMENT\n\"my geom\" \"part 1\" \"U 1\"\n20 20 0 0 TOP PLACED\n"
                         ".END_PLACEMENT\n",
                     OneOutlineLibrary("\"my geom\" \"part 1\" MM 1",
@@ -699,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2, ""},
         EXPORT_CASE{
             "ThouBoardWithMillimetreLibrary",
-            Header("thou", "THOU") +
+            BoardHeader("thou", "THOU") +
                 ".BOARD_OUTLINE ECAD\n62\n0 0 0 0\n0 4000 0 0\n0 4000 2000 0\n"
                 "0 0 2000 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"
                 ".DRILLED_HOLES\n40 500 500 PTH BOARD PIN ECAD\n.END_DRILLED_HOLES\n"
@@ -707,17 +695,17 @@ INSTANTIATE_TEST_SUITE_P(
             OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n"), 2, ""},
         EXPORT_CASE{
             "Version2WithFiveFieldHoles",
-            Header("v2", "MM", "2.0") + RECT_OUTLINE +
+            BoardHeader("v2", "MM", "2.0") + RECT_OUTLINE +
                 ".DRILLED_HOLES\n1.0 10 10 PIN BOARD\n0.8 20 10 VIA U1\n"
                 ".END_DRILLED_HOLES\n"
                 ".PLACEMENT\n\"g\" \"p\" U1\n20 20 90 TOP PLACED\n.END_PLACEMENT\n",
             OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n0 0 0 0\n", "2.0"), 2,
             ""},
-        EXPORT_CASE{"OpenComponentLoop", Header() + RECT_OUTLINE + PLACE_U1,
+        EXPORT_CASE{"OpenComponentLoop", BoardHeader() + RECT_OUTLINE + PLACE_U1,
                     OneOutlineLibrary("\"g\" \"p\" MM 1", "0 0 0 0\n0 1 0 0\n0 1 1 0\n"), 0,
                     "BOARD_OUTLINE::readOutlines(): invalid outline (not closed)\n"},
         EXPORT_CASE{"PanelDesignator",
-                    Header() + RECT_OUTLINE +
+                    BoardHeader() + RECT_OUTLINE +
                         ".PLACEMENT\n\"g\" \"p\" BOARD\n20 20 0 0 TOP PLACED\n.END_PLACEMENT\n",
                     "", 0,
                     "IDF3_COMP_OUTLINE_DATA::readPlaceData(): UNSUPPORTED FEATURE\n"
@@ -756,24 +744,25 @@ TEST_P(OtherShapes, StandOnTheirFace) {
 INSTANTIATE_TEST_SUITE_P(
     Sides, OtherShapes,
     ::testing::Values(
-        OTHER_CASE{"Top", Header() + RECT_OUTLINE + OtherOutline("\"o1\" 0.2 TOP", SQUARE_LOOP),
-                   0.8, 1.0, 100 * 0.2},
+        OTHER_CASE{"Top",
+                   BoardHeader() + RECT_OUTLINE + OtherOutline("\"o1\" 0.2 TOP", SQUARE_LOOP), 0.8,
+                   1.0, 100 * 0.2},
         OTHER_CASE{"Bottom",
-                   Header() + RECT_OUTLINE + OtherOutline("\"o1\" 0.5 BOTTOM", SQUARE_LOOP), -1.3,
-                   -0.8, 100 * 0.5},
+                   BoardHeader() + RECT_OUTLINE + OtherOutline("\"o1\" 0.5 BOTTOM", SQUARE_LOOP),
+                   -1.3, -0.8, 100 * 0.5},
         // Version 2 sections name no side: they stand on the top face.
         OTHER_CASE{"NoSideInVersion2",
-                   Header("v2", "MM", "2.0") + RECT_OUTLINE + ".OTHER_OUTLINE\n\"o1\" 0.2\n" +
+                   BoardHeader("v2", "MM", "2.0") + RECT_OUTLINE + ".OTHER_OUTLINE\n\"o1\" 0.2\n" +
                        SQUARE_LOOP + ".END_OTHER_OUTLINE\n",
                    0.8, 1.0, 100 * 0.2},
         OTHER_CASE{"WithCutout",
-                   Header() + RECT_OUTLINE +
+                   BoardHeader() + RECT_OUTLINE +
                        OtherOutline("\"o1\" 1.0 TOP", SQUARE_LOOP + "1 15 15 0\n1 16 15 360\n"),
                    0.8, 1.8, 100 - PolygonArea(32, 1)}),
     [](const ::testing::TestParamInfo<OTHER_CASE>& aInfo) { return aInfo.param.label; });
 
 TEST_F(SceneRun, OtherOutlinesAfterComponentsInIdentifierOrder) {
-    const std::string board = Header() + RECT_OUTLINE +
+    const std::string board = BoardHeader() + RECT_OUTLINE +
                               OtherOutline("\"zeta\" 0.2 TOP", SQUARE_LOOP) +
                               OtherOutline("\"alpha\" 0.3 BOTTOM", SQUARE_LOOP) +
                               Placements({{"geom", "part", "U1", 50, 20, 0, 0, false}});
@@ -793,7 +782,7 @@ TEST_F(SceneRun, OtherOutlinesAfterComponentsInIdentifierOrder) {
 }
 
 TEST_F(SceneRun, ZeroHeightOtherOutline) {
-    const std::string board = Header() + RECT_OUTLINE +
+    const std::string board = BoardHeader() + RECT_OUTLINE +
                               OtherOutline("\"flat\" 0 TOP", SQUARE_LOOP) +
                               OtherOutline("\"under\" 0 BOTTOM", SQUARE_LOOP);
     PROCESS_RESULT r = Convert(board, "");
@@ -857,7 +846,7 @@ TEST_P(FormRun, HugeOutlineHeightIsNamedAndLeftOut) {
 // Every loop the reader accepts gives closed solids in both forms: points repeated before,
 // after or between arc records, and corners closer than the written resolution.
 TEST_P(FormRun, RepeatedAndNearPointsGiveClosedSolids) {
-    const std::string board = Header() +
+    const std::string board = BoardHeader() +
                               ".BOARD_OUTLINE ECAD\n1.6\n0 0 0 0\n0 0 0 0\n0 100 0 90\n"
                               "0 100 50 0\n0 100 50 0\n0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n" +
                               Placements({{"near", "n1", "U1", 10, 10, 0, 30, false},
@@ -894,7 +883,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormRun,
 
 TEST_F(SceneRun, HugeOtherOutlineThicknessIsNamedAndLeftOut) {
     PROCESS_RESULT r =
-        Convert(Header() + RECT_OUTLINE + OtherOutline("\"huge\" 1e300 TOP", SQUARE_LOOP) +
+        Convert(BoardHeader() + RECT_OUTLINE + OtherOutline("\"huge\" 1e300 TOP", SQUARE_LOOP) +
                     OtherOutline("\"fine\" 0.2 TOP", SQUARE_LOOP),
                 "");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -907,7 +896,7 @@ TEST_F(SceneRun, HugeOtherOutlineThicknessIsNamedAndLeftOut) {
 }
 
 TEST_F(SceneRun, HugeBoardThicknessIsRefused) {
-    PROCESS_RESULT r = Convert(Header() +
+    PROCESS_RESULT r = Convert(BoardHeader() +
                                    ".BOARD_OUTLINE ECAD\n1e308\n0 0 0 0\n0 100 0 0\n0 100 50 0\n"
                                    "0 0 50 0\n0 0 0 0\n.END_BOARD_OUTLINE\n",
                                "");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "idf_common.h"
 #include "idf_outlines.h"
 #include "idf_parser.h"
@@ -419,7 +420,7 @@ const DRAWING_CASE DRAWING_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TraceliftDrawingTest, ::testing::ValuesIn(DRAWING_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 // Drawings where the loop through the leftmost segment is not the outline, or that draw it with
 // splines, ellipses and blocks: what is written, read back and converted must be the drawing's
@@ -869,7 +870,7 @@ const OUTLINE_CASE OUTLINE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, TraceliftOutlineTest, ::testing::ValuesIn(OUTLINE_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftProgram, MirroredArcBendsUpward) {
     idf_test::TEMP_DIR dir;
@@ -948,7 +949,7 @@ const FAILURE_CASE FAILURE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, TraceliftFailureTest, ::testing::ValuesIn(FAILURE_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftProgram, EndlessInputWithoutLineFeedsIsRefused) {
     idf_test::TEMP_DIR dir;

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ZeroChordArcIsClamped", {2, 2}, {2, 2}, 90, false, {2, 2}, {2, 2}, {2, 2}, 90, 0, 0},
         EdgeCase{
             "IdfDiagonalArc", {1, 1}, {-1, 1}, 90, false, {1, 1}, {-1, 1}, {0, 0}, 90, 45, R2}),
-    CaseName<EdgeCase>);
+    CaseName());
 
 struct AngleCase {
     const char* name;
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, StartAngleTruncation,
                                            AngleCase{"SecondQuadrant", {-3, 2}, 146.3099},
                                            AngleCase{"ThirdQuadrant", {-3, -2}, -146.3099},
                                            AngleCase{"Straight", {-1, 0}, 180}),
-                         CaseName<AngleCase>);
+                         CaseName());
 
 // Invariants of the end-point construction over sweeps on both sides of 180 and chords in
 // every direction: the centre is equidistant from both ends, and walking the sweep from the
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    10 + 2 * std::cos(-170 * M_PI / 180)},
                       LeftmostCase{"Circle", IDF_EDGE({10, 0}, {12, 0}, 360, false), 8},
                       LeftmostCase{"Line", IDF_EDGE({5, 1}, {-3, 2}), -3}),
-    CaseName<LeftmostCase>);
+    CaseName());
 
 // Pushes a polygon of straight lines; returns false on the first refusal.
 bool PushPolygon(IDF_OUTLINE& aOutline, const std::vector<IDF_COORD>& aPoints) {
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, OutlineJoin,
                                            JoinCase{"OnePointOneMicron", 0.0011, false},
                                            JoinCase{"FarAway", 5.0, false},
                                            JoinCase{"NotANumber", std::nan(""), false}),
-                         CaseName<JoinCase>);
+                         CaseName());
 
 struct RefusalCase {
     const char* name;
@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"CircleAfterCircle", IDF_EDGE({0, 0}, {1, 0}, 360, false),
                                   IDF_EDGE({0, 0}, {1, 0}, 360, false),
                                   "* a circle is being added to a non-empty outline\n"}),
-    CaseName<RefusalCase>);
+    CaseName());
 
 TEST(OutlinePush, NullIsRefused) {
     CerrCapture capture;
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{10, 10}, {10, 0}, 0},
                          {{10, 0}, {0, 0}, -180}},
                         false}),
-    CaseName<OrientationCase>);
+    CaseName());
 
 TEST(OutlineAccess, IterationFrontBackAndClear) {
     IDF_OUTLINE o;

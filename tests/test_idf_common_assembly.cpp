@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "idf_common.h"
 
 namespace {
@@ -251,7 +252,7 @@ const ASSEMBLY_CASE ASSEMBLY_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pools, AssembleOutlineTest, ::testing::ValuesIn(ASSEMBLY_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(AssembleOutline, ReportsTheClosedOutlinesNotUsed) {
     // A board, a foot piece left of it, a mounting hole and a rectangle on another layer.
@@ -576,7 +577,7 @@ const NODED_CASE NODED_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Noded, AssembleNodedTest, ::testing::ValuesIn(NODED_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(AssembleOutline, TwoGapsAreJoinedIntoTheSquareWhenNothingIsClosed) {
     // Two corners of a square, each 2 mm short of the other at both ends.

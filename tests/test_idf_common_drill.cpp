@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoleCase{"CrLfLineEnd", "0.8 1 2 PTH U1 PIN ECAD\r\n", IDF3::UNIT_MM,
                                IDF3::VERSION_3, 0.8, 1, 2, IDF3::PLATING_PTH, IDF3::REF_COMPONENT,
                                "U1", IDF3::HOLE_PIN, "", IDF3::OWNER_ECAD}),
-    CaseName<HoleCase>);
+    CaseName());
 
 struct FaultCase {
     const char* name;
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\n* BUG: invalid UNIT type: 2"},
         FaultCase{"UnknownUnit", "0.8 1 2 PTH U1 PIN ECAD", static_cast<UNIT_KIND>(3), V3,
                   "\n* BUG: invalid UNIT type: 3"}),
-    CaseName<FaultCase>);
+    CaseName());
 
 TEST(DrillFaultWarning, InvalidOwnerAlsoWarns) {
     CerrCapture capture;
@@ -345,6 +345,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefTextCase{"Component", IDF3::REF_COMPONENT, "R5"},
                       RefTextCase{"NoRefDes", IDF3::REF_NOREFDES, "NOREFDES"},
                       RefTextCase{"OutOfRange", static_cast<IDF3::HOLE_REF_KIND>(9), "NOREFDES"}),
-    CaseName<RefTextCase>);
+    CaseName());
 
 }  // namespace

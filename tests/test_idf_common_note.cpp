@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a b"},
         NoteCase{"BlankLinesSkipped", "\n \t\n1 2 3 4 T\r\n", IDF3::UNIT_MM, 1, 2, 3, 4, "T"},
         NoteCase{"OtherUnitLeavesValues", "1 2 3 4 T", IDF3::UNIT_TNM, 1, 2, 3, 4, "T"}),
-    CaseName<NoteCase>);
+    CaseName());
 
 struct FaultCase {
     const char* name;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MissingText", "1 2 3 4", V3 "text value in NOTES section is missing"},
         FaultCase{"UnterminatedText", "1 2 3 4 \"open",
                   V3 "text value in NOTES section is missing"}),
-    CaseName<FaultCase>);
+    CaseName());
 
 #undef V3
 

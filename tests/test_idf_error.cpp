@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "* b.cpp:-5:M::f(): no newline"},
         TagCase{"MessageKeptVerbatim", "b.cpp", "M::f", 9, "\n* BUG: invalid UNIT type: 7\n",
                 "* b.cpp:9:M::f(): \n* BUG: invalid UNIT type: 7\n"}),
-    [](const ::testing::TestParamInfo<TagCase>& p) { return std::string(p.param.name); });
+    idf_test::CaseName());
 
 TEST(ErrorObject, IsAStdExceptionAndCopiesItsText) {
     IDF_ERROR original("f.cpp", "X::y", 1, "text");

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"AllWhiteSpaceKindsTrimmed", "\v\f x y \v\f\r\n", true, "x y",
                                false},
                       LineCase{"EmptyStream", "", false, "", false}),
-    CaseName<LineCase>);
+    CaseName());
 
 TEST(NextLineStream, ReportsTheStartOfEachLine) {
     std::istringstream in("A\n\n  B\r\n#c\nD");
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"UnterminatedQuote", "  \"abc", {}, 6, true},
         FieldCase{"UnterminatedAfterField", "a \"b c", {{"a", false, 1}}, 6, true},
         FieldCase{"EmptyLine", "", {}, 0, false}),
-    CaseName<FieldCase>);
+    CaseName());
 
 TEST(FieldsIndex, OutOfRangeChangesNothing) {
     std::string field = "keep";
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"NonAsciiUntouched", "\xC3\xA4", "\xC3\xA4", true},
                       TokenCase{"NonAsciiNotFolded", "\xC3\x84", "\xC3\xA4", false},
                       TokenCase{"NullKeyword", nullptr, "X", false}),
-    CaseName<TokenCase>);
+    CaseName());
 
 struct NumberCase {
     const char* name;
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"Underflow", "1e-999", true, 0.0},
         NumberCase{"SmallFractionUnderflow", "0.0001e-400", true, 0.0},
         NumberCase{"Subnormal", "4.9e-324", true, 4.9e-324}),
-    CaseName<NumberCase>);
+    CaseName());
 
 struct IntegerCase {
     const char* name;
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, Integers,
                                            IntegerCase{"TrailingLetters", "1a", false, 0},
                                            IntegerCase{"Hexadecimal", "0x10", false, 0},
                                            IntegerCase{"Empty", "", false, 0}),
-                         CaseName<IntegerCase>);
+                         CaseName());
 
 TEST(NumberTexts, FixedPointWithOrWithoutANegativeZero) {
     EXPECT_EQ(IDF3::FixedText(2.5, 3), "2.500");

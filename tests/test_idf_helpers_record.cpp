@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{
                           "KeywordOfAnotherVersion", "2.5 NONE",
                           "heading\nbad SIDE ('NONE')\n* line: '2.5 NONE'\n* file position: 0"}),
-    CaseName<FieldCase>);
+    CaseName());
 
 // The tag of the fault aCall raises: "* <file>:<line>:<method>".
 std::string FaultTag(const std::function<void()>& aCall) {
@@ -192,6 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"TenNanometreVersion2", IDF3::UNIT_TNM, IDF3::VERSION_2, 0.01},
                       UnitCase{"TenNanometreVersion3", IDF3::UNIT_TNM, IDF3::VERSION_3, -1.0},
                       UnitCase{"Unknown", static_cast<IDF3::UNIT_KIND>(3), IDF3::VERSION_2, -1.0}),
-    CaseName<UnitCase>);
+    CaseName());
 
 }  // namespace

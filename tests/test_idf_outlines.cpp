@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"Component", IDF3::OUTLINE_COMPONENT, "COMPONENT OUTLINE"},
                       KindCase{"Nine", 9, "[INVALID OUTLINE TYPE VALUE]:9"},
                       KindCase{"Negative", -1, "[INVALID OUTLINE TYPE VALUE]:-1"}),
-    CaseName<KindCase>);
+    CaseName());
 
 struct OwnerCase {
     const char* name;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"ComponentEcadInMcad", IDF3::OWNER_ECAD, IDF3::CAD_MECHANICAL,
                   IDF3::OUTLINE_COMPONENT, true},
         OwnerCase{"OwnerOutOfRange", 7, IDF3::CAD_ELECTRICAL, IDF3::OUTLINE_BOARD, false}),
-    CaseName<OwnerCase>);
+    CaseName());
 
 TEST(OwnershipRule, FullTextOfARefusal) {
     FakeBoard board(IDF3::CAD_ELECTRICAL);

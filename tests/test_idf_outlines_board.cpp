@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "BOARD_OUTLINE::readData(): \n* invalid outline: .BOARD_OUTLINE\n"
                   "* violation: no .END_BOARD_OUTLINE found\n* file position: {pos}",
                   ".END_OTHER_OUTLINE", 0, IDF3::OWNER_UNOWNED, ""}),
-    CaseName<BoardCase>);
+    CaseName());
 
 TEST(BoardRead, BlankHeaderLineIsAPlainError) {
     BOARD_OUTLINE outline;
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     Boards, BoardWriteGoldenTest,
     ::testing::Values(GoldenCase{"Thou", IDF3::UNIT_THOU, THOU_BOARD, "board_outline_thou.golden"},
                       GoldenCase{"Millimetre", IDF3::UNIT_MM, MM_BOARD, "board_outline_mm.golden"}),
-    CaseName<GoldenCase>);
+    CaseName());
 
 TEST(BoardWrite, WithoutLoopsStillWritesTheSection) {
     BOARD_OUTLINE outline;
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"ThouFinerThanATenth", IDF3::UNIT_THOU,
                       ".BOARD_OUTLINE ECAD\n62.03\n0 0 0 0\n0 1000.26 0 0\n0 1000.26 500.04 0\n"
                       "0 0.01 500.04 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"}),
-    CaseName<RoundTripCase>);
+    CaseName());
 
 // Boards drawn at random (fixed seed): star-shaped main loops with lines and arcs in either
 // direction, rectangular and circular cut-outs, millimetre and thou files. Every board the

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                "BOARD_OUTLINE::readOutlines(): \n* invalid outline: COMPONENT OUTLINE section "
                "may only have one outline\n* line: '1 5 5 0'\n* file position: {pos}",
                "1 5 5 0")),
-    CaseName<CompCase>);
+    CaseName());
 
 TEST(CompRead, PropertiesKeepTheirTextAndCase) {
     FakeBoard board;
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PlaceholderTest,
                          ::testing::Values(StarCase{"BothEmpty", "", "", "NOGEOM_NOPART"},
                                            StarCase{"BothGiven", "SOT23", "BC847", "SOT23_BC847"},
                                            StarCase{"OnlyPart", "", "BC847", "_BC847"}),
-                         CaseName<StarCase>);
+                         CaseName());
 
 TEST(Placeholder, ReplacesWhatTheOutlineHeldEvenWithoutParent) {
     IDF3_COMP_OUTLINE outline(nullptr);
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"PartName", Electrical("G P\"2 MM 1"), "PART NAME"},
         QuoteCase{"PropertyName", Electrical("G P MM 1", "PROP a\"b 1\n"), "PROP name"},
         QuoteCase{"PropertyValue", Electrical("G P MM 1", "PROP a 1\"\n"), "PROP value"}),
-    CaseName<QuoteCase>);
+    CaseName());
 
 const char* const THOU_LIBRARY = R"(.ELECTRICAL
 "SOIC8" "LM358" THOU 68
@@ -455,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, CompWriteGoldenTest,
     ::testing::Values(CompGoldenCase{"ThouElectrical", THOU_LIBRARY, "comp_outline_thou.golden"},
                       CompGoldenCase{"MillimetreMechanical", MM_LIBRARY, "comp_outline_mm.golden"}),
-    CaseName<CompGoldenCase>);
+    CaseName());
 
 TEST(CompWrite, PlaceholderWritesAndReadsBack) {
     FakeBoard board;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "GROUP_OUTLINE::readData(): \n* invalid .PLACE_REGION section: no "
                   ".END_PLACE_REGION found",
                   "", IDF3::LAYER_INVALID, ""}),
-    CaseName<GroupCase>);
+    CaseName());
 
 TEST(GroupRead, TwoLoopsAreRefused) {
     FakeBoard board;

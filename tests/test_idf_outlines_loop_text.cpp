@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "idf_outlines_loop_text.h"
 
 namespace {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         FORMAT_CASE{"TraceliftClosesOnTheFirstPointAsRead", TraceliftFormat(false), OFF_ORIGIN,
                     "0 0.000 0.000 0\n0 20.000 0.000 0\n0 0.00000 20.00000 0\n"
                     "0 0.00000 0.00000 0\n"}),
-    [](const auto& aInfo) { return std::string(aInfo.param.name); });
+    idf_test::CaseName());
 
 TEST(LoopText, SmallSweepsGetTheDecimalsThatKeepThemArcs) {
     // Two or three decimals would write 0.0104 as 0.01, which reads back as a straight line.

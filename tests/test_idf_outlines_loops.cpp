@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "0 0 0 0 x\n0 100 0 0 y z\n0 100 50 0\n0 0 50 0\n0 0 0 0\n"
                    ".END_BOARD_OUTLINE\n",
                    1, "0,0,0,0", "", "", ".END_BOARD_OUTLINE\n"}),
-    CaseName<AcceptCase>);
+    CaseName());
 
 struct RejectCase {
     const char* name;
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"OpenComponentLoopAtProp", SINGLE, IDF3::OUTLINE_COMPONENT,
                    "0 0 0 0\n0 1 0 0\nPROP a b\n",
                    "invalid outline (not closed)\n* file position: {pos}", "PROP a b"}),
-    CaseName<RejectCase>);
+    CaseName());
 
 TEST(LoopRead, CommentLineEchoKeepsTheTextAfterTheHash) {
     // The line reader drops the "#" only, then trims: the echo shows "note".
@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 0 0 0\n0 10 0 0.0104\n0 10 10 0\n0 0 0 0\n",
                   "0 0.00000 0.00000 0\n0 10.00000 0.00000 0.0104\n0 10.00000 10.00000 0\n"
                   "0 0.00000 0.00000 0\n"}),
-    CaseName<WriteCase>);
+    CaseName());
 
 TEST(LoopWrite, LastPointIsMadeEqualToTheFirst) {
     LoopProbe probe(SINGLE, IDF3::OUTLINE_PLACE);

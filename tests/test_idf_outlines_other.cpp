@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                "BOARD_OUTLINE::readOutlines(): \n* invalid outline: .VIA_KEEPOUT section may "
                "only have one outline\n* line: '1 2 2 0'\n* file position: {pos}",
                "1 2 2 0")),
-    CaseName<OtherCase>);
+    CaseName());
 
 TEST(OtherOutline, ConstructionValues) {
     FakeBoard board;
@@ -311,6 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "ViaKeepoutClockwise", true, IDF3::UNIT_MM,
                           ".VIA_KEEPOUT UNOWNED\n0 0 0 0\n0 0 5 0\n0 5 5 -90\n0 5 0 0\n0 0 0 0\n"
                           ".END_VIA_KEEPOUT\n"}),
-    CaseName<OtherTripCase>);
+    CaseName());
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                "PLACE_OUTLINE::readData(): invalid .PLACE_OUTLINE section: no "
                ".END_PLACE_OUTLINE found",
                "")),
-    CaseName<PlaceCase>);
+    CaseName());
 
 TEST(PlaceRead, EndOfFileInsideTheLoopRecords) {
     FakeBoard board;
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      IDF3::UNIT_MM,
                                      Place(".PLACE_KEEPOUT MCAD", "BOTH 0", ".END_PLACE_KEEPOUT\n"),
                                      "BOTH 0.00000"}),
-    CaseName<PlaceWriteCase>);
+    CaseName());
 
 TEST(PlaceWrite, InvalidSideFailsAfterTheHeader) {
     FakeBoard board;

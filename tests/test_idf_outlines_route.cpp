@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_idf_outlines_util.h"
+#include "idf_outlines_util.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "BOARD_OUTLINE::readOutlines(): \n* invalid outline: .ROUTE_OUTLINE section "
                   "may only have one outline\n* line: '1 1 1 0'\n* file position: {pos}",
                   "1 1 1 0", IDF3::LAYER_INVALID}),
-    CaseName<RouteCase>);
+    CaseName());
 
 TEST(RouteRead, BlankHeaderLineIsAPlainError) {
     FakeBoard board;
@@ -294,6 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteTripCase{"KeepoutClockwiseCircle", true, IDF3::UNIT_MM,
                                     ".ROUTE_KEEPOUT ECAD\nINNER\n1 5 5 0\n1 7 5 -360\n"
                                     ".END_ROUTE_KEEPOUT\n"}),
-    CaseName<RouteTripCase>);
+    CaseName());
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_idf_parser_util.h"
+#include "idf_parser_util.h"
 
 using namespace parser_test;
 

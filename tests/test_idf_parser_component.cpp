@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "test_idf_parser_util.h"
+#include "idf_parser_util.h"
 
 using namespace parser_test;
 

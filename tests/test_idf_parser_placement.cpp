@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "test_idf_parser_util.h"
+#include "idf_parser_util.h"
 
 using namespace parser_test;
 using Access = IDF3_BOARD_TEST_ACCESS;

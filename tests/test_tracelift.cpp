@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+#include "golden.h"
 #include "run_process.h"
 #include "tracelift.h"
 #include "tracelift_dialog.h"
@@ -353,7 +354,7 @@ const THOU_CASE THOU_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Units, TraceliftThouTest, ::testing::ValuesIn(THOU_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 struct INSUNITS_CASE {
     int value;
@@ -443,7 +444,7 @@ const ARC_CASE ARC_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Angles, TraceliftArcTest, ::testing::ValuesIn(ARC_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftEntities, ArcWithEqualAnglesIsLeftOut) {
     TRACELIFT drawing;
@@ -762,7 +763,7 @@ const NUMBER_CASE NUMBER_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fields, TraceliftNumberTest, ::testing::ValuesIn(NUMBER_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftLoad, HeaderNumbersNameTheirVariable) {
     idf_test::TEMP_DIR dir;
@@ -834,17 +835,6 @@ std::string GoldenPath(const std::string& aName) {
     return std::string(IDF_FIXTURES_DIR) + "/tracelift/" + aName;
 }
 
-void ExpectGolden(const std::string& aName, const std::string& aText) {
-    const char* update = std::getenv("IDF_UPDATE_GOLDEN");
-
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(idf_test::WriteFileText(GoldenPath(aName), aText));
-        return;
-    }
-
-    EXPECT_EQ(idf_test::ReadFileText(GoldenPath(aName)), aText) << "golden file " << aName;
-}
-
 std::string RoundedRectangleFile(bool aInch) {
     TRACELIFT drawing;
     drawing.setVariableInt("$INSUNITS", 4, 70);
@@ -873,11 +863,13 @@ std::string RoundedRectangleFile(bool aInch) {
 }
 
 TEST(TraceliftOutputFile, RoundedRectangleInMillimetres) {
-    ExpectGolden("rounded_rect_mm.idf", RoundedRectangleFile(false));
+    EXPECT_TRUE(
+        idf_test::MatchesGolden(GoldenPath("rounded_rect_mm.idf"), RoundedRectangleFile(false)));
 }
 
 TEST(TraceliftOutputFile, RoundedRectangleInThou) {
-    ExpectGolden("rounded_rect_thou.idf", RoundedRectangleFile(true));
+    EXPECT_TRUE(
+        idf_test::MatchesGolden(GoldenPath("rounded_rect_thou.idf"), RoundedRectangleFile(true)));
 }
 
 struct HEADER_CASE {
@@ -910,6 +902,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HEADER_CASE{"NearWholeThou", true, 1.001,
                                   "\"Geo Name\" \"Part 1\" THOU 1001"},
                       HEADER_CASE{"OneInch", true, 1.0, "\"Geo Name\" \"Part 1\" THOU 1000"}),
-    [](const auto& aInfo) { return std::string(aInfo.param.name); });
+    idf_test::CaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "tracelift_curves.h"
 
 namespace {
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_SPLINE_CASE{"DegreeZero", 0, {{0, 0, 1}}, {0, 1}},
         BAD_SPLINE_CASE{"TooFewPoints", 3, {{0, 0, 1}, {1, 1, 1}}, {0, 0, 0, 0, 1, 1}},
         BAD_SPLINE_CASE{"NotANumber", 1, {{0, 0, 1}, {NAN, 1, 1}}, {0, 0, 1, 1}}),
-    [](const auto& aInfo) { return std::string(aInfo.param.name); });
+    idf_test::CaseName());
 
 TEST(TraceliftCurves, FitPointCurvePassesThroughEveryFitPoint) {
     std::vector<IDF_COORD> fit{{0, 0}, {10, 5}, {20, -3}, {35, 0}};

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics.h"
 #include "idf_version.h"
 #include "tracelift_dialog.h"
 
@@ -166,7 +167,7 @@ const STEP_CASE STEP_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueStepTest, ::testing::ValuesIn(STEP_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 struct VALUE_CASE {
     const char* name;
@@ -198,7 +199,7 @@ const VALUE_CASE VALUE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, TraceliftDialogueValueTest, ::testing::ValuesIn(VALUE_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftDialogue, CarriageReturnLineFeedsAreReadLikeLineFeeds) {
     DIALOGUE d = Ask("a.dxf\r\nMM\r\nG\r\nP\r\n2\r\n# c\r\nd\r\n\r\no.idf\r");
@@ -247,7 +248,7 @@ const NUL_CASE NUL_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, TraceliftDialogueNulTest, ::testing::ValuesIn(NUL_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftDialogue, NamesKeepSpacesAndCase) {
     DIALOGUE d = Ask("a.dxf\nmm\n My Geo \nPart No. 7\n1\n\no.idf\n");
@@ -299,7 +300,7 @@ TEST_P(TraceliftDialogueLengthTest, AnswersHaveABoundedLength) {
 INSTANTIATE_TEST_SUITE_P(Lengths, TraceliftDialogueLengthTest,
                          ::testing::Values(LENGTH_CASE{"OneMebibyte", 1u << 20, true},
                                            LENGTH_CASE{"OneByteMore", (1u << 20) + 1, false}),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftRun, OverlongAnswerIsReportedAsSuch) {
     std::istringstream in("a.dxf\n" + std::string((1u << 20) + 10, 'm') + "\nmm\n");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "diagnostics.h"
 #include "tracelift.h"
 
 namespace {
@@ -205,7 +206,7 @@ const INSERT_CASE INSERT_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Placements, TraceliftInsertTest, ::testing::ValuesIn(INSERT_CASES),
-                         [](const auto& aInfo) { return std::string(aInfo.param.name); });
+                         idf_test::CaseName());
 
 TEST(TraceliftInsert, UnevenScaleTurnsACircleIntoAnEllipse) {
     TRACELIFT drawing;

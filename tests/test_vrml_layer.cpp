@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "layer_shapes.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
 
 namespace {
 
-struct CaseName {
-    template <typename P>
-    std::string operator()(const ::testing::TestParamInfo<P>& aInfo) const {
-        return aInfo.param.name;
-    }
-};
+using idf_test::CaseName;
 
 using idf_test::Pt;
 

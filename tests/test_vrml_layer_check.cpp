@@ -6,16 +6,12 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics.h"
 #include "vrml_check.h"
 
 namespace {
 
-struct CaseName {
-    template <typename P>
-    std::string operator()(const ::testing::TestParamInfo<P>& aInfo) const {
-        return aInfo.param.name;
-    }
-};
+using idf_test::CaseName;
 
 // A unit cube from (0,0,0) to (1,1,1), faces looking outward; "5."-style
 // numbers, commas as separators and a comment inside the list.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "layer_shapes.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
@@ -46,11 +47,7 @@ struct CONTACT_CASE {
     std::function<void(VRML_LAYER&)> fill;
 };
 
-struct CaseName {
-    std::string operator()(const ::testing::TestParamInfo<CONTACT_CASE>& aInfo) const {
-        return aInfo.param.name;
-    }
-};
+using idf_test::CaseName;
 
 struct OUTCOME {
     bool ok = false;

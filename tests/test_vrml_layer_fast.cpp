@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics.h"
 #include "layer_shapes.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
@@ -203,11 +204,7 @@ bool sameWallsWithin(const std::multiset<SEGMENT>& a, const std::multiset<SEGMEN
     return true;
 }
 
-struct CaseName {
-    std::string operator()(const ::testing::TestParamInfo<FAST_CASE>& aInfo) const {
-        return aInfo.param.name;
-    }
-};
+using idf_test::CaseName;
 
 class FastPath : public ::testing::TestWithParam<FAST_CASE> {};
 

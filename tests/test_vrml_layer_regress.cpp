@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics.h"
 #include "vrml_layer.h"
 
 namespace {
@@ -40,13 +41,13 @@ TEST_P(RefusedVertex, IsNotAddedAndSaysWhy) {
     EXPECT_EQ(layer.GetContourArea(contour), 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VrmlLayerRegress, RefusedVertex,
-    ::testing::Values(REFUSED_VERTEX{"HugeX", HUGE_VALUE, 2.25},
-                      REFUSED_VERTEX{"HugeNegativeY", -3.0, -4.92489e+307},
-                      REFUSED_VERTEX{"LargestDouble", std::numeric_limits<double>::max(), 0.0},
-                      REFUSED_VERTEX{"JustBeyondTheLimit", 0.0, 1.000001e12}),
-    [](const ::testing::TestParamInfo<REFUSED_VERTEX>& aInfo) { return aInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(VrmlLayerRegress, RefusedVertex,
+                         ::testing::Values(REFUSED_VERTEX{"HugeX", HUGE_VALUE, 2.25},
+                                           REFUSED_VERTEX{"HugeNegativeY", -3.0, -4.92489e+307},
+                                           REFUSED_VERTEX{"LargestDouble",
+                                                          std::numeric_limits<double>::max(), 0.0},
+                                           REFUSED_VERTEX{"JustBeyondTheLimit", 0.0, 1.000001e12}),
+                         idf_test::CaseName());
 
 TEST(VrmlLayerRegress, LimitItselfIsTessellated) {
     VRML_LAYER layer;

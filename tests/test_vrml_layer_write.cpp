@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "golden.h"
 #include "layer_shapes.h"
 #include "vrml_check.h"
@@ -22,12 +23,7 @@
 
 namespace {
 
-struct CaseName {
-    template <typename P>
-    std::string operator()(const ::testing::TestParamInfo<P>& aInfo) const {
-        return aInfo.param.name;
-    }
-};
+using idf_test::CaseName;
 
 using idf_test::Pt;
 

@@ -32,10 +32,13 @@ inline std::string FromMethod(const std::string& aText, const std::string& aMeth
                                    : aText.substr(at);
 }
 
-// Names the instances of a case table after the rows' name member.
-template <typename T>
-std::string CaseName(const ::testing::TestParamInfo<T>& aInfo) {
-    return aInfo.param.name;
-}
+// Names the instances of a case table after the rows' name member:
+// INSTANTIATE_TEST_SUITE_P(..., ::testing::ValuesIn(CASES), idf_test::CaseName()).
+struct CaseName {
+    template <typename T>
+    std::string operator()(const ::testing::TestParamInfo<T>& aInfo) const {
+        return aInfo.param.name;
+    }
+};
 
 }  // namespace idf_test

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostics.h"
 #include "idf_parser.h"
 
 // Drives the board model's private readers on strings, set up as the file readers set up
@@ -90,13 +91,7 @@ public:
 
 namespace parser_test {
 
-// Names the instances of a case table after the rows' name member.
-struct CaseName {
-    template <typename PARAM>
-    std::string operator()(const testing::TestParamInfo<PARAM>& aInfo) const {
-        return aInfo.param.name;
-    }
-};
+using idf_test::CaseName;
 
 // The message of an IDF_ERROR from the method name on (the tag's file and line vary).
 inline std::string FromMethod(const std::string& aText, const std::string& aMethod) {
