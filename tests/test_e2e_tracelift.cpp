@@ -1,3 +1,6 @@
+// tracelift run as a program: drawings in, outline files or their refusal out, the dialogue
+// and its messages as a user sees them.
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,6 @@
+// The plain geometry: edges, their arcs and nearness, and the outline's ownership, winding and
+// orientation.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

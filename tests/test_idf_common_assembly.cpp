@@ -1,3 +1,6 @@
+// AssembleOutline: the closed outline of largest area made of loose, crossing or touching
+// segments, the gaps it joins and what it reports.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The drilled-hole records: their fields, defaults and faults, and the section they stand in.
+
 #include <gtest/gtest.h>
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// The note records: their fields, defaults and faults, and the section they stand in.
+
 #include <gtest/gtest.h>
 
 #include <sstream>

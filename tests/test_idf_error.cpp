@@ -1,3 +1,5 @@
+// IDF_ERROR, its tags and composed messages, and the warnings written to std::cerr.
+
 #include <gtest/gtest.h>
 
 #include <iostream>

@@ -1,3 +1,6 @@
+// The text helpers: lines, fields, numbers, keywords, and the texts of layers, owners and
+// placements.
+
 #include <gtest/gtest.h>
 
 #include <iostream>

@@ -1,3 +1,6 @@
+// The record reader: its fields, its faults worded with each field's name, and unit
+// conversion.
+
 #include <gtest/gtest.h>
 
 #include <functional>

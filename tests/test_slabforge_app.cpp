@@ -1,3 +1,6 @@
+// slabforge's application layer: the output path, the precision from the scale, and file names
+// and board texts in bytes that are not UTF-8.
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

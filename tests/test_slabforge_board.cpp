@@ -1,3 +1,6 @@
+// The board builder: outlines and their arcs and circles turned into the layer's contours, on
+// either side, at any scale.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

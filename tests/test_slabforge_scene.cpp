@@ -1,3 +1,5 @@
+// The VRML scene writer: object names, the object map, titles, colours and the shapes written.
+
 #include <gtest/gtest.h>
 
 #include <sstream>

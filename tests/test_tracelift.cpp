@@ -1,3 +1,6 @@
+// tracelift's drawing reader and loop writer: entities into the pool, units and scale, what is
+// left out, and the loop records and outline files written.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// tracelift's dialogue: every question in order, answers refused and asked again, the end of
+// input, and the usage text.
+
 #include <gtest/gtest.h>
 
 #include <list>

@@ -1,3 +1,6 @@
+// The binary glTF files read through tinygltf: nodes placed by their matrices, meshes and
+// their accessors, extras as text.
+
 #include "gltf_check.h"
 
 #include <tiny_gltf.h>

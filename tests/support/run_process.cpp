@@ -1,3 +1,6 @@
+// Running a program (to its end, or watched while it runs), temporary directories and the file
+// helpers of the end-to-end tests.
+
 #include "run_process.h"
 
 #include <fcntl.h>

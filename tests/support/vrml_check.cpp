@@ -1,3 +1,5 @@
+// The independent VRML 2.0 reader behind vrml_check.h.
+
 #include "vrml_check.h"
 
 #include <charconv>
