@@ -116,7 +116,6 @@ TEST_F(Placement, NoRefDesPlacementsBecomeComponentsOfTheirOwn) {
     EXPECT_NE(Component("NOREFDESn0"), nullptr);
     EXPECT_NE(Component("NOREFDESn1"), nullptr);
     EXPECT_EQ(Access::NoRefDesCounter(board), 2);
-    EXPECT_EQ(Access::LastNoRefDes(board), "NOREFDESn1");
 }
 
 TEST_F(Placement, GeneratedDesignatorSkipsANameTheFileUses) {

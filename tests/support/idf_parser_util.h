@@ -86,7 +86,6 @@ public:
     static void SetUnit(IDF3_BOARD& aBoard, IDF3::UNIT_KIND aUnit) { aBoard.unit = aUnit; }
 
     static int NoRefDesCounter(const IDF3_BOARD& aBoard) { return aBoard.iRefDes; }
-    static const std::string& LastNoRefDes(const IDF3_BOARD& aBoard) { return aBoard.sRefDes; }
 };
 
 namespace parser_test {

@@ -2,8 +2,8 @@
 
 // The reading frame every IDF record reader shares: the current line and its position, the
 // reader's method and section, field helpers that word each fault in the reader's own terms,
-// and the one conversion of lengths to millimetres. A header of its own because it raises
-// IDF_ERROR, which the text helpers beneath it do not depend on.
+// and the one conversion of lengths to millimetres. A header of its own: the text helpers of
+// idf_helpers.h beneath it take one field at a time and know no reader, section or call site.
 
 #include <initializer_list>
 #include <ios>

@@ -170,7 +170,6 @@ void IDF3_BOARD::Clear() {
     brdDate.clear();
     libSource.clear();
     libDate.clear();
-    sRefDes.clear();
     iRefDes = 0;
     splitCounters.clear();
     outlineMatches.clear();

@@ -238,8 +238,8 @@ private:
     IDF3::CAD_KIND cadType;
     IDF3::UNIT_KIND unit = IDF3::UNIT_MM;
     IDF3::FILE_VERSION idfVer = IDF3::VERSION_3;
+    // The number of the next designator made for a NOREFDES placement.
     int iRefDes = 0;
-    std::string sRefDes;
     // Per designator placed on both sides, the counter from which the next free "_n" name
     // is looked for.
     std::map<std::string, int> splitCounters;

@@ -352,8 +352,6 @@ bool IDF3_COMP_OUTLINE_DATA::readPlaceData(std::istream& aBoardFile, IDF3::READ_
 
             record.refdes = "NOREFDESn" + std::to_string(aBoard->iRefDes++);
         } while (aBoard->components.count(record.refdes));
-
-        aBoard->sRefDes = record.refdes;
     }
 
     ReadSecondLine(reader, aIdfVersion, aBoard->cadType, record);

@@ -503,7 +503,7 @@ void TRACELIFT::placePolyline(const DL_PolylineData& aData, PLANE aPlane) {
     polylineFlags = aData.flags;
     polylinePlane = aPlane;
     lastBulge = 0.0;
-    vertexState = aPlane == PLANE_OTHER ? 0 : 1;
+    vertexState = aPlane == PLANE_OTHER ? NO_POLYLINE : FIRST_VERTEX;
 }
 
 void TRACELIFT::addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBulge) {
@@ -544,7 +544,7 @@ void TRACELIFT::addVertex(const DL_VertexData& aData) {
 }
 
 void TRACELIFT::placeVertex(const DL_VertexData& aData) {
-    if (vertexState == 0) return;
+    if (vertexState == NO_POLYLINE) return;
 
     if (!tracelift::AllFinite({aData.x, aData.y, aData.bulge})) {
         // Joining the neighbours directly keeps the rest of the polyline usable.
@@ -554,11 +554,11 @@ void TRACELIFT::placeVertex(const DL_VertexData& aData) {
 
     IDF_COORD point(aData.x, aData.y);
 
-    if (vertexState == 1) {
+    if (vertexState == FIRST_VERTEX) {
         firstVertex = point;
         lastVertex = point;
         lastBulge = aData.bulge;
-        vertexState = 2;
+        vertexState = MORE_VERTICES;
         return;
     }
 
@@ -572,11 +572,11 @@ void TRACELIFT::endEntity() {
 }
 
 void TRACELIFT::placeEnd() {
-    if (vertexState == 2 && (polylineFlags & POLYLINE_CLOSED)) {
+    if (vertexState == MORE_VERTICES && (polylineFlags & POLYLINE_CLOSED)) {
         addEdge(lastVertex, firstVertex, lastBulge);
     }
 
-    vertexState = 0;
+    vertexState = NO_POLYLINE;
     polylineFlags = 0;
     polylinePlane = PLANE_NORMAL;
     lastBulge = 0.0;

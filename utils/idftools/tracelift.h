@@ -108,6 +108,10 @@ private:
     // Where an entity lies, from dxflib's extrusion direction and the reading context.
     enum PLANE { PLANE_NORMAL, PLANE_MIRRORED, PLANE_OTHER };
 
+    // Where the vertices of a polyline stand: outside one (or in one left out), awaiting its
+    // first vertex, or past it, each further vertex making an edge.
+    enum VERTEX_STATE { NO_POLYLINE, FIRST_VERTEX, MORE_VERTICES };
+
     // One entity of a block definition, replayed wherever the block is inserted.
     using ACTION = std::function<void(TRACELIFT&)>;
 
@@ -170,7 +174,7 @@ private:
 
     POOL segments;
     double scale = 1.0;
-    int vertexState = 0;
+    VERTEX_STATE vertexState = NO_POLYLINE;
     int polylineFlags = 0;
     // Polyline vertices in drawing coordinates; placed as each edge is made.
     IDF_COORD lastVertex;

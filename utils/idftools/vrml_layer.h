@@ -36,7 +36,7 @@ struct LAYER_TRIPLET {
     LAYER_TRIPLET(int a, int b, int c) : i1(a), i2(b), i3(c) {}
 };
 
-// How Tesselate works. TESS_AUTO takes the banded fast path for layers with at
+// How Tesselate works. TESS_AUTO takes the tiled fast path for layers with at
 // least the fast-path threshold of contours (and falls back to the three
 // boundary passes whenever a precondition fails); TESS_PLAIN always runs the
 // three passes, which is the reference.

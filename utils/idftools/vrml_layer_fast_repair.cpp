@@ -80,7 +80,7 @@ GLUtesselator* NewBoundaryTess() {
     return tess;
 }
 
-// Twice the signed area, counted positive for a clockwise loop (a hole).
+// The root of k's set in the forest of touching contours; halves the path on the way.
 int findRoot(std::vector<int>& aParent, int k) {
     while (aParent[k] != k) {
         aParent[k] = aParent[aParent[k]];
