@@ -12,6 +12,7 @@
 
 #include "diagnostics.h"
 #include "idf_common.h"
+#include "idf_common_assembly.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "diagnostics.h"
 #include "idf_common.h"
+#include "idf_common_drill.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "idf_common.h"
+#include "idf_common_note.h"
 
 namespace {
 

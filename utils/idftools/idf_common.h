@@ -1,7 +1,8 @@
 #pragma once
 
-// The plain geometry both programs share (points, segments, closed outlines), the assembly of
-// loose segments into an outline, and the drilled-hole and note records of a board.
+// The plain geometry both programs share: points, segments, closed outlines. The assembly of
+// loose segments into an outline is in idf_common_assembly.h, the drilled-hole and note records
+// of a board in idf_common_drill.h and idf_common_note.h.
 
 #include <cstddef>
 #include <iosfwd>
@@ -154,106 +155,4 @@ public:
 
 private:
     LIST segments;
-};
-
-namespace IDF3 {
-
-enum PLATING_KIND : int { PLATING_PTH = 0, PLATING_NPTH };
-
-enum HOLE_REF_KIND : int { REF_BOARD = 0, REF_NOREFDES, REF_PANEL, REF_COMPONENT };
-
-enum HOLE_KIND : int { HOLE_PIN = 0, HOLE_VIA, HOLE_MTG, HOLE_TOOL, HOLE_OTHER };
-
-// End points of the assembly closer than this (mm) are one point.
-constexpr double SNAP_DIST = 0.005;
-
-// The noded drawing holds at most this many segments; past that the assembly refuses it.
-constexpr std::size_t MAX_NODED_SEGMENTS = 2000000;
-
-// A straight segment the outline holds that the drawing does not: it joins two ends across a
-// gap.
-struct GAP_JOIN {
-    IDF_COORD start;
-    IDF_COORD end;
-    double length = 0.0;
-};
-
-// What the assembly left out, and the gaps it joined.
-struct ASSEMBLY_REPORT {
-    std::size_t unusedOutlines = 0;  // closed boundaries other than the one built
-    bool gapClosed = false;          // nothing was closed: open chains were joined into a loop
-    IDF_COORD gapStart;              // the longest such join
-    IDF_COORD gapEnd;
-    double gapLength = 0.0;
-    std::vector<GAP_JOIN> joins;    // every join in the outline, in its order
-    std::size_t chainsLeftOut = 0;  // open chains that took no part in the joined loop
-    bool tooManyPieces = false;     // the noded drawing would pass MAX_NODED_SEGMENTS
-};
-
-// Builds the closed boundary of largest area from a pool of loose segments. The pool is noded
-// first: segments are cut where they cross or where an end of another lies on them, and
-// overlapping pieces are one. Ends within SNAP_DIST are snapped together, zero-length and
-// repeated segments and dangling pieces are left out, and each connected group gives its outer
-// boundary. Free ends across gaps no wider than 1 mm and 1% of the drawing's extent are joined by
-// straight segments first, nearest first; when nothing is closed even so, the open chains are
-// joined into one loop, nearest ends first, whatever the gaps. The loop starts at its leftmost
-// segment, in that segment's direction; pieces of one segment that follow each other in it are
-// that segment again. Every segment used moves from aLines into aOutline; the rest stay in the
-// pool (a cut segment none of whose pieces is used is put back whole). aOutline is empty when
-// nothing usable could be built.
-ASSEMBLY_REPORT AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines,
-                                IDF_OUTLINE& aOutline);
-
-}  // namespace IDF3
-
-// One record of a .DRILLED_HOLES section. A plain value, copied whole by the section reader.
-struct IDF_DRILL_DATA {
-    double diameter = 0.0;  // millimetres once read
-    double x = 0.0;
-    double y = 0.0;
-    IDF3::PLATING_KIND plating = IDF3::PLATING_NPTH;
-    IDF3::HOLE_REF_KIND refKind = IDF3::REF_NOREFDES;
-    IDF3::HOLE_KIND holeKind = IDF3::HOLE_MTG;
-    std::string refDes;    // as written; meaningful for REF_COMPONENT
-    std::string holeType;  // as written; meaningful for HOLE_OTHER
-    IDF3::OWNER_KIND owner = IDF3::OWNER_UNOWNED;
-
-    // Reads one record; false at ".END_DRILLED_HOLES" (the object is then unchanged). Every
-    // violation raises IDF_ERROR, with the line and its position. aBoardState is accepted and
-    // not used.
-    bool read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit, IDF3::READ_STAGE aBoardState,
-              IDF3::FILE_VERSION aIdfVersion);
-
-    double GetDiameter() const { return diameter; }
-    double GetX() const { return x; }
-    double GetY() const { return y; }
-    IDF3::PLATING_KIND GetPlating() const { return plating; }
-    IDF3::HOLE_REF_KIND GetRefKind() const { return refKind; }
-    IDF3::HOLE_KIND GetHoleKind() const { return holeKind; }
-    const std::string& GetHoleType() const { return holeType; }
-    IDF3::OWNER_KIND GetOwner() const { return owner; }
-
-    // "BOARD", "PANEL", the designator for REF_COMPONENT, else "NOREFDES"; for every kind but
-    // REF_COMPONENT the text is also stored in refDes so field and kind agree.
-    std::string RefDesText();
-};
-
-// One record of a .NOTES section (IDF version 3 only). A plain value.
-struct IDF_NOTE {
-    std::string text;  // without its quotes
-    double x = 0.0;    // anchor, millimetres once read
-    double y = 0.0;
-    double height = 0.0;
-    double length = 0.0;
-
-    // Reads one record; false at ".END_NOTES" (the note is then unchanged). Every violation
-    // sets aBoardState to STAGE_INVALID and raises IDF_ERROR.
-    bool readNote(std::istream& aBoardFile, IDF3::READ_STAGE& aBoardState,
-                  IDF3::UNIT_KIND aBoardUnit);
-
-    const std::string& GetText() const { return text; }
-    double GetX() const { return x; }
-    double GetY() const { return y; }
-    double GetHeight() const { return height; }
-    double GetLength() const { return length; }
 };

@@ -1,8 +1,6 @@
 // The outline a drawing means: the drawing noded, end points snapped together, dangling
 // pieces left out, the outer boundary of every connected group traced, and the boundary of
 // largest area built.
-#include "idf_common_assembly.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +9,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "idf_common_assembly_internal.h"
 
 namespace idf_assembly {
 

@@ -1,246 +1,55 @@
 #pragma once
 
-// The outline assembly's graph, shared by its stages: the drawing as nodes and edges, the walk
-// round each group, the joins across gaps. Internal to idf_common; the interface is
-// IDF3::AssembleOutline in idf_common.h.
+// The assembly of a pool of loose segments into the closed outline of largest area, and its
+// report of what it left out and the gaps it joined.
 
-#include <cmath>
 #include <cstddef>
-#include <limits>
 #include <list>
 #include <memory>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "idf_common.h"
-#include "idf_common_noding.h"
 
-namespace idf_assembly {
+namespace IDF3 {
 
-using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
+// End points of the assembly closer than this (mm) are one point.
+constexpr double SNAP_DIST = 0.005;
 
-// Two tangent directions closer than this (radians) leave a node together; their curvature
-// then tells which one is the outer.
-constexpr double SAME_DIRECTION = 1e-6;
-constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
-// Gaps are joined up to this width (mm), and this share of the drawing's extent.
-constexpr double MAX_GAP = 1.0;
-constexpr double MAX_GAP_SHARE = 0.01;
-// Two free ends this near along the drawing (in widest gaps) are the overshoots of one corner
-// or two marks across one side, not the two sides of a gap: going round a shape takes at least
-// twice its extent, a hundred widest gaps.
-constexpr double OVERSHOOT_REACH = 20.0;
-// The open chains joined into one loop when nothing is closed, the longest first.
-constexpr std::size_t MAX_JOINED_CHAINS = 2000;
+// The noded drawing holds at most this many segments; past that the assembly refuses it.
+constexpr std::size_t MAX_NODED_SEGMENTS = 2000000;
 
-inline void Reverse(IDF_EDGE& aEdge) {
-    std::swap(aEdge.start, aEdge.end);
-
-    if (aEdge.sweep != 0.0) {
-        aEdge.sweep = -aEdge.sweep;
-        // The arc constructors' truncation, so a reversed arc reads like one built forward.
-        aEdge.startAngle = IDF3::TruncatedAngle(aEdge.centre, aEdge.start);
-    }
-}
-
-inline double Length(const IDF_EDGE& aEdge) {
-    if (aEdge.IsStraight())
-        return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
-
-    return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
-}
-
-// Files end points in square cells two snap distances wide: a point that snaps to a node lies
-// in the node's cell or in the neighbour on the nearer side, in x and in y.
-class NODE_SNAP {
-public:
-    explicit NODE_SNAP(std::size_t aPoints) { cells.reserve(aPoints); }
-
-    std::size_t Node(const IDF_COORD& aPoint) {
-        long long cx = 0;
-        long long cy = 0;
-
-        if (!CellOf(aPoint, cx, cy)) {
-            // Too far out to file (or not a number): compared with the other such points.
-            for (std::size_t node : uncelled) {
-                if (Snaps(points[node], aPoint)) return node;
-            }
-
-            uncelled.push_back(points.size());
-            return add(aPoint);
-        }
-
-        std::size_t best = NONE;
-        double bestDist = 0.0;
-        double fx = aPoint.x / CELL - static_cast<double>(cx);
-        double fy = aPoint.y / CELL - static_cast<double>(cy);
-        long long nx = fx < 0.5 ? cx - 1 : cx + 1;
-        long long ny = fy < 0.5 ? cy - 1 : cy + 1;
-
-        for (long long ix : {cx, nx}) {
-            for (long long iy : {cy, ny}) {
-                auto found = cells.find(Key(ix, iy));
-
-                if (found == cells.end()) continue;
-
-                for (std::size_t node = found->second; node != NONE; node = nextInCell[node]) {
-                    double d = Dist2(points[node], aPoint);
-
-                    if (d <= SNAP_SQ && (best == NONE || d < bestDist)) {
-                        best = node;
-                        bestDist = d;
-                    }
-                }
-            }
-        }
-
-        if (best != NONE) return best;
-
-        std::size_t node = add(aPoint);
-        auto inserted = cells.emplace(Key(cx, cy), node);
-
-        if (!inserted.second) {
-            nextInCell[node] = inserted.first->second;
-            inserted.first->second = node;
-        }
-
-        return node;
-    }
-
-    const IDF_COORD& Point(std::size_t aNode) const { return points[aNode]; }
-    std::size_t Count() const { return points.size(); }
-
-private:
-    static constexpr double SNAP_SQ = IDF3::SNAP_DIST * IDF3::SNAP_DIST;
-    static constexpr double CELL = 2.0 * IDF3::SNAP_DIST;
-    static constexpr double MAX_CELLED = 1e12;
-
-    struct KEY_HASH {
-        std::size_t operator()(const std::pair<long long, long long>& aKey) const {
-            // splitmix64 of both cell numbers, so that neighbouring cells scatter.
-            unsigned long long z =
-                static_cast<unsigned long long>(aKey.first) * 0x9E3779B97F4A7C15ULL ^
-                static_cast<unsigned long long>(aKey.second);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-            return static_cast<std::size_t>(z ^ (z >> 31));
-        }
-    };
-
-    static std::pair<long long, long long> Key(long long aX, long long aY) { return {aX, aY}; }
-
-    static double Dist2(const IDF_COORD& aA, const IDF_COORD& aB) {
-        double dx = aA.x - aB.x;
-        double dy = aA.y - aB.y;
-        return dx * dx + dy * dy;
-    }
-
-    static bool Snaps(const IDF_COORD& aA, const IDF_COORD& aB) {
-        return Dist2(aA, aB) <= SNAP_SQ || (aA.x == aB.x && aA.y == aB.y);
-    }
-
-    static bool CellOf(const IDF_COORD& aPoint, long long& aX, long long& aY) {
-        // Written so that NaN is not celled either.
-        if (!(std::fabs(aPoint.x) <= MAX_CELLED && std::fabs(aPoint.y) <= MAX_CELLED)) return false;
-
-        aX = static_cast<long long>(std::floor(aPoint.x / CELL));
-        aY = static_cast<long long>(std::floor(aPoint.y / CELL));
-        return true;
-    }
-
-    std::size_t add(const IDF_COORD& aPoint) {
-        points.push_back(aPoint);
-        nextInCell.push_back(NONE);
-        return points.size() - 1;
-    }
-
-    std::vector<IDF_COORD> points;
-    std::vector<std::size_t> nextInCell;  // the cell's other nodes, a chain from its first
-    std::unordered_map<std::pair<long long, long long>, std::size_t, KEY_HASH> cells;
-    std::vector<std::size_t> uncelled;
+// A straight segment the outline holds that the drawing does not: it joins two ends across a
+// gap.
+struct GAP_JOIN {
+    IDF_COORD start;
+    IDF_COORD end;
+    double length = 0.0;
 };
 
-// One pool segment as a graph edge between two snapped nodes.
-struct GRAPH_EDGE {
-    POOL::iterator entry;
-    std::size_t node[2];  // of its start and its end
-    bool alive = true;
+// What the assembly left out, and the gaps it joined.
+struct ASSEMBLY_REPORT {
+    std::size_t unusedOutlines = 0;  // closed boundaries other than the one built
+    bool gapClosed = false;          // nothing was closed: open chains were joined into a loop
+    IDF_COORD gapStart;              // the longest such join
+    IDF_COORD gapEnd;
+    double gapLength = 0.0;
+    std::vector<GAP_JOIN> joins;    // every join in the outline, in its order
+    std::size_t chainsLeftOut = 0;  // open chains that took no part in the joined loop
+    bool tooManyPieces = false;     // the noded drawing would pass MAX_NODED_SEGMENTS
 };
 
-// A direction of travel along an edge: edge index * 2, plus 1 against the segment.
-using HALF = std::size_t;
+// Builds the closed boundary of largest area from a pool of loose segments. The pool is noded
+// first: segments are cut where they cross or where an end of another lies on them, and
+// overlapping pieces are one. Ends within SNAP_DIST are snapped together, zero-length and
+// repeated segments and dangling pieces are left out, and each connected group gives its outer
+// boundary. Free ends across gaps no wider than 1 mm and 1% of the drawing's extent are joined by
+// straight segments first, nearest first; when nothing is closed even so, the open chains are
+// joined into one loop, nearest ends first, whatever the gaps. The loop starts at its leftmost
+// segment, in that segment's direction; pieces of one segment that follow each other in it are
+// that segment again. Every segment used moves from aLines into aOutline; the rest stay in the
+// pool (a cut segment none of whose pieces is used is put back whole). aOutline is empty when
+// nothing usable could be built.
+ASSEMBLY_REPORT AssembleOutline(std::list<std::unique_ptr<IDF_EDGE>>& aLines,
+                                IDF_OUTLINE& aOutline);
 
-struct TANGENT {
-    double angle;      // radians
-    double curvature;  // + turning left
-};
-
-// A closed boundary: half-edges in order, or a full circle from the pool.
-struct CANDIDATE {
-    std::vector<HALF> halves;
-    POOL::iterator circle;
-    bool isCircle = false;
-    double area = 0.0;
-    std::size_t firstOrder = 0;  // earliest pool position among its segments
-};
-
-class ASSEMBLY {
-public:
-    explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
-
-    IDF3::ASSEMBLY_REPORT Run(IDF_OUTLINE& aOutline);
-
-private:
-    void collect();
-    // Nodes the pool again (joins may cross the drawing) and forms the graph anew.
-    bool renode();
-    // The closed boundaries of the graph, into candidates.
-    void formLoops();
-    // Joins free ends across small gaps; false when none is joined.
-    bool joinSmallGaps();
-    // Joins the open chains of a graph without loops into one loop; false when there is none.
-    bool joinChains(IDF3::ASSEMBLY_REPORT& aReport);
-    void addJoin(std::size_t aFrom, std::size_t aTo);
-    // Moves the ends of the segments at aNode to aTo.
-    void moveEnds(std::size_t aNode, const IDF_COORD& aTo);
-    // A path along the drawing from aFrom to aTo no longer than aReach.
-    bool connectedWithin(std::size_t aFrom, std::size_t aTo, double aReach) const;
-    // Puts back whole the cut segments none of whose pieces is used, and drops unused joins.
-    void finish(const IDF_OUTLINE& aOutline);
-    void pruneDangling();
-    std::vector<std::vector<std::size_t>> groups();
-    bool trace(const std::vector<std::size_t>& aGroup, std::vector<CANDIDATE>& aLoops);
-    void splitAtRepeatedNodes(const std::vector<HALF>& aWalk, std::vector<CANDIDATE>& aLoops);
-    HALF firstHalf(const std::vector<std::size_t>& aGroup) const;
-    HALF nextHalf(HALF aArriving) const;
-    HALF rightmostLeaving(std::size_t aNode, double aBack, double aBackCurvature,
-                          std::size_t aExcludedEdge) const;
-    // Per connected group of a forest, its longest path.
-    std::vector<CANDIDATE> chains();
-    void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
-
-    const IDF_EDGE& edgeOf(HALF aHalf) const { return **edges[aHalf / 2].entry; }
-    std::size_t tail(HALF aHalf) const { return edges[aHalf / 2].node[aHalf % 2]; }
-    std::size_t head(HALF aHalf) const { return edges[aHalf / 2].node[1 - aHalf % 2]; }
-    // Sweep as travelled along the half-edge.
-    double sweepOf(HALF aHalf) const {
-        return aHalf % 2 ? -edgeOf(aHalf).sweep : edgeOf(aHalf).sweep;
-    }
-    TANGENT tangentAt(HALF aHalf, bool aAtHead) const;
-    double signedArea(const std::vector<HALF>& aHalves) const;
-
-    POOL& pool;
-    IDF3::NODING noding;
-    NODE_SNAP snap;
-    std::vector<GRAPH_EDGE> edges;
-    std::vector<std::vector<HALF>> leaving;  // per node, the half-edges that start there
-    std::vector<std::size_t> degree;
-    std::vector<std::size_t> orderOf;    // pool position per edge
-    std::vector<std::size_t> position;   // per half-edge, its place in the current walk
-    std::vector<char> walked;            // per edge, times the current boundary runs along it
-    std::vector<std::size_t> nodePlace;  // per node, where the current loop left it
-    std::vector<CANDIDATE> candidates;
-};
-
-}  // namespace idf_assembly
+}  // namespace IDF3

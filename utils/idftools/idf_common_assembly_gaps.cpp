@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "idf_common_assembly.h"
+#include "idf_common_assembly_internal.h"
 
 namespace idf_assembly {
 

@@ -1,6 +1,8 @@
 // The reader of one .DRILLED_HOLES record: it sits in the common layer with the hole's plain
 // value, beneath the board reader that files the holes. Every violation echoes its line.
 
+#include "idf_common_drill.h"
+
 #include <istream>
 
 #include "idf_common.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "idf_common.h"
+#include "idf_common_assembly.h"
 
 namespace IDF3 {
 

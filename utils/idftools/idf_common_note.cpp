@@ -1,6 +1,8 @@
 // The reader of one .NOTES record (IDF version 3 only), in the common layer with the note's
 // plain value for the same reason as the drill reader.
 
+#include "idf_common_note.h"
+
 #include <istream>
 
 #include "idf_common.h"

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "idf_common.h"
+#include "idf_common_drill.h"
+#include "idf_common_note.h"
 #include "idf_helpers.h"
 #include "idf_outlines.h"
 

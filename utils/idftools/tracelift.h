@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "idf_common.h"
+#include "idf_common_assembly.h"
 #include "tracelift_curves.h"
 
 // Collects the lines, arcs, circles, ellipses, splines and polyline edges of a DXF drawing and

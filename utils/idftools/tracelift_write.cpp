@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "idf_common_assembly.h"
 #include "idf_outlines_loop_text.h"
 #include "tracelift.h"
 
