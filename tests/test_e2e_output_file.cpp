@@ -27,27 +27,7 @@ using idf_test::TEMP_DIR;
 using idf_test::WaitForTemporaryFile;
 using idf_test::WriteFileText;
 
-// A board with enough holes that writing its scene takes a while: the temporary file is open
-// long enough for a signal to find it.
-std::string LargeBoard(int aHolesPerRow) {
-    std::string board =
-        ".HEADER\n"
-        "BOARD_FILE 3.0 \"test\" 2026/12/20.00:00:00 1\n"
-        "\"large board\" MM\n"
-        ".END_HEADER\n"
-        ".BOARD_OUTLINE ECAD\n"
-        "1.6\n"
-        "0 0 0 0\n0 400 0 0\n0 400 400 0\n0 0 400 0\n0 0 0 0\n"
-        ".END_BOARD_OUTLINE\n"
-        ".DRILLED_HOLES\n";
-    const double pitch = 400.0 / (aHolesPerRow + 1);
-    for (int row = 1; row <= aHolesPerRow; ++row)
-        for (int col = 1; col <= aHolesPerRow; ++col)
-            board += "0.5 " + std::to_string(col * pitch) + " " + std::to_string(row * pitch) +
-                     " PTH BOARD VIA ECAD\n";
-    board += ".END_DRILLED_HOLES\n";
-    return board;
-}
+using idf_test::LargeBoard;
 
 const std::string SMALL_BOARD = idf_test::BoardHeader("\"small board\"") + idf_test::RECT_OUTLINE;
 

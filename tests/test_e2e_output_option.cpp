@@ -163,20 +163,7 @@ TEST_F(OutputOption, SizeLimitLeavesTheEarlierGlb) {
               (std::vector<std::string>{"board.emn", "board.emp", "scene.glb"}));
 }
 
-// Enough holes that the run is still busy when the signal comes.
-std::string LargeBoard(int aHolesPerRow) {
-    std::string board =
-        ".HEADER\nBOARD_FILE 3.0 \"test\" 2026/12/20.00:00:00 1\n\"large board\" MM\n"
-        ".END_HEADER\n.BOARD_OUTLINE ECAD\n1.6\n"
-        "0 0 0 0\n0 400 0 0\n0 400 400 0\n0 0 400 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"
-        ".DRILLED_HOLES\n";
-    const double pitch = 400.0 / (aHolesPerRow + 1);
-    for (int row = 1; row <= aHolesPerRow; ++row)
-        for (int col = 1; col <= aHolesPerRow; ++col)
-            board += "0.5 " + std::to_string(col * pitch) + " " + std::to_string(row * pitch) +
-                     " PTH BOARD VIA ECAD\n";
-    return board + ".END_DRILLED_HOLES\n";
-}
+using idf_test::LargeBoard;
 
 TEST_F(OutputOption, SignalDuringAGlbRunLeavesTheDirectoryAsItWas) {
     Write("large.emn", LargeBoard(120));

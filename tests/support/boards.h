@@ -1,7 +1,7 @@
 #pragma once
 
-// Board texts the end-to-end tests start from: the header of a board file and the outline of a
-// plain 100 x 50 board.
+// Board texts the end-to-end tests start from: the header of a board file, the outline of a
+// plain 100 x 50 board, and a large board full of holes.
 
 #include <string>
 
@@ -25,5 +25,20 @@ constexpr const char RECT_OUTLINE[] = R"(.BOARD_OUTLINE ECAD
 0 0 0 0
 .END_BOARD_OUTLINE
 )";
+
+// A 400 x 400 board with aHolesPerRow x aHolesPerRow vias: big enough that writing its scene
+// takes a while, so that a run is still busy (its temporary file open) when a signal comes.
+inline std::string LargeBoard(int aHolesPerRow) {
+    std::string board = BoardHeader("\"large board\"") +
+                        ".BOARD_OUTLINE ECAD\n1.6\n"
+                        "0 0 0 0\n0 400 0 0\n0 400 400 0\n0 0 400 0\n0 0 0 0\n.END_BOARD_OUTLINE\n"
+                        ".DRILLED_HOLES\n";
+    const double pitch = 400.0 / (aHolesPerRow + 1);
+    for (int row = 1; row <= aHolesPerRow; ++row)
+        for (int col = 1; col <= aHolesPerRow; ++col)
+            board += "0.5 " + std::to_string(col * pitch) + " " + std::to_string(row * pitch) +
+                     " PTH BOARD VIA ECAD\n";
+    return board + ".END_DRILLED_HOLES\n";
+}
 
 }  // namespace idf_test
