@@ -12,6 +12,7 @@
 #define BOOST_GEOMETRY_NO_ROBUSTNESS
 
 #include <algorithm>
+#include <atomic>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -22,7 +23,6 @@
 #include <exception>
 #include <functional>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,15 +51,13 @@ struct POINT_KEY {
     bool operator==(const POINT_KEY& o) const { return x == o.x && y == o.y; }
 };
 
-struct POINT_HASH {
-    size_t operator()(const POINT_KEY& k) const {
-        // The low bits of nearby coordinates hardly differ: both are mixed through.
-        std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
-        h ^= (k.y + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 31;
-        return static_cast<size_t>(h);
-    }
-};
+std::uint64_t hashOf(const POINT_KEY& k) {
+    // The low bits of nearby coordinates hardly differ: both are mixed through.
+    std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
+    h ^= (k.y + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+    return h;
+}
 
 POINT_KEY keyOf(double x, double y) {
     // +0.0 and -0.0 are one point.
@@ -71,6 +69,80 @@ POINT_KEY keyOf(double x, double y) {
     return k;
 }
 
+// The vertices of a group by their exact coordinates, the first one given for a point
+// kept: an open table of vertex and hash, two million vertices of a field of holes
+// being too many for a node per entry (a node allocated and freed for each took more
+// time than the union itself).
+class VERTEX_TABLE {
+public:
+    explicit VERTEX_TABLE(size_t aExpected) {
+        size_t want = 16;
+
+        while (want < aExpected + aExpected / 2) want <<= 1;
+
+        slots.assign(want, SLOT{});
+    }
+
+    // The vertex already at aV's point, else aV, now kept.
+    VP Insert(VP aV) {
+        const POINT_KEY key = keyOf(aV->x, aV->y);
+        const std::uint64_t h = hashOf(key);
+        SLOT* s = probe(key, h);
+
+        if (s->v) return s->v;
+
+        s->v = aV;
+        s->hash = h;
+
+        if (++used > slots.size() - slots.size() / 4) grow();
+
+        return aV;
+    }
+
+    VP Find(double x, double y) const {
+        const POINT_KEY key = keyOf(x, y);
+        return const_cast<VERTEX_TABLE*>(this)->probe(key, hashOf(key))->v;
+    }
+
+private:
+    struct SLOT {
+        VP v = nullptr;
+        std::uint64_t hash = 0;
+    };
+
+    // The slot holding aKey, else the empty one where it would go.
+    SLOT* probe(const POINT_KEY& aKey, std::uint64_t aHash) {
+        const size_t mask = slots.size() - 1;
+
+        for (size_t i = static_cast<size_t>(aHash) & mask;; i = (i + 1) & mask) {
+            SLOT& s = slots[i];
+
+            if (!s.v) return &s;
+
+            if (s.hash == aHash && keyOf(s.v->x, s.v->y) == aKey) return &s;
+        }
+    }
+
+    void grow() {
+        std::vector<SLOT> old(slots.size() * 2);
+        old.swap(slots);
+        const size_t mask = slots.size() - 1;
+
+        for (const SLOT& s : old) {
+            if (!s.v) continue;
+
+            size_t i = static_cast<size_t>(s.hash) & mask;
+
+            while (slots[i].v) i = (i + 1) & mask;
+
+            slots[i] = s;
+        }
+    }
+
+    std::vector<SLOT> slots;
+    size_t used = 0;
+};
+
 }  // namespace
 
 bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
@@ -78,18 +150,17 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
     aDeclined = false;
 
     try {
-        std::unordered_map<POINT_KEY, VP, POINT_HASH> known;
         bool allPlated = true;
         size_t vertices = 0;
 
         for (int m : aHoles) vertices += static_cast<size_t>(cstart[m + 1] - cstart[m]);
 
         // Room for the crossings too, so that the table is not rebuilt as it fills.
-        known.reserve(vertices + vertices / 4);
+        VERTEX_TABLE known(vertices + vertices / 4);
 
         for (int m : aHoles) {
             for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
-                known.emplace(keyOf(pts[e]->x, pts[e]->y), pts[e]);
+                known.Insert(pts[e]);
                 allPlated = allPlated && pts[e]->plated;
             }
         }
@@ -108,11 +179,41 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
         // The union is defined for simple polygons only: a hole that crosses itself or
         // folds back along a side goes, with its group, to the GLU pass instead.
-        for (int m : aHoles) {
-            if (!bg::is_valid(polygonOf(m))) {
-                aDeclined = true;
-                return false;
+        // Checked in chunks on the worker threads (each hole on its own, so the answer
+        // does not depend on them).
+        constexpr int VALID_CHUNK = 512;
+        const int chunks = static_cast<int>((aHoles.size() + VALID_CHUNK - 1) / VALID_CHUNK);
+        std::vector<char> checked(static_cast<size_t>(chunks), 0);
+        std::atomic<bool> invalid{false};
+
+        ShareOut(threads, chunks, 4, [&]() -> std::function<bool(int)> {
+            return [&](int aChunk) {
+                const size_t end = std::min(aHoles.size(), size_t(aChunk + 1) * VALID_CHUNK);
+
+                for (size_t i = size_t(aChunk) * VALID_CHUNK; i < end; ++i) {
+                    if (!bg::is_valid(polygonOf(aHoles[i]))) {
+                        invalid = true;
+                        return false;
+                    }
+                }
+
+                checked[static_cast<size_t>(aChunk)] = 1;
+                return true;
+            };
+        });
+
+        // Chunks no thread could take are checked here.
+        for (int c = 0; c < chunks && !invalid; ++c) {
+            const size_t end = std::min(aHoles.size(), size_t(c + 1) * VALID_CHUNK);
+
+            for (size_t i = size_t(c) * VALID_CHUNK; i < end && !checked[c]; ++i) {
+                if (!bg::is_valid(polygonOf(aHoles[i]))) invalid = true;
             }
+        }
+
+        if (invalid) {
+            aDeclined = true;
+            return false;
         }
 
         std::vector<int> order(aHoles);
@@ -278,12 +379,11 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
             for (size_t i = aRing.size() - 1; i > 0; --i) {
                 const POINT& p = aRing[i];
-                auto it = known.find(keyOf(p.x(), p.y()));
-                VP v = it != known.end() ? it->second : nullptr;
+                VP v = known.Find(p.x(), p.y());
 
                 if (!v) {
                     v = NewVertex(p.x(), p.y(), allPlated);
-                    known.emplace(keyOf(p.x(), p.y()), v);
+                    known.Insert(v);
                 }
 
                 loop.push_back(v);
