@@ -37,6 +37,8 @@ namespace bg = boost::geometry;
 
 // A half of a group with fewer holes than this is not worth a thread of its own.
 constexpr size_t PARALLEL_UNION_HOLES = 2048;
+// Fewer vertices than this are put in one table by one thread.
+constexpr size_t PARALLEL_TABLE_VERTICES = 65536;
 using POINT = bg::model::d2::point_xy<double>;
 // Counter-clockwise outer rings, closed (the first point repeated at the end).
 using POLYGON = bg::model::polygon<POINT, false, true>;
@@ -143,6 +145,40 @@ private:
     size_t used = 0;
 };
 
+// The table split by the top bits of the hash, so that the shards are filled at
+// once, each by a thread that reads every vertex in order and keeps its own: the
+// first vertex given for a point is kept whatever the threads.
+class GROUP_VERTICES {
+public:
+    GROUP_VERTICES(size_t aExpected, size_t aShards) {
+        while ((size_t(1) << bits) < aShards) ++bits;
+
+        const size_t n = size_t(1) << bits;
+        shards.reserve(n);
+
+        for (size_t i = 0; i < n; ++i) shards.emplace_back(aExpected / n + 1);
+    }
+
+    size_t Shards() const { return shards.size(); }
+
+    size_t ShardOf(VP aV) const { return shardOf(hashOf(keyOf(aV->x, aV->y))); }
+
+    // aV into its shard, which must be aShard: see Insert.
+    void InsertInShard(size_t aShard, VP aV) { shards[aShard].Insert(aV); }
+
+    VP Insert(VP aV) { return shards[ShardOf(aV)].Insert(aV); }
+
+    VP Find(double x, double y) const { return shards[shardOf(hashOf(keyOf(x, y)))].Find(x, y); }
+
+private:
+    size_t shardOf(std::uint64_t aHash) const {
+        return bits == 0 ? 0 : static_cast<size_t>(aHash >> (64 - bits));
+    }
+
+    std::vector<VERTEX_TABLE> shards;
+    int bits = 0;
+};
+
 }  // namespace
 
 bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
@@ -155,14 +191,67 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
         for (int m : aHoles) vertices += static_cast<size_t>(cstart[m + 1] - cstart[m]);
 
-        // Room for the crossings too, so that the table is not rebuilt as it fills.
-        VERTEX_TABLE known(vertices + vertices / 4);
-
         for (int m : aHoles) {
-            for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
-                known.Insert(pts[e]);
-                allPlated = allPlated && pts[e]->plated;
+            for (int e = cstart[m]; e < cstart[m + 1]; ++e) allPlated = allPlated && pts[e]->plated;
+        }
+
+        // Room for the crossings too, so that the table is not rebuilt as it fills.
+        GROUP_VERTICES known(vertices + vertices / 4,
+                             threads > 1 && vertices >= PARALLEL_TABLE_VERTICES ? 16 : 1);
+        // The group's vertices in order, each with its shard, found on the threads.
+        std::vector<VP> groupPts;
+        groupPts.reserve(vertices);
+
+        for (int m : aHoles)
+            groupPts.insert(groupPts.end(), pts.begin() + cstart[m], pts.begin() + cstart[m + 1]);
+
+        constexpr int SHARD_CHUNK = 16384;
+        const int shardChunks = static_cast<int>((vertices + SHARD_CHUNK - 1) / SHARD_CHUNK);
+        std::vector<unsigned char> shardOf(known.Shards() > 1 ? vertices : 0);
+        auto fillShard = [&](size_t aShard) {
+            for (size_t i = 0; i < groupPts.size(); ++i) {
+                if (shardOf.empty() || shardOf[i] == aShard)
+                    known.InsertInShard(aShard, groupPts[i]);
             }
+        };
+        // Shards first found, then filled: items below shardChunks are chunks of
+        // vertices, the rest shards; a thread can only take a shard once every chunk is
+        // done, which ShareOut's order does not promise, so the two run apart.
+        if (!shardOf.empty()) {
+            std::vector<char> done(static_cast<size_t>(shardChunks), 0);
+            auto classify = [&](int aChunk) {
+                const size_t end = std::min(vertices, size_t(aChunk + 1) * SHARD_CHUNK);
+
+                for (size_t i = size_t(aChunk) * SHARD_CHUNK; i < end; ++i)
+                    shardOf[i] = static_cast<unsigned char>(known.ShardOf(groupPts[i]));
+            };
+
+            ShareOut(threads, shardChunks, 4, [&]() -> std::function<bool(int)> {
+                return [&](int aChunk) {
+                    classify(aChunk);
+                    done[static_cast<size_t>(aChunk)] = 1;
+                    return true;
+                };
+            });
+
+            for (int c = 0; c < shardChunks; ++c) {
+                if (!done[c]) classify(c);
+            }
+        }
+
+        std::vector<char> filled(known.Shards(), 0);
+
+        ShareOut(threads, static_cast<int>(known.Shards()), 1, [&]() -> std::function<bool(int)> {
+            return [&](int aShard) {
+                fillShard(static_cast<size_t>(aShard));
+                filled[static_cast<size_t>(aShard)] = 1;
+                return true;
+            };
+        });
+
+        // Shards no thread could fill are filled here.
+        for (size_t shard = 0; shard < known.Shards(); ++shard) {
+            if (!filled[shard]) fillShard(shard);
         }
 
         // Each hole as a counter-clockwise polygon (the holes run clockwise).
@@ -373,12 +462,61 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         aLoops.clear();
 
         // Outer rings become hole loops (clockwise), inner rings islands (counter-
-        // clockwise): every ring turned round, its closing point left out.
-        auto take = [&](const POLYGON::ring_type& aRing) {
-            std::vector<VP> loop;
+        // clockwise): every ring turned round, its closing point left out. The points
+        // that are vertices already are looked up on the worker threads; the new ones
+        // (where sides cross) are made here, in ring order, so that their numbers do
+        // not depend on the threads.
+        std::vector<const POLYGON::ring_type*> rings;
 
-            for (size_t i = aRing.size() - 1; i > 0; --i) {
-                const POINT& p = aRing[i];
+        for (const POLYGON& poly : united) {
+            rings.push_back(&poly.outer());
+
+            for (const auto& inner : poly.inners()) rings.push_back(&inner);
+        }
+
+        for (const POLYGON::ring_type& ring : settled) rings.push_back(&ring);
+
+        std::vector<std::vector<VP>> found(rings.size());
+        constexpr int RING_CHUNK = 256;
+        const int ringChunks = static_cast<int>((rings.size() + RING_CHUNK - 1) / RING_CHUNK);
+        auto lookUp = [&](int aChunk) {
+            const size_t end = std::min(rings.size(), size_t(aChunk + 1) * RING_CHUNK);
+
+            for (size_t r = size_t(aChunk) * RING_CHUNK; r < end; ++r) {
+                const POLYGON::ring_type& ring = *rings[r];
+                std::vector<VP>& loop = found[r];
+                loop.reserve(ring.size() - 1);
+
+                for (size_t i = ring.size() - 1; i > 0; --i)
+                    loop.push_back(known.Find(ring[i].x(), ring[i].y()));
+            }
+        };
+        std::vector<char> looked(static_cast<size_t>(ringChunks), 0);
+
+        ShareOut(threads, ringChunks, 8, [&]() -> std::function<bool(int)> {
+            return [&](int aChunk) {
+                lookUp(aChunk);
+                looked[static_cast<size_t>(aChunk)] = 1;
+                return true;
+            };
+        });
+
+        aLoops.clear();
+
+        for (size_t r = 0; r < rings.size(); ++r) {
+            if (!looked[r / RING_CHUNK]) {
+                lookUp(static_cast<int>(r / RING_CHUNK));
+                looked[r / RING_CHUNK] = 1;
+            }
+
+            const POLYGON::ring_type& ring = *rings[r];
+            std::vector<VP>& loop = found[r];
+
+            for (size_t i = 0; i < loop.size(); ++i) {
+                if (loop[i]) continue;
+
+                // A crossing met before, in this ring or an earlier one, is that vertex.
+                const POINT& p = ring[ring.size() - 1 - i];
                 VP v = known.Find(p.x(), p.y());
 
                 if (!v) {
@@ -386,21 +524,15 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
                     known.Insert(v);
                 }
 
-                loop.push_back(v);
+                loop[i] = v;
             }
 
-            loop = WithoutRepeatedPoints(loop);
+            std::vector<VP> kept = WithoutRepeatedPoints(loop);
+            std::vector<VP>().swap(loop);
 
-            if (loop.size() >= 3) aLoops.push_back(std::move(loop));
-        };
-
-        for (const POLYGON& poly : united) {
-            take(poly.outer());
-
-            for (const auto& inner : poly.inners()) take(inner);
+            if (kept.size() >= 3) aLoops.push_back(std::move(kept));
         }
 
-        for (const POLYGON::ring_type& ring : settled) take(ring);
     } catch (const std::exception&) {
         // Out of memory, or an overlay the library could not resolve.
         return fail("the union of touching holes failed");
