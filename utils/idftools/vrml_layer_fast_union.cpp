@@ -36,7 +36,7 @@ namespace {
 namespace bg = boost::geometry;
 
 // A half of a group with fewer holes than this is not worth a thread of its own.
-constexpr size_t PARALLEL_UNION_HOLES = 2048;
+constexpr size_t PARALLEL_UNION_HOLES = 512;
 // Fewer vertices than this are put in one table by one thread.
 constexpr size_t PARALLEL_TABLE_VERTICES = 65536;
 using POINT = bg::model::d2::point_xy<double>;
@@ -77,7 +77,9 @@ POINT_KEY keyOf(double x, double y) {
 // time than the union itself).
 class VERTEX_TABLE {
 public:
-    explicit VERTEX_TABLE(size_t aExpected) {
+    // Room for about aExpected vertices, allocated and cleared by the thread that fills
+    // the table; nothing may be put in before.
+    void Reserve(size_t aExpected) {
         size_t want = 16;
 
         while (want < aExpected + aExpected / 2) want <<= 1;
@@ -153,11 +155,11 @@ public:
     GROUP_VERTICES(size_t aExpected, size_t aShards) {
         while ((size_t(1) << bits) < aShards) ++bits;
 
-        const size_t n = size_t(1) << bits;
-        shards.reserve(n);
-
-        for (size_t i = 0; i < n; ++i) shards.emplace_back(aExpected / n + 1);
+        shards.resize(size_t(1) << bits);
+        perShard = aExpected / shards.size() + 1;
     }
+
+    void ReserveShard(size_t aShard) { shards[aShard].Reserve(perShard); }
 
     size_t Shards() const { return shards.size(); }
 
@@ -176,6 +178,7 @@ private:
     }
 
     std::vector<VERTEX_TABLE> shards;
+    size_t perShard = 0;
     int bits = 0;
 };
 
@@ -209,6 +212,8 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         const int shardChunks = static_cast<int>((vertices + SHARD_CHUNK - 1) / SHARD_CHUNK);
         std::vector<unsigned char> shardOf(known.Shards() > 1 ? vertices : 0);
         auto fillShard = [&](size_t aShard) {
+            known.ReserveShard(aShard);
+
             for (size_t i = 0; i < groupPts.size(); ++i) {
                 if (shardOf.empty() || shardOf[i] == aShard)
                     known.InsertInShard(aShard, groupPts[i]);
