@@ -317,15 +317,46 @@ void FAST_TESS::contactsInCell(const GRID& aGrid, size_t aCell, TOUCH&& aTouch) 
 
 void FAST_TESS::chooseProbes() {
     // A repaired loop may pass through a point it shares with another loop of its
-    // repair; the nesting is tested at a vertex of its own.
-    std::vector<VP> shared;
+    // repair; the nesting is tested at a vertex of its own. Uses are counted by
+    // vertex number (every vertex here is numbered below nextId), two meaning "more
+    // than one".
+    std::vector<unsigned char> uses(static_cast<size_t>(std::max(0, nextId)), 0);
+    bool numbered = true;
 
-    for (int k = 0; k < nc; ++k) {
-        if (resolved[k])
-            shared.insert(shared.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
+    for (int k = 0; k < nc && numbered; ++k) {
+        if (!resolved[k]) continue;
+
+        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+            const int id = pts[e]->id;
+
+            if (id < 0 || id >= nextId) {
+                numbered = false;
+                break;
+            }
+
+            if (uses[id] < 2) ++uses[id];
+        }
     }
 
-    std::sort(shared.begin(), shared.end());
+    std::vector<VP> shared;
+
+    // Vertices numbered otherwise are found by their address.
+    if (!numbered) {
+        for (int k = 0; k < nc; ++k) {
+            if (resolved[k])
+                shared.insert(shared.end(), pts.begin() + cstart[k], pts.begin() + cstart[k + 1]);
+        }
+
+        std::sort(shared.begin(), shared.end());
+    }
+
+    auto once = [&](VP v) {
+        if (numbered) return uses[v->id] == 1;
+
+        auto range = std::equal_range(shared.begin(), shared.end(), v);
+        return range.second - range.first == 1;
+    };
+
     probe.resize(nc);
 
     for (int k = 0; k < nc; ++k) {
@@ -334,9 +365,7 @@ void FAST_TESS::chooseProbes() {
         if (!resolved[k]) continue;
 
         for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-            auto range = std::equal_range(shared.begin(), shared.end(), pts[e]);
-
-            if (range.second - range.first == 1) {
+            if (once(pts[e])) {
                 probe[k] = e;
                 break;
             }

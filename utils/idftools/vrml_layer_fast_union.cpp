@@ -12,6 +12,7 @@
 #define BOOST_GEOMETRY_NO_ROBUSTNESS
 
 #include <algorithm>
+#include <atomic>
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -22,7 +23,6 @@
 #include <exception>
 #include <functional>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,9 @@ namespace {
 namespace bg = boost::geometry;
 
 // A half of a group with fewer holes than this is not worth a thread of its own.
-constexpr size_t PARALLEL_UNION_HOLES = 2048;
+constexpr size_t PARALLEL_UNION_HOLES = 512;
+// Fewer vertices than this are put in one table by one thread.
+constexpr size_t PARALLEL_TABLE_VERTICES = 65536;
 using POINT = bg::model::d2::point_xy<double>;
 // Counter-clockwise outer rings, closed (the first point repeated at the end).
 using POLYGON = bg::model::polygon<POINT, false, true>;
@@ -51,15 +53,13 @@ struct POINT_KEY {
     bool operator==(const POINT_KEY& o) const { return x == o.x && y == o.y; }
 };
 
-struct POINT_HASH {
-    size_t operator()(const POINT_KEY& k) const {
-        // The low bits of nearby coordinates hardly differ: both are mixed through.
-        std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
-        h ^= (k.y + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 31;
-        return static_cast<size_t>(h);
-    }
-};
+std::uint64_t hashOf(const POINT_KEY& k) {
+    // The low bits of nearby coordinates hardly differ: both are mixed through.
+    std::uint64_t h = k.x * 0x9E3779B97F4A7C15ULL;
+    h ^= (k.y + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+    return h;
+}
 
 POINT_KEY keyOf(double x, double y) {
     // +0.0 and -0.0 are one point.
@@ -71,6 +71,117 @@ POINT_KEY keyOf(double x, double y) {
     return k;
 }
 
+// The vertices of a group by their exact coordinates, the first one given for a point
+// kept: an open table of vertex and hash, two million vertices of a field of holes
+// being too many for a node per entry (a node allocated and freed for each took more
+// time than the union itself).
+class VERTEX_TABLE {
+public:
+    // Room for about aExpected vertices, allocated and cleared by the thread that fills
+    // the table; nothing may be put in before.
+    void Reserve(size_t aExpected) {
+        size_t want = 16;
+
+        while (want < aExpected + aExpected / 2) want <<= 1;
+
+        slots.assign(want, SLOT{});
+    }
+
+    // The vertex already at aV's point, else aV, now kept.
+    VP Insert(VP aV) {
+        const POINT_KEY key = keyOf(aV->x, aV->y);
+        const std::uint64_t h = hashOf(key);
+        SLOT* s = probe(key, h);
+
+        if (s->v) return s->v;
+
+        s->v = aV;
+        s->hash = h;
+
+        if (++used > slots.size() - slots.size() / 4) grow();
+
+        return aV;
+    }
+
+    VP Find(double x, double y) const {
+        const POINT_KEY key = keyOf(x, y);
+        return const_cast<VERTEX_TABLE*>(this)->probe(key, hashOf(key))->v;
+    }
+
+private:
+    struct SLOT {
+        VP v = nullptr;
+        std::uint64_t hash = 0;
+    };
+
+    // The slot holding aKey, else the empty one where it would go.
+    SLOT* probe(const POINT_KEY& aKey, std::uint64_t aHash) {
+        const size_t mask = slots.size() - 1;
+
+        for (size_t i = static_cast<size_t>(aHash) & mask;; i = (i + 1) & mask) {
+            SLOT& s = slots[i];
+
+            if (!s.v) return &s;
+
+            if (s.hash == aHash && keyOf(s.v->x, s.v->y) == aKey) return &s;
+        }
+    }
+
+    void grow() {
+        std::vector<SLOT> old(slots.size() * 2);
+        old.swap(slots);
+        const size_t mask = slots.size() - 1;
+
+        for (const SLOT& s : old) {
+            if (!s.v) continue;
+
+            size_t i = static_cast<size_t>(s.hash) & mask;
+
+            while (slots[i].v) i = (i + 1) & mask;
+
+            slots[i] = s;
+        }
+    }
+
+    std::vector<SLOT> slots;
+    size_t used = 0;
+};
+
+// The table split by the top bits of the hash, so that the shards are filled at
+// once, each by a thread that reads every vertex in order and keeps its own: the
+// first vertex given for a point is kept whatever the threads.
+class GROUP_VERTICES {
+public:
+    GROUP_VERTICES(size_t aExpected, size_t aShards) {
+        while ((size_t(1) << bits) < aShards) ++bits;
+
+        shards.resize(size_t(1) << bits);
+        perShard = aExpected / shards.size() + 1;
+    }
+
+    void ReserveShard(size_t aShard) { shards[aShard].Reserve(perShard); }
+
+    size_t Shards() const { return shards.size(); }
+
+    size_t ShardOf(VP aV) const { return shardOf(hashOf(keyOf(aV->x, aV->y))); }
+
+    // aV into its shard, which must be aShard: see Insert.
+    void InsertInShard(size_t aShard, VP aV) { shards[aShard].Insert(aV); }
+
+    VP Insert(VP aV) { return shards[ShardOf(aV)].Insert(aV); }
+
+    VP Find(double x, double y) const { return shards[shardOf(hashOf(keyOf(x, y)))].Find(x, y); }
+
+private:
+    size_t shardOf(std::uint64_t aHash) const {
+        return bits == 0 ? 0 : static_cast<size_t>(aHash >> (64 - bits));
+    }
+
+    std::vector<VERTEX_TABLE> shards;
+    size_t perShard = 0;
+    int bits = 0;
+};
+
 }  // namespace
 
 bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
@@ -78,20 +189,74 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
     aDeclined = false;
 
     try {
-        std::unordered_map<POINT_KEY, VP, POINT_HASH> known;
         bool allPlated = true;
         size_t vertices = 0;
 
         for (int m : aHoles) vertices += static_cast<size_t>(cstart[m + 1] - cstart[m]);
 
-        // Room for the crossings too, so that the table is not rebuilt as it fills.
-        known.reserve(vertices + vertices / 4);
-
         for (int m : aHoles) {
-            for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
-                known.emplace(keyOf(pts[e]->x, pts[e]->y), pts[e]);
-                allPlated = allPlated && pts[e]->plated;
+            for (int e = cstart[m]; e < cstart[m + 1]; ++e) allPlated = allPlated && pts[e]->plated;
+        }
+
+        // Room for the crossings too, so that the table is not rebuilt as it fills.
+        GROUP_VERTICES known(vertices + vertices / 4,
+                             threads > 1 && vertices >= PARALLEL_TABLE_VERTICES ? 16 : 1);
+        // The group's vertices in order, each with its shard, found on the threads.
+        std::vector<VP> groupPts;
+        groupPts.reserve(vertices);
+
+        for (int m : aHoles)
+            groupPts.insert(groupPts.end(), pts.begin() + cstart[m], pts.begin() + cstart[m + 1]);
+
+        constexpr int SHARD_CHUNK = 16384;
+        const int shardChunks = static_cast<int>((vertices + SHARD_CHUNK - 1) / SHARD_CHUNK);
+        std::vector<unsigned char> shardOf(known.Shards() > 1 ? vertices : 0);
+        auto fillShard = [&](size_t aShard) {
+            known.ReserveShard(aShard);
+
+            for (size_t i = 0; i < groupPts.size(); ++i) {
+                if (shardOf.empty() || shardOf[i] == aShard)
+                    known.InsertInShard(aShard, groupPts[i]);
             }
+        };
+        // Shards first found, then filled: items below shardChunks are chunks of
+        // vertices, the rest shards; a thread can only take a shard once every chunk is
+        // done, which ShareOut's order does not promise, so the two run apart.
+        if (!shardOf.empty()) {
+            std::vector<char> done(static_cast<size_t>(shardChunks), 0);
+            auto classify = [&](int aChunk) {
+                const size_t end = std::min(vertices, size_t(aChunk + 1) * SHARD_CHUNK);
+
+                for (size_t i = size_t(aChunk) * SHARD_CHUNK; i < end; ++i)
+                    shardOf[i] = static_cast<unsigned char>(known.ShardOf(groupPts[i]));
+            };
+
+            ShareOut(threads, shardChunks, 4, [&]() -> std::function<bool(int)> {
+                return [&](int aChunk) {
+                    classify(aChunk);
+                    done[static_cast<size_t>(aChunk)] = 1;
+                    return true;
+                };
+            });
+
+            for (int c = 0; c < shardChunks; ++c) {
+                if (!done[c]) classify(c);
+            }
+        }
+
+        std::vector<char> filled(known.Shards(), 0);
+
+        ShareOut(threads, static_cast<int>(known.Shards()), 1, [&]() -> std::function<bool(int)> {
+            return [&](int aShard) {
+                fillShard(static_cast<size_t>(aShard));
+                filled[static_cast<size_t>(aShard)] = 1;
+                return true;
+            };
+        });
+
+        // Shards no thread could fill are filled here.
+        for (size_t shard = 0; shard < known.Shards(); ++shard) {
+            if (!filled[shard]) fillShard(shard);
         }
 
         // Each hole as a counter-clockwise polygon (the holes run clockwise).
@@ -108,11 +273,41 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
         // The union is defined for simple polygons only: a hole that crosses itself or
         // folds back along a side goes, with its group, to the GLU pass instead.
-        for (int m : aHoles) {
-            if (!bg::is_valid(polygonOf(m))) {
-                aDeclined = true;
-                return false;
+        // Checked in chunks on the worker threads (each hole on its own, so the answer
+        // does not depend on them).
+        constexpr int VALID_CHUNK = 512;
+        const int chunks = static_cast<int>((aHoles.size() + VALID_CHUNK - 1) / VALID_CHUNK);
+        std::vector<char> checked(static_cast<size_t>(chunks), 0);
+        std::atomic<bool> invalid{false};
+
+        ShareOut(threads, chunks, 4, [&]() -> std::function<bool(int)> {
+            return [&](int aChunk) {
+                const size_t end = std::min(aHoles.size(), size_t(aChunk + 1) * VALID_CHUNK);
+
+                for (size_t i = size_t(aChunk) * VALID_CHUNK; i < end; ++i) {
+                    if (!bg::is_valid(polygonOf(aHoles[i]))) {
+                        invalid = true;
+                        return false;
+                    }
+                }
+
+                checked[static_cast<size_t>(aChunk)] = 1;
+                return true;
+            };
+        });
+
+        // Chunks no thread could take are checked here.
+        for (int c = 0; c < chunks && !invalid; ++c) {
+            const size_t end = std::min(aHoles.size(), size_t(c + 1) * VALID_CHUNK);
+
+            for (size_t i = size_t(c) * VALID_CHUNK; i < end && !checked[c]; ++i) {
+                if (!bg::is_valid(polygonOf(aHoles[i]))) invalid = true;
             }
+        }
+
+        if (invalid) {
+            aDeclined = true;
+            return false;
         }
 
         std::vector<int> order(aHoles);
@@ -272,35 +467,77 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         aLoops.clear();
 
         // Outer rings become hole loops (clockwise), inner rings islands (counter-
-        // clockwise): every ring turned round, its closing point left out.
-        auto take = [&](const POLYGON::ring_type& aRing) {
-            std::vector<VP> loop;
+        // clockwise): every ring turned round, its closing point left out. The points
+        // that are vertices already are looked up on the worker threads; the new ones
+        // (where sides cross) are made here, in ring order, so that their numbers do
+        // not depend on the threads.
+        std::vector<const POLYGON::ring_type*> rings;
 
-            for (size_t i = aRing.size() - 1; i > 0; --i) {
-                const POINT& p = aRing[i];
-                auto it = known.find(keyOf(p.x(), p.y()));
-                VP v = it != known.end() ? it->second : nullptr;
+        for (const POLYGON& poly : united) {
+            rings.push_back(&poly.outer());
+
+            for (const auto& inner : poly.inners()) rings.push_back(&inner);
+        }
+
+        for (const POLYGON::ring_type& ring : settled) rings.push_back(&ring);
+
+        std::vector<std::vector<VP>> found(rings.size());
+        constexpr int RING_CHUNK = 256;
+        const int ringChunks = static_cast<int>((rings.size() + RING_CHUNK - 1) / RING_CHUNK);
+        auto lookUp = [&](int aChunk) {
+            const size_t end = std::min(rings.size(), size_t(aChunk + 1) * RING_CHUNK);
+
+            for (size_t r = size_t(aChunk) * RING_CHUNK; r < end; ++r) {
+                const POLYGON::ring_type& ring = *rings[r];
+                std::vector<VP>& loop = found[r];
+                loop.reserve(ring.size() - 1);
+
+                for (size_t i = ring.size() - 1; i > 0; --i)
+                    loop.push_back(known.Find(ring[i].x(), ring[i].y()));
+            }
+        };
+        std::vector<char> looked(static_cast<size_t>(ringChunks), 0);
+
+        ShareOut(threads, ringChunks, 8, [&]() -> std::function<bool(int)> {
+            return [&](int aChunk) {
+                lookUp(aChunk);
+                looked[static_cast<size_t>(aChunk)] = 1;
+                return true;
+            };
+        });
+
+        aLoops.clear();
+
+        for (size_t r = 0; r < rings.size(); ++r) {
+            if (!looked[r / RING_CHUNK]) {
+                lookUp(static_cast<int>(r / RING_CHUNK));
+                looked[r / RING_CHUNK] = 1;
+            }
+
+            const POLYGON::ring_type& ring = *rings[r];
+            std::vector<VP>& loop = found[r];
+
+            for (size_t i = 0; i < loop.size(); ++i) {
+                if (loop[i]) continue;
+
+                // A crossing met before, in this ring or an earlier one, is that vertex.
+                const POINT& p = ring[ring.size() - 1 - i];
+                VP v = known.Find(p.x(), p.y());
 
                 if (!v) {
                     v = NewVertex(p.x(), p.y(), allPlated);
-                    known.emplace(keyOf(p.x(), p.y()), v);
+                    known.Insert(v);
                 }
 
-                loop.push_back(v);
+                loop[i] = v;
             }
 
-            loop = WithoutRepeatedPoints(loop);
+            std::vector<VP> kept = WithoutRepeatedPoints(loop);
+            std::vector<VP>().swap(loop);
 
-            if (loop.size() >= 3) aLoops.push_back(std::move(loop));
-        };
-
-        for (const POLYGON& poly : united) {
-            take(poly.outer());
-
-            for (const auto& inner : poly.inners()) take(inner);
+            if (kept.size() >= 3) aLoops.push_back(std::move(kept));
         }
 
-        for (const POLYGON::ring_type& ring : settled) take(ring);
     } catch (const std::exception&) {
         // Out of memory, or an overlay the library could not resolve.
         return fail("the union of touching holes failed");
