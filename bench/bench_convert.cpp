@@ -45,8 +45,6 @@ int usage() {
 }
 
 int convert(const char* aFile, bool aPlain, int aThreads) {
-    VRML_LAYER::SetTessellationMode(aPlain ? TESS_PLAIN : TESS_AUTO);
-    VRML_LAYER::SetFastPathThreads(aThreads);
     wxInitializer init;
 
     if (!init.IsOk()) {
@@ -56,7 +54,10 @@ int convert(const char* aFile, bool aPlain, int aThreads) {
 
     wxLog::SetLogLevel(wxLOG_Info);
     wxLog::DisableTimestamp();
-    return RunConversion(wxString::FromUTF8(aFile), 1.0, true, false) == 0 ? 0 : 1;
+    RUN_OPTIONS options;
+    options.layers.mode = aPlain ? TESS_PLAIN : TESS_AUTO;
+    options.layers.threads = aThreads;
+    return RunConversion(wxString::FromUTF8(aFile), options) == 0 ? 0 : 1;
 }
 
 int convertGlb(const char* aFile) {
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
     std::string mode = argv[1];
 
     if (mode == "fast" || mode == "plain")
-        return convert(argv[2], mode == "plain", VRML_LAYER::FAST_PATH_THREADS);
+        return convert(argv[2], mode == "plain", LAYER_OPTIONS::FAST_PATH_THREADS);
     if (mode == "fast1") return convert(argv[2], false, 1);
     if (mode == "glb") return convertGlb(argv[2]);
     if (mode == "threads" && argc == 4) return convert(argv[3], false, std::atoi(argv[2]));

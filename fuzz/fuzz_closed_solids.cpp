@@ -157,9 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     fuzz::RUN_FILES files;
     const std::string boardPath = files.Add("board.emn", board);
     files.Add("board.emp", library);
-    hideZeroHeight = false;
-    showObjectMap = false;
-    objectCounter = 0;
+    ResetSceneGlobals();
 
     IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
     // A loop the reader refuses (closed before its last record) is not this target's concern.

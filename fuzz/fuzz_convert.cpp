@@ -123,9 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
 
     double scale = scales[options & 3];
     bool compact = (options & 4) == 0;
+    ResetSceneGlobals();
     hideZeroHeight = (options & 8) != 0;
-    showObjectMap = false;
-    objectCounter = 0;
 
     IDF3_BOARD model(IDF3::CAD_ELECTRICAL);
     if (!model.ReadFile(board, (options & 16) != 0)) {

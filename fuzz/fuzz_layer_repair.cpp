@@ -184,7 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
 
     VRML_LAYER fast;
     Fill(fast, circles, cutOut);
-    VRML_LAYER::SetTessellationMode(TESS_AUTO);
     bool fastDone = fast.Tesselate(nullptr, false);
 
     if (!fast.UsedFastPath()) {
@@ -195,10 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     if (!fastDone) __builtin_trap();
 
     VRML_LAYER plain;
+    LAYER_OPTIONS reference;
+    reference.mode = TESS_PLAIN;
+    plain.SetOptions(reference);
     Fill(plain, circles, cutOut);
-    VRML_LAYER::SetTessellationMode(TESS_PLAIN);
     bool plainDone = plain.Tesselate(nullptr, false);
-    VRML_LAYER::SetTessellationMode(TESS_AUTO);
 
     if (!Closed(fast)) {
         fprintf(stderr, "the fast slab is not closed\n");

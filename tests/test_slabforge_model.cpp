@@ -7,7 +7,9 @@
 
 #include "idf_helpers.h"
 #include "idf_parser.h"
+#include "slabforge.h"
 #include "slabforge_model.h"
+#include "vrml_layer.h"
 #include "wx_log_capture.h"
 
 namespace {
@@ -100,6 +102,27 @@ TEST(SceneModel, HeightsMatchTheVrmlPlacement) {
     EXPECT_DOUBLE_EQ(lo, -3.8);
     EXPECT_DOUBLE_EQ(hi, -1.8);
     EXPECT_DOUBLE_EQ(inst.LiftZ(), -1.0);
+}
+
+// The layers the writers make tessellate as the scene says: the demo slab, forced to the fast
+// path's size, takes it only when the scene's mode allows.
+TEST(SceneModel, TheMesherGivesItsLayersTheScenesOptions) {
+    idf_test::WX_LOG_CAPTURE log;
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    SCENE_MODEL scene = DemoScene(board, false);
+
+    for (TESS_MODE mode : {TESS_AUTO, TESS_PLAIN}) {
+        scene.layers.mode = mode;
+        scene.layers.threads = 3;
+        VRML_LAYER layer;
+        PrepareLayer(scene, layer);
+        EXPECT_EQ(layer.GetOptions().mode, mode);
+        EXPECT_EQ(layer.GetOptions().threads, 3);
+
+        layer.SetFastPath(1, 20);
+        ASSERT_TRUE(MeshSlab(scene, layer, nullptr));
+        EXPECT_EQ(layer.UsedFastPath(), mode == TESS_AUTO) << layer.GetFastPathFallback();
+    }
 }
 
 }  // namespace

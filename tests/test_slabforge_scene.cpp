@@ -26,12 +26,8 @@ SHAPE_OPTIONS Prism(int aPrecision, bool aCompact) {
 
 class SceneTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        objectCounter = 0;
-        showObjectMap = false;
-        hideZeroHeight = false;
-    }
-    void TearDown() override { showObjectMap = false; }
+    void SetUp() override { ResetSceneGlobals(); }
+    void TearDown() override { ResetSceneGlobals(); }
 
     // A tessellated counter-clockwise rectangle.
     static void MakeRectangle(VRML_LAYER& aLayer, double aW, double aH) {

@@ -20,7 +20,7 @@ namespace {
 
 using idf_test::Pt;
 
-using idf_test::MODE_GUARD;
+using idf_test::ModeOptions;
 
 void addPolygon(VRML_LAYER& aLayer, const std::vector<Pt>& aPoints, bool aHole) {
     int c = idf_test::AddPolygon(aLayer, aPoints);
@@ -58,8 +58,8 @@ struct OUTCOME {
 };
 
 OUTCOME tessellate(const CONTACT_CASE& aCase, bool aPlain) {
-    MODE_GUARD mode(aPlain ? TESS_PLAIN : TESS_AUTO);
     VRML_LAYER layer;
+    layer.SetOptions(ModeOptions(aPlain ? TESS_PLAIN : TESS_AUTO));
     layer.SetFastPath(1, 40);
     aCase.fill(layer);
 

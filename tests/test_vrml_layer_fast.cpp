@@ -28,7 +28,7 @@ namespace {
 
 using FILL = std::function<void(VRML_LAYER&)>;
 
-using idf_test::MODE_GUARD;
+using idf_test::ModeOptions;
 
 void addPolygon(VRML_LAYER& aLayer, const std::vector<std::pair<double, double>>& aPoints,
                 bool aHole) {
@@ -132,9 +132,12 @@ struct RESULT {
     int cutPoints = 0;
 };
 
-RESULT run(const FILL& aFill, bool aPlain, int aMinContours, int aTileVertices) {
-    MODE_GUARD mode(aPlain ? TESS_PLAIN : TESS_AUTO);
+RESULT run(const FILL& aFill, bool aPlain, int aMinContours, int aTileVertices,
+           int aThreads = LAYER_OPTIONS::FAST_PATH_THREADS) {
     VRML_LAYER layer;
+    LAYER_OPTIONS options = ModeOptions(aPlain ? TESS_PLAIN : TESS_AUTO);
+    options.threads = aThreads;
+    layer.SetOptions(options);
     layer.SetFastPath(aMinContours, aTileVertices);
     aFill(layer);
 
@@ -556,7 +559,6 @@ TEST(FastPathThreshold, SmallLayersKeepThePlainOutputByteForByte) {
 }
 
 TEST(FastPathThreshold, ManyHolesTakeTheFastPathByDefault) {
-    MODE_GUARD mode(TESS_AUTO);
     VRML_LAYER layer;
     addRoundedRect(layer, 200.0, 120.0, 5.0);
     addHoleGrid(layer, 50, 25, 3.0, 3.0, 3.9, 0.5);
@@ -585,11 +587,8 @@ TEST(FastPathThreads, TheResultDoesNotDependOnTheThreads) {
             }
     };
 
-    VRML_LAYER::SetFastPathThreads(1);
-    RESULT one = run(fill, false, 1, 40);
-    VRML_LAYER::SetFastPathThreads(4);
-    RESULT four = run(fill, false, 1, 40);
-    VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS);
+    RESULT one = run(fill, false, 1, 40, 1);
+    RESULT four = run(fill, false, 1, 40, 4);
 
     ASSERT_TRUE(one.fast);
     ASSERT_TRUE(four.fast);
@@ -604,11 +603,8 @@ TEST(FastPathThreads, ALargeHoleGroupDoesNotDependOnTheThreads) {
         addHoleGrid(l, 64, 64, 2.0, 2.0, 0.88, 0.5);
     };
 
-    VRML_LAYER::SetFastPathThreads(1);
-    RESULT one = run(fill, false, 1, 1000);
-    VRML_LAYER::SetFastPathThreads(8);
-    RESULT eight = run(fill, false, 1, 1000);
-    VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS);
+    RESULT one = run(fill, false, 1, 1000, 1);
+    RESULT eight = run(fill, false, 1, 1000, 8);
 
     ASSERT_TRUE(one.fast) << one.fallback;
     ASSERT_TRUE(eight.fast) << eight.fallback;
@@ -619,8 +615,8 @@ TEST(FastPathThreads, ALargeHoleGroupDoesNotDependOnTheThreads) {
 }
 
 TEST(FastPathThreshold, PlainModeNeverTakesTheFastPath) {
-    MODE_GUARD mode(TESS_PLAIN);
     VRML_LAYER layer;
+    layer.SetOptions(ModeOptions(TESS_PLAIN));
     layer.SetFastPath(1, 20);
     addRect(layer, 0, 0, 40, 40, false);
     addHoleGrid(layer, 3, 3, 10.0, 10.0, 10.0, 1.0);
@@ -630,7 +626,6 @@ TEST(FastPathThreshold, PlainModeNeverTakesTheFastPath) {
 }
 
 TEST(FastPathThreshold, ResultsAreDroppedLikeThePlainOnes) {
-    MODE_GUARD mode(TESS_AUTO);
     VRML_LAYER layer;
     layer.SetFastPath(1, 20);
     addRect(layer, 0, 0, 40, 40, false);
@@ -649,12 +644,56 @@ TEST(FastPathThreshold, ResultsAreDroppedLikeThePlainOnes) {
     EXPECT_EQ(layer.GetExtraVertexCount(), 0);
 }
 
+// The mode belongs to the layer: a plain layer and an automatic one, tessellated in turn in
+// one process, each keep theirs, through Clear too.
+TEST(LayerOptions, EachLayerKeepsItsOwnMode) {
+    auto fill = [](VRML_LAYER& l) {
+        addRect(l, 0, 0, 40, 40, false);
+        addHoleGrid(l, 3, 3, 10.0, 10.0, 10.0, 1.0);
+    };
+    VRML_LAYER plain;
+    plain.SetOptions(ModeOptions(TESS_PLAIN));
+    VRML_LAYER automatic;
+
+    for (int round = 0; round < 2; ++round) {
+        for (VRML_LAYER* layer : {&plain, &automatic}) {
+            layer->Clear();
+            layer->SetFastPath(1, 20);
+            fill(*layer);
+            ASSERT_TRUE(layer->Tesselate(nullptr, false)) << layer->GetError();
+        }
+        EXPECT_FALSE(plain.UsedFastPath()) << round;
+        EXPECT_TRUE(automatic.UsedFastPath()) << round;
+    }
+    EXPECT_EQ(plain.GetOptions().mode, TESS_PLAIN);
+    EXPECT_EQ(automatic.GetOptions().mode, TESS_AUTO);
+    EXPECT_EQ(automatic.GetOptions().threads, LAYER_OPTIONS::FAST_PATH_THREADS);
+}
+
+TEST(LayerOptions, ThreadsStayWithinOneToTheLimit) {
+    const std::pair<int, int> cases[] = {
+        {-5, 1},
+        {0, 1},
+        {1, 1},
+        {8, 8},
+        {LAYER_OPTIONS::MAX_THREADS, LAYER_OPTIONS::MAX_THREADS},
+        {LAYER_OPTIONS::MAX_THREADS + 1, LAYER_OPTIONS::MAX_THREADS},
+        {1 << 30, LAYER_OPTIONS::MAX_THREADS}};
+    for (const auto& c : cases) {
+        VRML_LAYER layer;
+        LAYER_OPTIONS options = ModeOptions(TESS_PLAIN);
+        options.threads = c.first;
+        layer.SetOptions(options);
+        EXPECT_EQ(layer.GetOptions().threads, c.second) << c.first;
+        EXPECT_EQ(layer.GetOptions().mode, TESS_PLAIN) << c.first;
+    }
+}
+
 }  // namespace
 
 namespace {
 
 TEST(FastPathNotice, SaysOnceWhyALargeLayerGoesToThePasses) {
-    MODE_GUARD mode(TESS_AUTO);
     std::vector<std::string> notices;
     auto tessellate = [&](const FILL& aFill) {
         VRML_LAYER layer;

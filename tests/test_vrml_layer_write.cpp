@@ -568,11 +568,6 @@ std::string referenceLists(VRML_LAYER& aLayer, double aTop, double aBottom, bool
     return out;
 }
 
-// Restores the thread count whatever a test does.
-struct THREADS_GUARD {
-    ~THREADS_GUARD() { VRML_LAYER::SetFastPathThreads(VRML_LAYER::FAST_PATH_THREADS); }
-};
-
 struct LargeListCase {
     const char* name;
     bool holesOnly;
@@ -587,7 +582,6 @@ class LargeLists : public ::testing::TestWithParam<LargeListCase> {};
 // any number of threads, and the text the format describes.
 TEST_P(LargeLists, SameTextOnAnyNumberOfThreads) {
     const LargeListCase& c = GetParam();
-    THREADS_GUARD guard;
     VRML_LAYER layer;
     if (!c.holesOnly) idf_test::AddPolygon(layer, idf_test::Square(0, 0, 2.0 * c.nx + 2.0));
     for (int j = 0; j < c.ny; ++j)
@@ -598,7 +592,9 @@ TEST_P(LargeLists, SameTextOnAnyNumberOfThreads) {
     const std::string expected = referenceLists(layer, 1.6, -0.25, c.includePlated);
 
     for (int threads : {1, 2, 8, 64}) {
-        VRML_LAYER::SetFastPathThreads(threads);
+        LAYER_OPTIONS options;
+        options.threads = threads;
+        layer.SetOptions(options);
         std::ostringstream out;
         ASSERT_TRUE(layer.Write3DVertices(1.6, -0.25, out, 5)) << layer.GetError();
         out << "\n--\n";
@@ -633,9 +629,10 @@ private:
 // threads: the exception reaches the caller (and the workers are stopped), the program
 // goes on.
 TEST(VrmlLayerWrite, AStreamThatThrowsStopsTheWorkers) {
-    THREADS_GUARD guard;
-    VRML_LAYER::SetFastPathThreads(8);
     VRML_LAYER layer;
+    LAYER_OPTIONS options;
+    options.threads = 8;
+    layer.SetOptions(options);
     idf_test::AddPolygon(layer, idf_test::Square(0, 0, 82.0));
     for (int j = 0; j < 40; ++j)
         for (int i = 0; i < 40; ++i) layer.AddCircle(2.0 + 2.0 * i, 2.0 + 2.0 * j, 0.5, true);

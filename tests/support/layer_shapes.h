@@ -11,20 +11,12 @@
 
 namespace idf_test {
 
-// Restores the process-wide mode whatever a test does.
-class MODE_GUARD {
-public:
-    explicit MODE_GUARD(TESS_MODE aMode) : saved(VRML_LAYER::GetTessellationMode()) {
-        VRML_LAYER::SetTessellationMode(aMode);
-    }
-    ~MODE_GUARD() { VRML_LAYER::SetTessellationMode(saved); }
-
-    MODE_GUARD(const MODE_GUARD&) = delete;
-    MODE_GUARD& operator=(const MODE_GUARD&) = delete;
-
-private:
-    TESS_MODE saved;
-};
+// A layer's options with aMode and the default threads.
+inline LAYER_OPTIONS ModeOptions(TESS_MODE aMode) {
+    LAYER_OPTIONS options;
+    options.mode = aMode;
+    return options;
+}
 
 struct Pt {
     double x;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "slabforge_format.h"
+#include "vrml_layer_options.h"
 
 class IDF3_BOARD;
 class IDF_DRILL_DATA;
@@ -28,6 +29,10 @@ extern bool showObjectMap;   // -m
 
 // Numbers the VRML node names across every outline table of a run.
 extern int objectCounter;
+
+// The three above as a new process has them (off, off, 0): the start of a run, and the one
+// reset for anything that converts several boards in one process.
+void ResetSceneGlobals();
 
 // One per distinct outline key within one writing step.
 struct OUTLINE_OBJECT {
@@ -87,13 +92,11 @@ struct RUN_OPTIONS {
     bool noOutlineSubstitution = false;
     wxString outputFile;  // empty: beside the input, extension "wrl"
     OUTPUT_FORMAT format = OUTPUT_FORMAT::VRML;
+    LAYER_OPTIONS layers;  // how every layer of the run tessellates
 };
 
 // The whole run after the command line: scale check, reading, writing. Returns the exit status.
 int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions);
-// The VRML run beside the input file.
-int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
-                  bool aNoOutlineSubstitution);
 
 // Bytes that ought to be UTF-8 (board file texts, diagnostics) as valid UTF-8, for every name a
 // scene file holds: text shaped like UTF-8 is decoded, each sequence UTF-8 may not hold (a

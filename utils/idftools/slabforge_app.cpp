@@ -25,6 +25,12 @@
 bool hideZeroHeight = false;
 bool showObjectMap = false;
 
+void ResetSceneGlobals() {
+    hideZeroHeight = false;
+    showObjectMap = false;
+    objectCounter = 0;
+}
+
 namespace {
 
 const wxCmdLineEntryDesc cmdLineDesc[] = {
@@ -89,8 +95,7 @@ bool SLABFORGE::OnInit() {
     noOutlineSubstitution = false;
     outputFile.clear();
     outputFormat = OUTPUT_FORMAT::VRML;
-    hideZeroHeight = false;
-    showObjectMap = false;
+    ResetSceneGlobals();
     helpShown = false;
     return wxAppConsole::OnInit();
 }
@@ -141,15 +146,6 @@ int SLABFORGE::OnRun() {
     options.outputFile = outputFile;
     options.format = outputFormat;
     return RunConversion(inputFile, options);
-}
-
-int RunConversion(const wxString& aInputFile, double aScale, bool aCompact,
-                  bool aNoOutlineSubstitution) {
-    RUN_OPTIONS options;
-    options.scale = aScale;
-    options.compact = aCompact;
-    options.noOutlineSubstitution = aNoOutlineSubstitution;
-    return RunConversion(aInputFile, options);
 }
 
 int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
@@ -208,7 +204,8 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
 
     try {
-        const SCENE_MODEL scene = BuildSceneModel(board, hideZeroHeight);
+        SCENE_MODEL scene = BuildSceneModel(board, hideZeroHeight);
+        scene.layers = aOptions.layers;
         WRITE_OPTIONS write;
         write.compact = aOptions.compact;
         write.rootName = TextAsUtf8(PathBytes(wxFileName(aInputFile).GetFullName()));

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "vrml_layer_options.h"
+
 class IDF3_BOARD;
 class IDF_OUTLINE;
 
@@ -101,6 +103,8 @@ struct SCENE_MODEL {
     std::string boardName;  // from the board file's header
     double scale = 1.0;
     int precision = 5;  // digits of the text formats
+    // How the writers' layers tessellate the shapes (the run's choice; the default otherwise).
+    LAYER_OPTIONS layers;
     double halfThickness = 0.0;
     SCENE_SLAB slab;
     // Prototypes in the order of their first instance.
@@ -131,8 +135,8 @@ void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& 
 class VRML_LAYER;
 struct SCENE_SUMMARY;
 
-// Gives a fresh layer the arc settings of the scale, once (Clear keeps them): arcs are divided
-// at the same physical resolution whatever the scale.
+// Gives a fresh layer the arc settings of the scale and the scene's layer options, once (Clear
+// keeps them): arcs are divided at the same physical resolution whatever the scale.
 void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer);
 // The slab with its cut-outs and holes, into a prepared layer; counts the holes cut into aSummary.
 // False (and the reason logged) when the board has no outline or its loops cannot be made into

@@ -18,6 +18,7 @@ void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer) {
     aLayer.GetArcLimits(maxSeg, minLen, maxLen);
     aLayer.SetArcLimits(maxSeg, minLen * s, maxLen * s);
     aLayer.SetMergeDistance(WrittenResolution(aScene.precision));
+    aLayer.SetOptions(aScene.layers);
 }
 
 namespace {

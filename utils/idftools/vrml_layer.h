@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "vrml_layer_options.h"
+
 class GLUtesselator;
 
 namespace vrml_layer_detail {
@@ -36,12 +38,6 @@ struct LAYER_TRIPLET {
     LAYER_TRIPLET(int a, int b, int c) : i1(a), i2(b), i3(c) {}
 };
 
-// How Tesselate works. TESS_AUTO takes the tiled fast path for layers with at
-// least the fast-path threshold of contours (and falls back to the three
-// boundary passes whenever a precondition fails); TESS_PLAIN always runs the
-// three passes, which is the reference.
-enum TESS_MODE { TESS_AUTO = 0, TESS_PLAIN = 1 };
-
 class VRML_LAYER {
 public:
     // No circle or arc is ever divided into more sides than this, so an absurd
@@ -53,21 +49,10 @@ public:
     static constexpr int FAST_PATH_MIN_CONTOURS = 1000;
     // The fast path cuts the region into tiles of about this many vertices.
     static constexpr int FAST_PATH_TILE_VERTICES = 1000;
-    // The tiles (and the contact tests) are shared among this many threads, never
-    // more than the machine has and one for a small layer: on one thread GLU is
-    // over a third of a large board's run. Each tile's triangles are joined in
-    // tile order, so the scene is the same byte for byte with any number;
-    // SetFastPathThreads changes it.
-    static constexpr int FAST_PATH_THREADS = 8;
-
-    // Process-wide choice, read by every Tesselate; the bench selects the
-    // reference path with it.
-    static void SetTessellationMode(TESS_MODE aMode);
-    static TESS_MODE GetTessellationMode();
-    static void SetFastPathThreads(int aThreads);
-    // The same number formats the point and index lists of a large layer in
-    // chunks, written in order: the text does not depend on it.
-    static int GetFastPathThreads();
+    // The layer's mode and threads, read by each Tesselate and write; the thread
+    // count is kept within 1 .. LAYER_OPTIONS::MAX_THREADS. Clear keeps them.
+    void SetOptions(const LAYER_OPTIONS& aOptions);
+    const LAYER_OPTIONS& GetOptions() const { return options; }
 
     // Per layer: contour count from which the fast path is tried, and the
     // tile size it aims at (tests force small layers through it).
@@ -244,6 +229,7 @@ private:
     // Set while an interrupted polygon is being closed: its output is ignored.
     bool discarding = false;
     double mergeDistance = 0.0;
+    LAYER_OPTIONS options;
     int fastMinContours = FAST_PATH_MIN_CONTOURS;
     int fastTileVertices = FAST_PATH_TILE_VERTICES;
     bool usedFastPath = false;

@@ -24,13 +24,6 @@
 #include "vrml_layer.h"
 #include "vrml_layer_internal.h"
 
-namespace {
-
-std::atomic<int> tessMode{TESS_AUTO};
-std::atomic<int> tileThreads{VRML_LAYER::FAST_PATH_THREADS};
-
-}  // namespace
-
 namespace vrml_layer_detail {
 
 bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
@@ -124,20 +117,9 @@ VP FAST_TESS::NewVertex(double x, double y, bool aPlated) {
 using vrml_layer_detail::FAST_TESS;
 using vrml_layer_detail::TRI;
 
-void VRML_LAYER::SetTessellationMode(TESS_MODE aMode) {
-    tessMode = aMode;
-}
-
-TESS_MODE VRML_LAYER::GetTessellationMode() {
-    return static_cast<TESS_MODE>(tessMode.load());
-}
-
-void VRML_LAYER::SetFastPathThreads(int aThreads) {
-    tileThreads = std::max(1, std::min(aThreads, 64));
-}
-
-int VRML_LAYER::GetFastPathThreads() {
-    return tileThreads.load();
+void VRML_LAYER::SetOptions(const LAYER_OPTIONS& aOptions) {
+    options = aOptions;
+    options.threads = std::max(1, std::min(aOptions.threads, LAYER_OPTIONS::MAX_THREADS));
 }
 
 void VRML_LAYER::SetFastPath(int aMinContours, int aTileVertices) {
@@ -148,7 +130,7 @@ bool VRML_LAYER::tesselateFast() {
     try {
         FAST_TESS fast(nextVertexId, fastTileVertices,
                        vrml_layer_detail::DegenerateLimit(minSideLength));
-        fast.threads = tileThreads.load();
+        fast.threads = options.threads;
 
         if (!loadFastContours(fast)) return false;
 

@@ -122,7 +122,7 @@ bool VRML_LAYER::tesselate(VRML_LAYER* holes, bool aHolesOnly) {
         return false;
     }
 
-    if (!holes && GetTessellationMode() == TESS_AUTO) {
+    if (!holes && options.mode == TESS_AUTO) {
         if (countActiveContours() >= fastMinContours) {
             if (tesselateFast()) return splitPinches();
 

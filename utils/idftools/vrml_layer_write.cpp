@@ -446,7 +446,7 @@ bool VRML_LAYER::Write3DVertices(double aTopZ, double aBottomZ, std::ostream& aO
 
     size_t chunks = (entries + ENTRIES_PER_CHUNK - 1) / ENTRIES_PER_CHUNK;
 
-    if (!writeInOrder(aOutFile, chunks, GetFastPathThreads(), format)) {
+    if (!writeInOrder(aOutFile, chunks, options.threads, format)) {
         if (!aOutFile.fail()) error = "Write3DVertices(): out of memory";
 
         return false;
@@ -513,7 +513,7 @@ bool VRML_LAYER::WritePrismIndices(std::ostream& aOutFile, bool aIncludePlatedHo
         for (size_t w = piece.first; w < piece.last; ++w) walls.AppendLoop(*walled[w]);
     };
 
-    if (!writeInOrder(aOutFile, pieces.size(), GetFastPathThreads(), format)) {
+    if (!writeInOrder(aOutFile, pieces.size(), options.threads, format)) {
         if (!aOutFile.fail()) error = "WritePrismIndices(): out of memory";
 
         return false;
