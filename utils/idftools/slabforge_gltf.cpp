@@ -7,11 +7,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <ostream>
-#include <set>
 
 #include "idf_helpers.h"
 #include "idf_version.h"
@@ -270,17 +268,6 @@ std::string InstanceFields(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& 
            ",\"side\":" + SideText(aInst.bottom) +
            ",\"placement\":" + JsonString(IDF3::PlacementText(aInst.placement)) +
            ",\"height\":" + JsonNumber(aProto.thickness) + "}";
-}
-
-// -m: the same object map the VRML writer prints, key by key in order of first use.
-void PrintObjectMap(const SCENE_MODEL& aScene) {
-    std::set<std::string> shown;
-    for (const SCENE_PROTOTYPE& proto : aScene.prototypes) {
-        if (shown.insert(proto.key).second)
-            std::cout << "* " << proto.objectName << " = '" << TextAsUtf8(proto.key) << "'\n";
-    }
-    for (const SCENE_OTHER& other : aScene.others)
-        std::cout << "* " << other.objectName << " = '" << TextAsUtf8(other.identifier) << "'\n";
 }
 
 }  // namespace

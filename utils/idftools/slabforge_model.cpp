@@ -6,7 +6,9 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "idf_parser.h"
@@ -252,4 +254,14 @@ void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& 
         aBottom = t;
         aTop = t + aOther.height;
     }
+}
+
+void PrintObjectMap(const SCENE_MODEL& aScene) {
+    std::set<std::string> shown;
+    for (const SCENE_PROTOTYPE& proto : aScene.prototypes) {
+        if (shown.insert(proto.key).second)
+            std::cout << "* " << proto.objectName << " = '" << TextAsUtf8(proto.key) << "'\n";
+    }
+    for (const SCENE_OTHER& other : aScene.others)
+        std::cout << "* " << other.objectName << " = '" << TextAsUtf8(other.identifier) << "'\n";
 }

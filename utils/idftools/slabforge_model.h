@@ -120,6 +120,10 @@ struct SCENE_MODEL {
 // aHideZeroHeight leaves zero-height outlines out; otherwise they become markers.
 SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight);
 
+// -m for the writers that do not go through GetColor: each object name with its key, on
+// standard output, in the order the VRML writer names them.
+void PrintObjectMap(const SCENE_MODEL& aScene);
+
 // The bottom and top z of the shapes as drawn, millimetres, unscaled: a prototype in its own
 // frame (before its instance's z offset), an instance in board coordinates, an other outline.
 void PrototypeHeights(const SCENE_MODEL& aScene, const SCENE_PROTOTYPE& aProto, double& aBottom,

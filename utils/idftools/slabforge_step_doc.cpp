@@ -31,9 +31,7 @@
 #include <cmath>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
-#include <iostream>
 #include <ostream>
-#include <set>
 #include <vector>
 
 #include "idf_parser.h"
@@ -242,17 +240,6 @@ void AddOthers(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aS
                         Lift(other.bottom ? -t - h : t), other.identifier);
         ++aSummary.others;
     }
-}
-
-// -m: the scene's object names and their keys, as the other formats print them.
-void PrintObjectMap(const SCENE_MODEL& aScene) {
-    std::set<std::string> shown;
-    for (const SCENE_PROTOTYPE& proto : aScene.prototypes) {
-        if (shown.insert(proto.key).second)
-            std::cout << "* " << proto.objectName << " = '" << TextAsUtf8(proto.key) << "'\n";
-    }
-    for (const SCENE_OTHER& other : aScene.others)
-        std::cout << "* " << other.objectName << " = '" << TextAsUtf8(other.identifier) << "'\n";
 }
 
 wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
