@@ -16,7 +16,7 @@
 #include "vrml_layer_options.h"
 
 class IDF3_BOARD;
-class IDF_DRILL_DATA;
+struct IDF_DRILL_DATA;
 class VRML_LAYER;
 class IDF_OUTLINE;
 struct IDF_EDGE;
