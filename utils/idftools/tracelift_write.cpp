@@ -74,24 +74,6 @@ IDF3::LOOP_FORMAT LoopFormat(bool aInch, bool aInchLengths) {
     return format;
 }
 
-// The loop's signed area, its arcs' slices included (counter-clockwise positive).
-double SignedArea(const IDF_OUTLINE& aOutline) {
-    if (aOutline.IsCircle()) return M_PI * aOutline.front()->radius * aOutline.front()->radius;
-
-    double area = 0.0;
-
-    for (const IDF_EDGE* edge : aOutline) {
-        area += 0.5 * (edge->start.x * edge->end.y - edge->end.x * edge->start.y);
-
-        if (!edge->IsStraight()) {
-            double s = edge->sweep * M_PI / 180.0;
-            area += 0.5 * edge->radius * edge->radius * (s - std::sin(s));
-        }
-    }
-
-    return area;
-}
-
 // The box round what a segment draws: its ends, and for an arc the points of its circle
 // furthest left, right, down and up that it passes.
 struct BOX {
@@ -256,9 +238,10 @@ bool TRACELIFT::WriteLoop(std::ostream& aFile, bool aInch, std::ostream& aErr) {
 
     reportGap(report, aInch, aErr);
 
-    // Labelled by its exact area: an arc of nearly a turn says little by its middle.
-    const IDF3::LOOP_TEXT loop = IDF3::LoopText(outline, SignedArea(outline) > 0.0 ? 0 : 1, false,
-                                                LoopFormat(aInch, !declaredUnit));
+    // Labelled by the outline's own winding, from its exact area (an arc of nearly a turn says
+    // little by its middle); a loop without area was refused above.
+    const IDF3::LOOP_TEXT loop = IDF3::LoopText(outline, outline.IsCounterClockwise() ? 0 : 1,
+                                                false, LoopFormat(aInch, !declaredUnit));
 
     if (loop.fault == IDF3::LOOP_FAULT::NO_AREA) {
         aErr << "* TRACELIFT: the outline encloses no area in thou (its points lie within one "
