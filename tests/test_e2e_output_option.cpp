@@ -35,19 +35,6 @@ const std::string BOARD =
 .END_PLACEMENT
 )";
 
-const char* const LIBRARY = R"(.HEADER
-LIBRARY_FILE 3.0 "test" 2026/12/20.00:00:00 1
-.END_HEADER
-.ELECTRICAL
-"geom" "part" MM 2.0
-0 0 0 0
-0 2 0 0
-0 2 1 0
-0 0 1 0
-0 0 0 0
-.END_ELECTRICAL
-)";
-
 bool Has(const std::string& aText, const std::string& aPart) {
     return aText.find(aPart) != std::string::npos;
 }
@@ -57,7 +44,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(dir.Path().empty());
         Write("board.emn", BOARD);
-        Write("board.emp", LIBRARY);
+        Write("board.emp", idf_test::SMALL_LIBRARY);
     }
 
     void Write(const std::string& aName, const std::string& aText) {

@@ -25,19 +25,6 @@ using idf_test::WriteFileText;
 
 const std::string RECT_BOARD = idf_test::BoardHeader("\"rect board\"") + idf_test::RECT_OUTLINE;
 
-const char* const SMALL_LIBRARY = R"(.HEADER
-LIBRARY_FILE 3.0 "test" 2026/12/20.00:00:00 1
-.END_HEADER
-.ELECTRICAL
-"geom" "part" MM 2.0
-0 0 0 0
-0 2 0 0
-0 2 1 0
-0 0 1 0
-0 0 0 0
-.END_ELECTRICAL
-)";
-
 const char* const ONE_PLACEMENT = R"(.PLACEMENT
 "geom" "part" U1
 10 10 0 0 TOP PLACED
@@ -388,7 +375,7 @@ class LibraryLookup : public SlabforgeRun, public ::testing::WithParamInterface<
 TEST_P(LibraryLookup, PairsBoardWithLibrary) {
     const LIBRARY_CASE& c = GetParam();
     Write(c.boardName, std::string(RECT_BOARD) + ONE_PLACEMENT);
-    if (*c.libraryName) Write(c.libraryName, SMALL_LIBRARY);
+    if (*c.libraryName) Write(c.libraryName, idf_test::SMALL_LIBRARY);
     PROCESS_RESULT r = Run({"-f", c.given});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Has(r.err, "MISSING OUTLINE"), !c.found) << r.err;

@@ -26,6 +26,20 @@ constexpr const char RECT_OUTLINE[] = R"(.BOARD_OUTLINE ECAD
 .END_BOARD_OUTLINE
 )";
 
+// A library of one outline, "geom" "part": a 2 x 1 rectangle, 2 mm tall.
+constexpr const char SMALL_LIBRARY[] = R"(.HEADER
+LIBRARY_FILE 3.0 "test" 2026/12/20.00:00:00 1
+.END_HEADER
+.ELECTRICAL
+"geom" "part" MM 2.0
+0 0 0 0
+0 2 0 0
+0 2 1 0
+0 0 1 0
+0 0 0 0
+.END_ELECTRICAL
+)";
+
 // A 400 x 400 board with aHolesPerRow x aHolesPerRow vias: big enough that writing its scene
 // takes a while, so that a run is still busy (its temporary file open) when a signal comes.
 inline std::string LargeBoard(int aHolesPerRow) {
