@@ -364,3 +364,10 @@ void SAFE_OUTPUT_FILE::Discard() {
     }
     ReleasePending(pendingSlot);
 }
+
+bool IsSameFile(const std::string& aPathA, const std::string& aPathB) {
+    struct stat a;
+    struct stat b;
+    return ::stat(aPathA.c_str(), &a) == 0 && ::stat(aPathB.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

@@ -65,3 +65,7 @@ private:
     std::unique_ptr<FD_BUF> buf;
     std::unique_ptr<std::ostream> stream;
 };
+
+// Whether two paths (in bytes) name one existing file, through a link or a linked directory:
+// writing an output over such a name would replace the input it was made from.
+bool IsSameFile(const std::string& aPathA, const std::string& aPathB);

@@ -1,7 +1,6 @@
 // slabforge's application frame: the command line, the run from reading to the written scene,
 // and the program entry.
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
@@ -74,14 +73,6 @@ void WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
             "* WARNING: %zu drilled holes lie wholly outside the board outline and are not in "
             "the slab",
             holesOutside);
-}
-
-// The same file under two names (a link, a symlinked directory): replacing one loses the other.
-bool SameFile(const std::string& aPathA, const std::string& aPathB) {
-    struct stat a;
-    struct stat b;
-    if (::stat(aPathA.c_str(), &a) != 0 || ::stat(aPathB.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -185,7 +176,7 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
     wxFileName inName(aInputFile);
     inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     if ((inName.GetFullPath() == outPath && ::access(outPathBytes.c_str(), F_OK) == 0) ||
-        SameFile(PathBytes(inName.GetFullPath()), outPathBytes)) {
+        IsSameFile(PathBytes(inName.GetFullPath()), outPathBytes)) {
         wxLogMessage("Output file would replace the input file: '%s'", outName);
         return -1;
     }

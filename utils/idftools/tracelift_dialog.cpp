@@ -3,8 +3,6 @@
 
 #include "tracelift_dialog.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -73,14 +71,6 @@ bool NameEndsIn(const std::string& aName, const char* aExtension) {
     return tail == extension;
 }
 
-// One file under two names (a link): writing the output would replace the drawing.
-bool SameFile(const std::string& aA, const std::string& aB) {
-    struct stat a;
-    struct stat b;
-    return ::stat(aA.c_str(), &a) == 0 && ::stat(aB.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 // Asks until a name ending in aExtension is given; every refusal says why on aErr. aDrawing,
 // when given, is the drawing's name, which the output may not name.
 bool AskFileName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, const char* aPrompt,
@@ -95,7 +85,7 @@ bool AskFileName(std::istream& aIn, std::ostream& aOut, std::ostream& aErr, cons
             aErr << "[INFO] " << aWhat << " may not contain a NUL byte\n";
         } else if (!NameEndsIn(aName, aExtension)) {
             aErr << "[INFO] " << aWhat << " must end in '" << aExtension << "'\n";
-        } else if (aDrawing && (aName == *aDrawing || SameFile(aName, *aDrawing))) {
+        } else if (aDrawing && (aName == *aDrawing || IsSameFile(aName, *aDrawing))) {
             aErr << "[INFO] " << aWhat << " may not be the drawing itself\n";
         } else {
             return true;
