@@ -158,14 +158,13 @@ double WrittenResolution(int aPrecision) {
 wxString MakeOutputPath(const wxString& aInputFile) {
     wxFileName name(aInputFile);
     name.SetExt(wxS("wrl"));
-    // Only dots and the working directory: the shell has expanded the name already, and
-    // expanding "~" or "$VAR" again would put the scene somewhere other than beside the input.
-    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    return name.GetFullPath();
+    return NormalizeOutputPath(name.GetFullPath());
 }
 
 wxString NormalizeOutputPath(const wxString& aOutputFile) {
     wxFileName name(aOutputFile);
+    // Only dots and the working directory: the shell has expanded the name already, and
+    // expanding "~" or "$VAR" again would put the output somewhere other than asked.
     name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     return name.GetFullPath();
 }
