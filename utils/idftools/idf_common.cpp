@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "idf_error.h"
+#include "plane_geometry.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ double WindingTerm(const IDF_EDGE& aEdge) {
 
     if (aEdge.IsStraight()) return chord;
 
-    const double t = aEdge.sweep * M_PI / 180.0;
+    const double t = plane::DegreesToRadians(aEdge.sweep);
     return chord - aEdge.radius * aEdge.radius * (t - std::sin(t));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "idf_common_assembly_internal.h"
+#include "plane_geometry.h"
 
 namespace idf_assembly {
 
@@ -268,7 +269,7 @@ double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
         area += 0.5 * (p.x * q.y - q.x * p.y);
 
         if (!edgeOf(h).IsStraight()) {
-            double s = sweepOf(h) * M_PI / 180.0;
+            double s = plane::DegreesToRadians(sweepOf(h));
             double r = edgeOf(h).radius;
             area += 0.5 * r * r * (s - std::sin(s));
         }

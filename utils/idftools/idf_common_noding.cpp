@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "plane_geometry.h"
+
 namespace {
 
 using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
@@ -63,7 +65,7 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
         s.a = edge.start;
         s.b = edge.end;
         s.a0 = std::atan2(edge.start.y - edge.centre.y, edge.start.x - edge.centre.x);
-        s.sw = edge.sweep * M_PI / 180.0;
+        s.sw = plane::DegreesToRadians(edge.sweep);
     } else {
         s.a = edge.start;
         s.b = edge.end;
@@ -539,7 +541,7 @@ void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
                 const CUT& to = points[k + 1];
 
                 if (s.curved) {
-                    double sweep = (to.t - from.t) * s.sw * 180.0 / M_PI;
+                    double sweep = plane::RadiansToDegrees((to.t - from.t) * s.sw);
                     pieces.push_back(
                         std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
                 } else {

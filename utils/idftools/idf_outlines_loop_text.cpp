@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // One loop record as it will be written, in the loop's own lengths.
@@ -173,7 +175,7 @@ double LOOP_WRITER::Area(const std::vector<WRITTEN>& aRecords) {
 
         if (!aRecords[i].arc) continue;
 
-        double s = aRecords[i].sweep * M_PI / 180.0;
+        double s = plane::DegreesToRadians(aRecords[i].sweep);
         double chord = std::hypot(q.x - p.x, q.y - p.y);
         double r = 0.5 * chord / std::fabs(std::sin(0.5 * s));
         area += 0.5 * r * r * (s - std::sin(s));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "idf_parser.h"
+#include "plane_geometry.h"
 #include "slabforge.h"
 
 namespace {
@@ -46,7 +47,7 @@ double Distance(const IDF_COORD& aP, const IDF_COORD& aQ) {
 double DistanceTo(const PIECE& aPiece, const IDF_COORD& aP) {
     if (aPiece.arc) {
         const double angle =
-            std::atan2(aP.y - aPiece.centre.y, aP.x - aPiece.centre.x) * 180.0 / M_PI;
+            plane::RadiansToDegrees(std::atan2(aP.y - aPiece.centre.y, aP.x - aPiece.centre.x));
         const double from =
             aPiece.sweep >= 0.0 ? angle - aPiece.startAngle : aPiece.startAngle - angle;
         double along = std::fmod(from, 360.0);
@@ -104,7 +105,7 @@ std::vector<PIECE> LoopPieces(const IDF_OUTLINE& aLoop) {
         }
 
         for (int k = circle ? 0 : 1; k < steps; ++k) {
-            const double a = (segment->startAngle + step * k) * M_PI / 180.0;
+            const double a = plane::DegreesToRadians(segment->startAngle + step * k);
             points.push_back(IDF_COORD(segment->centre.x + segment->radius * std::cos(a),
                                        segment->centre.y + segment->radius * std::sin(a)));
             pieces.emplace_back();

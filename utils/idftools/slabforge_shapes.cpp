@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "idf_parser.h"
+#include "plane_geometry.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
@@ -64,7 +65,7 @@ bool WritePlacedOutline(SHAPE_STEP& aStep, const SCENE_INSTANCE& aInst, bool aCo
         obj->tx = aInst.x * s;
         obj->ty = aInst.y * s;
         obj->tz = aInst.zOffset * s;
-        obj->rotation = aInst.angle * M_PI / 180.0;
+        obj->rotation = plane::DegreesToRadians(aInst.angle);
         bot = scene.halfThickness;
         top = bot + aInst.height;
     } else {

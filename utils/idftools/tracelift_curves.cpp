@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // Checked against a little less than the tolerance, so that rounding keeps within it.
@@ -122,7 +124,7 @@ bool tracelift::PLACEMENT::IsSimilarity(double& aScale, double& aRotation) const
 
     if (!(aScale > 0.0) || !(turned || mirrored)) return false;
 
-    aRotation = std::atan2(yx, xx) * 180.0 / M_PI;
+    aRotation = plane::RadiansToDegrees(std::atan2(yx, xx));
     return true;
 }
 
