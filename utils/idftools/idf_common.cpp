@@ -63,9 +63,10 @@ IDF_EDGE::IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aA
         startAngle = IDF3::TruncatedAngle(aPoint1, aPoint2);
         radius = Distance(aPoint1, aPoint2);
 
-        double phi = (startAngle + aAngle) / 180.0 * M_PI;
-        end.x = std::cos(phi) * radius + centre.x;
-        end.y = std::sin(phi) * radius + centre.y;
+        const plane::POINT p = plane::PointOnCircle(centre.x, centre.y, radius,
+                                                    plane::DegreesToRadians(startAngle + aAngle));
+        end.x = p.x;
+        end.y = p.y;
         return;
     }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // Far beyond any drawing, yet small enough that the tessellator's products of coordinates
@@ -212,8 +214,8 @@ bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, dou
         return false;
     }
 
-    double sweep = aAngle / 180.0 * M_PI;
-    double start = aStartAngle / 180.0 * M_PI;
+    double sweep = plane::DegreesToRadians(aAngle);
+    double start = plane::DegreesToRadians(aStartAngle);
 
     // A zero sweep spans nothing: no vertex lies strictly before its end.
     if (sweep == 0.0) return true;
@@ -223,11 +225,9 @@ bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, dou
     bool ok = true;
 
     for (int k = 0; k < nsides; ++k) {
-        double a = start + k * step;
+        const plane::POINT p = plane::PointOnCircle(aCenterX, aCenterY, aRadius, start + k * step);
 
-        if (!AddVertex(aContour, aCenterX + aRadius * std::cos(a),
-                       aCenterY + aRadius * std::sin(a)))
-            ok = false;
+        if (!AddVertex(aContour, p.x, p.y)) ok = false;
     }
 
     return ok;
