@@ -92,8 +92,9 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
 
                 if (delta > std::fabs(s.sw)) continue;
 
-                double x = s.c.x + s.r * std::cos(angle);
-                double y = s.c.y + s.r * std::sin(angle);
+                const plane::POINT p = plane::PointOnCircle(s.c.x, s.c.y, s.r, angle);
+                double x = p.x;
+                double y = p.y;
                 s.minX = std::min(s.minX, x);
                 s.maxX = std::max(s.maxX, x);
                 s.minY = std::min(s.minY, y);
@@ -522,7 +523,8 @@ void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
 
                 // Halved: no piece of a circle sweeps more than half a turn.
                 double tm = from.t + 0.5 * sweep / 360.0;
-                IDF_COORD m(s.c.x + s.r * std::cos(tm * TURN), s.c.y + s.r * std::sin(tm * TURN));
+                const plane::POINT middle = plane::PointOnCircle(s.c.x, s.c.y, s.r, tm * TURN);
+                IDF_COORD m(middle.x, middle.y);
                 pieces.push_back(
                     std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, m, 0.5 * sweep)));
                 pieces.push_back(

@@ -106,8 +106,9 @@ std::vector<PIECE> LoopPieces(const IDF_OUTLINE& aLoop) {
 
         for (int k = circle ? 0 : 1; k < steps; ++k) {
             const double a = plane::DegreesToRadians(segment->startAngle + step * k);
-            points.push_back(IDF_COORD(segment->centre.x + segment->radius * std::cos(a),
-                                       segment->centre.y + segment->radius * std::sin(a)));
+            const plane::POINT p =
+                plane::PointOnCircle(segment->centre.x, segment->centre.y, segment->radius, a);
+            points.push_back(IDF_COORD(p.x, p.y));
             pieces.emplace_back();
             pieces.back().arc = true;
             pieces.back().startAngle = segment->startAngle + step * k;

@@ -31,6 +31,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "plane_geometry.h"
 #include "slabforge_step_internal.h"
 
 namespace step {
@@ -158,8 +159,10 @@ double Winding(const BOUNDARY_EDGE& aEdge, const IDF_COORD& aP) {
         if (d < aEdge.radius) {
             // The side of the chord the arc bulges to, seen from its midpoint.
             const double mid = aEdge.startAngle + aEdge.sweep * 0.5;
-            const double mx = aEdge.centre.x + aEdge.radius * std::cos(mid);
-            const double my = aEdge.centre.y + aEdge.radius * std::sin(mid);
+            const plane::POINT m =
+                plane::PointOnCircle(aEdge.centre.x, aEdge.centre.y, aEdge.radius, mid);
+            const double mx = m.x;
+            const double my = m.y;
             const double cx = aEdge.b.x - aEdge.a.x;
             const double cy = aEdge.b.y - aEdge.a.y;
             const double sideM = Cross(cx, cy, mx - aEdge.a.x, my - aEdge.a.y);

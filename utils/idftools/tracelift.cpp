@@ -384,7 +384,8 @@ void TRACELIFT::placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, d
     // Mirrored, the arc runs from the image of its end angle to that of its start.
     double a1 = aMap.Determinant() > 0.0 ? aA1 + turn : turn - (aA1 + aSweep);
     double a1Rad = plane::DegreesToRadians(a1);
-    IDF_COORD start(centre.x + r * std::cos(a1Rad), centre.y + r * std::sin(a1Rad));
+    const plane::POINT p = plane::PointOnCircle(centre.x, centre.y, r, a1Rad);
+    IDF_COORD start(p.x, p.y);
 
     append(std::make_unique<IDF_EDGE>(centre, start, aSweep, true));
 }
@@ -412,7 +413,8 @@ void TRACELIFT::placeConic(const tracelift::PLACEMENT& aMap, const IDF_COORD& aC
         }
 
         double a1 = std::atan2(u.y, u.x) + sense * aT0;
-        IDF_COORD start(c.x + ru * std::cos(a1), c.y + ru * std::sin(a1));
+        const plane::POINT p = plane::PointOnCircle(c.x, c.y, ru, a1);
+        IDF_COORD start(p.x, p.y);
         append(std::make_unique<IDF_EDGE>(c, start, sense * sweep, true));
         return;
     }

@@ -29,8 +29,9 @@ bool EnclosesArea(const IDF_OUTLINE& aOutline, TO_MM aToMm) {
 
         if (!IDF3::IsStraightSweep(edge->sweep)) {
             double mu = plane::DegreesToRadians(edge->startAngle + 0.5 * edge->sweep);
-            points.emplace_back(aToMm(edge->centre.x + edge->radius * std::cos(mu)),
-                                aToMm(edge->centre.y + edge->radius * std::sin(mu)));
+            const plane::POINT middle =
+                plane::PointOnCircle(edge->centre.x, edge->centre.y, edge->radius, mu);
+            points.emplace_back(aToMm(middle.x), aToMm(middle.y));
         }
     }
 
@@ -107,8 +108,9 @@ struct BOX {
             double angle = 90.0 * q;
 
             if (angle > from && angle < from + std::fabs(aEdge.sweep)) {
-                Add(aEdge.centre.x + aEdge.radius * std::cos(plane::DegreesToRadians(angle)),
-                    aEdge.centre.y + aEdge.radius * std::sin(plane::DegreesToRadians(angle)));
+                const plane::POINT p = plane::PointOnCircle(
+                    aEdge.centre.x, aEdge.centre.y, aEdge.radius, plane::DegreesToRadians(angle));
+                Add(p.x, p.y);
             }
         }
     }
