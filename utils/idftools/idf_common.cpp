@@ -63,8 +63,9 @@ IDF_EDGE::IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aA
         startAngle = IDF3::TruncatedAngle(aPoint1, aPoint2);
         radius = Distance(aPoint1, aPoint2);
 
-        const plane::POINT p = plane::PointOnCircle(centre.x, centre.y, radius,
-                                                    plane::DegreesToRadians(startAngle + aAngle));
+        // Divided first, as the layer's arcs: a sweep near the largest double stays finite.
+        const double phi = (startAngle + aAngle) / 180.0 * M_PI;
+        const plane::POINT p = plane::PointOnCircle(centre.x, centre.y, radius, phi);
         end.x = p.x;
         end.y = p.y;
         return;

@@ -214,8 +214,9 @@ bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, dou
         return false;
     }
 
-    double sweep = plane::DegreesToRadians(aAngle);
-    double start = plane::DegreesToRadians(aStartAngle);
+    // Divided first: an angle near the largest double stays finite in radians.
+    double sweep = aAngle / 180.0 * M_PI;
+    double start = aStartAngle / 180.0 * M_PI;
 
     // A zero sweep spans nothing: no vertex lies strictly before its end.
     if (sweep == 0.0) return true;
