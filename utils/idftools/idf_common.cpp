@@ -23,12 +23,12 @@ double Distance(const IDF_COORD& aP1, const IDF_COORD& aP2) {
 double WindingTerm(const IDF_EDGE& aEdge) {
     if (aEdge.IsFullCircle()) return -2.0 * M_PI * aEdge.radius * aEdge.radius;
 
-    double chord = (aEdge.end.x - aEdge.start.x) * (aEdge.end.y + aEdge.start.y);
+    double chord = plane::SideTerm(aEdge.start, aEdge.end);
 
     if (aEdge.IsStraight()) return chord;
 
     const double t = plane::DegreesToRadians(aEdge.sweep);
-    return chord - aEdge.radius * aEdge.radius * (t - std::sin(t));
+    return chord - 2.0 * plane::ArcSliceArea(aEdge.radius, t);
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ bool IDF_OUTLINE::IsCounterClockwise() const {
         // Two arcs: what they enclose decides, as for any longer loop.
     }
 
-    double sum = windingSum + (first->start.x - last->end.x) * (last->end.y + first->start.y);
+    double sum = windingSum + plane::SideTerm(last->end, first->start);
     return sum <= 0.0;
 }
 

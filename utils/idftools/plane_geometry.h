@@ -35,8 +35,8 @@ inline POINT PointOnCircle(double aCentreX, double aCentreY, double aRadius, dou
 // A side's term of the winding sum: twice the signed area of the trapezoid between the side
 // and the x axis, so that the terms of a closed loop add up to twice its area, positive for a
 // clockwise loop.
-template <typename P>
-double SideTerm(const P& aFrom, const P& aTo) {
+template <typename P, typename Q>
+double SideTerm(const P& aFrom, const Q& aTo) {
     return (aTo.y + aFrom.y) * (aTo.x - aFrom.x);
 }
 

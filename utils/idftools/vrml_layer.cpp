@@ -92,7 +92,7 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
 
     if (contour.size() > 1) {
         const LAYER_VERTEX& prev = vertices[contour[contour.size() - 2]];
-        contourAreas[aContour] += (aYpos + prev.y) * (aXpos - prev.x);
+        contourAreas[aContour] += plane::SideTerm(prev, plane::POINT{aXpos, aYpos});
     }
 
     ++nextVertexId;
@@ -265,7 +265,7 @@ bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
     if (!fixed) {
         const LAYER_VERTEX& first = vertices[contour.front()];
         const LAYER_VERTEX& last = vertices[contour.back()];
-        sum += (first.y + last.y) * (first.x - last.x);
+        sum += plane::SideTerm(last, first);
     }
 
     if ((!aHoleFlag && sum > 0.0) || (aHoleFlag && sum < 0.0)) {
