@@ -259,23 +259,24 @@ HALF ASSEMBLY::firstHalf(const std::vector<std::size_t>& aGroup) const {
     return rightmostLeaving(leftNode, M_PI, 0.0, NONE);
 }
 
-// Twice the enclosed area of the chords, plus the slices between each arc and its chord.
+// The enclosed area of the chords, plus the slices between each arc and its chord.
 double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
-    double area = 0.0;
-
-    for (HALF h : aHalves) {
+    return plane::SignedArea(aHalves.size(), [&](std::size_t i) {
+        const HALF h = aHalves[i];
         const IDF_COORD& p = snap.Point(tail(h));
         const IDF_COORD& q = snap.Point(head(h));
-        area += 0.5 * (p.x * q.y - q.x * p.y);
+        plane::ARC_SIDE side;
+        side.from = {p.x, p.y};
+        side.to = {q.x, q.y};
+        side.arc = !edgeOf(h).IsStraight();
 
-        if (!edgeOf(h).IsStraight()) {
-            double s = plane::DegreesToRadians(sweepOf(h));
-            double r = edgeOf(h).radius;
-            area += 0.5 * r * r * (s - std::sin(s));
+        if (side.arc) {
+            side.sweep = plane::DegreesToRadians(sweepOf(h));
+            side.radius = edgeOf(h).radius;
         }
-    }
 
-    return area;
+        return side;
+    });
 }
 
 // False when the walk ran along an edge both ways (a bridge between two boundaries): those
