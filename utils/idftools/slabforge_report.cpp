@@ -60,13 +60,7 @@ double DistanceTo(const PIECE& aPiece, const IDF_COORD& aP) {
         return std::min(Distance(aP, aPiece.a), Distance(aP, aPiece.b));
     }
 
-    const double dx = aPiece.b.x - aPiece.a.x;
-    const double dy = aPiece.b.y - aPiece.a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t =
-        length2 > 0.0 ? ((aP.x - aPiece.a.x) * dx + (aP.y - aPiece.a.y) * dy) / length2 : 0.0;
-    t = std::min(1.0, std::max(0.0, t));
-    return std::hypot(aP.x - (aPiece.a.x + t * dx), aP.y - (aPiece.a.y + t * dy));
+    return plane::DistanceToSegment(aP, aPiece.a, aPiece.b);
 }
 
 void SetBounds(PIECE& aPiece) {

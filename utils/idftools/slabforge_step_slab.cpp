@@ -114,15 +114,6 @@ double Cross(double aX1, double aY1, double aX2, double aY2) {
     return aX1 * aY2 - aY1 * aX2;
 }
 
-double PointToSegment(const IDF_COORD& aP, const IDF_COORD& aA, const IDF_COORD& aB) {
-    const double dx = aB.x - aA.x;
-    const double dy = aB.y - aA.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0.0 ? ((aP.x - aA.x) * dx + (aP.y - aA.y) * dy) / len2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(aP.x - (aA.x + t * dx), aP.y - (aA.y + t * dy));
-}
-
 // True when the direction aAngle lies on the arc of aEdge.
 bool OnArc(const BOUNDARY_EDGE& aEdge, double aAngle) {
     if (std::fabs(aEdge.sweep) >= 2.0 * M_PI) return true;
@@ -133,7 +124,7 @@ bool OnArc(const BOUNDARY_EDGE& aEdge, double aAngle) {
 }
 
 double DistanceTo(const BOUNDARY_EDGE& aEdge, const IDF_COORD& aP) {
-    if (aEdge.sweep == 0.0) return PointToSegment(aP, aEdge.a, aEdge.b);
+    if (aEdge.sweep == 0.0) return plane::DistanceToSegment(aP, aEdge.a, aEdge.b);
     const double dx = aP.x - aEdge.centre.x;
     const double dy = aP.y - aEdge.centre.y;
     const double d = std::hypot(dx, dy);
