@@ -137,30 +137,19 @@ void ASSEMBLY::pruneDangling() {
 
 // The live edges, grouped by connection, each group in pool order.
 std::vector<std::vector<std::size_t>> ASSEMBLY::groups() {
-    std::vector<std::size_t> parent(snap.Count());
-
-    for (std::size_t n = 0; n < parent.size(); ++n) parent[n] = n;
-
-    auto root = [&](std::size_t n) {
-        while (parent[n] != n) {
-            parent[n] = parent[parent[n]];
-            n = parent[n];
-        }
-
-        return n;
-    };
+    plane::UNION_FIND nodes(snap.Count());
 
     for (const GRAPH_EDGE& edge : edges) {
-        if (edge.alive) parent[root(edge.node[0])] = root(edge.node[1]);
+        if (edge.alive) nodes.Join(edge.node[0], edge.node[1]);
     }
 
-    std::vector<std::size_t> groupOfRoot(parent.size(), NONE);
+    std::vector<std::size_t> groupOfRoot(snap.Count(), NONE);
     std::vector<std::vector<std::size_t>> result;
 
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!edges[e].alive) continue;
 
-        std::size_t r = root(edges[e].node[0]);
+        std::size_t r = nodes.Find(edges[e].node[0]);
 
         if (groupOfRoot[r] == NONE) {
             groupOfRoot[r] = result.size();

@@ -27,7 +27,6 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <map>
-#include <numeric>
 #include <tuple>
 #include <unordered_map>
 
@@ -216,18 +215,6 @@ void EdgeBox(const BOUNDARY_EDGE& aEdge, double& aX0, double& aY0, double& aX1, 
     aY0 = std::min(aEdge.a.y, aEdge.b.y);
     aY1 = std::max(aEdge.a.y, aEdge.b.y);
 }
-
-struct UNION_FIND {
-    std::vector<std::size_t> parent;
-    explicit UNION_FIND(std::size_t aCount) : parent(aCount) {
-        std::iota(parent.begin(), parent.end(), 0);
-    }
-    std::size_t Find(std::size_t aId) {
-        while (parent[aId] != aId) aId = parent[aId] = parent[parent[aId]];
-        return aId;
-    }
-    void Join(std::size_t aA, std::size_t aB) { parent[Find(aA)] = Find(aB); }
-};
 
 TopoDS_Face Disk(const CIRCLE& aHole, double aZ) {
     TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(
@@ -454,7 +441,7 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
         }
 
         // Which holes touch the outline or a cut-out, and which touch each other.
-        UNION_FIND groups(holes.size());
+        plane::UNION_FIND groups(holes.size());
         std::vector<char> onBoundary(holes.size(), 0);
         for (std::size_t i = 0; i < holes.size(); ++i) {
             const CIRCLE& h = holes[i];
