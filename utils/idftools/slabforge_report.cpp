@@ -281,20 +281,24 @@ bool BOARD_HOLE_CHECK::Reaches(const IDF_DRILL_DATA& aDrill) const {
            index->outer.Meets(IDF_COORD(aDrill.GetX(), aDrill.GetY()), aDrill.GetDiameter() * 0.5);
 }
 
+void ForEachDrill(const IDF3_BOARD& aBoard,
+                  const std::function<void(const IDF_DRILL_DATA&)>& aVisit) {
+    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) aVisit(*drill);
+
+    for (const auto& entry : aBoard.GetComponents()) {
+        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
+            aVisit(*drill);
+    }
+}
+
 std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard) {
     if (aBoard.GetBoardOutline()->GetLoops().empty()) return 0;
 
     const BOARD_HOLE_CHECK board(aBoard);
     std::size_t outside = 0;
-
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles())
-        if (!board.Reaches(*drill)) ++outside;
-
-    for (const auto& entry : aBoard.GetComponents()) {
-        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            if (!board.Reaches(*drill)) ++outside;
-    }
-
+    ForEachDrill(aBoard, [&](const IDF_DRILL_DATA& aDrill) {
+        if (!board.Reaches(aDrill)) ++outside;
+    });
     return outside;
 }
 
