@@ -151,11 +151,9 @@ double Winding(const BOUNDARY_EDGE& aEdge, const IDF_COORD& aP) {
             const double mid = aEdge.startAngle + aEdge.sweep * 0.5;
             const plane::POINT m =
                 plane::PointOnCircle(aEdge.centre.x, aEdge.centre.y, aEdge.radius, mid);
-            const double mx = m.x;
-            const double my = m.y;
             const double cx = aEdge.b.x - aEdge.a.x;
             const double cy = aEdge.b.y - aEdge.a.y;
-            const double sideM = Cross(cx, cy, mx - aEdge.a.x, my - aEdge.a.y);
+            const double sideM = Cross(cx, cy, m.x - aEdge.a.x, m.y - aEdge.a.y);
             const double sideP = Cross(cx, cy, aP.x - aEdge.a.x, aP.y - aEdge.a.y);
             if ((sideM > 0.0) == (sideP > 0.0)) turns += aEdge.sweep > 0.0 ? 1.0 : -1.0;
         }
