@@ -19,6 +19,8 @@ struct POINT {
     double y = 0.0;
 };
 
+// Multiplied by pi first: beyond about 5.7e307 degrees the result is infinite. The layer's arcs
+// divide first instead, so that the absurd angles they are given stay finite.
 inline double DegreesToRadians(double aDegrees) {
     return aDegrees * M_PI / 180.0;
 }
