@@ -5,7 +5,7 @@ include(CMakePackageConfigHelpers)
 # The IDF library as other projects link it: the readers and writers of every section and the
 # board model. vrml_layer stays with slabforge: it is the converter's tessellation stage, not
 # part of reading or writing IDF.
-set(IDF_LIBRARY_TARGETS idf_core idf_outlines idf_parser)
+set(IDF_LIBRARY_TARGETS plane_geometry idf_core idf_outlines idf_parser)
 set(IDF_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/idftools)
 
 install(TARGETS slabforge tracelift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -24,7 +24,7 @@ DESTDIR=$root cmake --install "$build" --prefix /usr/local >"$work/install.log"
 cat "$work/tree.txt"
 
 for f in bin/slabforge bin/tracelift lib/libidf_core.a lib/libidf_outlines.a \
-    lib/libidf_parser.a include/idftools/idf_parser.h include/idftools/idf_version.h \
+    lib/libidf_parser.a lib/libplane_geometry.a include/idftools/idf_parser.h include/idftools/idf_version.h \
     lib/cmake/idftools/idftoolsConfig.cmake lib/cmake/idftools/idftoolsConfigVersion.cmake \
     lib/pkgconfig/idftools.pc share/man/man1/slabforge.1.gz share/man/man1/tracelift.1.gz \
     share/doc/idftools/README.md share/doc/idftools/CHANGELOG.md; do

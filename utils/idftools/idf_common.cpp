@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "idf_error.h"
+#include "plane_geometry.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ double Distance(const IDF_COORD& aP1, const IDF_COORD& aP2) {
 double WindingTerm(const IDF_EDGE& aEdge) {
     if (aEdge.IsFullCircle()) return -2.0 * M_PI * aEdge.radius * aEdge.radius;
 
-    double chord = (aEdge.end.x - aEdge.start.x) * (aEdge.end.y + aEdge.start.y);
+    double chord = plane::SideTerm(aEdge.start, aEdge.end);
 
     if (aEdge.IsStraight()) return chord;
 
-    const double t = aEdge.sweep * M_PI / 180.0;
-    return chord - aEdge.radius * aEdge.radius * (t - std::sin(t));
+    const double t = plane::DegreesToRadians(aEdge.sweep);
+    return chord - 2.0 * plane::ArcSliceArea(aEdge.radius, t);
 }
 
 }  // namespace
@@ -62,9 +63,11 @@ IDF_EDGE::IDF_EDGE(const IDF_COORD& aPoint1, const IDF_COORD& aPoint2, double aA
         startAngle = IDF3::TruncatedAngle(aPoint1, aPoint2);
         radius = Distance(aPoint1, aPoint2);
 
-        double phi = (startAngle + aAngle) / 180.0 * M_PI;
-        end.x = std::cos(phi) * radius + centre.x;
-        end.y = std::sin(phi) * radius + centre.y;
+        // Divided first, as the layer's arcs: a sweep near the largest double stays finite.
+        const double phi = (startAngle + aAngle) / 180.0 * M_PI;
+        const plane::POINT p = plane::PointOnCircle(centre.x, centre.y, radius, phi);
+        end.x = p.x;
+        end.y = p.y;
         return;
     }
 
@@ -182,7 +185,7 @@ bool IDF_OUTLINE::IsCounterClockwise() const {
         // Two arcs: what they enclose decides, as for any longer loop.
     }
 
-    double sum = windingSum + (first->start.x - last->end.x) * (last->end.y + first->start.y);
+    double sum = windingSum + plane::SideTerm(last->end, first->start);
     return sum <= 0.0;
 }
 

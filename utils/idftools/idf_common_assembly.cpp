@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "idf_common_assembly_internal.h"
+#include "plane_geometry.h"
 
 namespace idf_assembly {
 
@@ -136,30 +137,19 @@ void ASSEMBLY::pruneDangling() {
 
 // The live edges, grouped by connection, each group in pool order.
 std::vector<std::vector<std::size_t>> ASSEMBLY::groups() {
-    std::vector<std::size_t> parent(snap.Count());
-
-    for (std::size_t n = 0; n < parent.size(); ++n) parent[n] = n;
-
-    auto root = [&](std::size_t n) {
-        while (parent[n] != n) {
-            parent[n] = parent[parent[n]];
-            n = parent[n];
-        }
-
-        return n;
-    };
+    plane::UNION_FIND nodes(snap.Count());
 
     for (const GRAPH_EDGE& edge : edges) {
-        if (edge.alive) parent[root(edge.node[0])] = root(edge.node[1]);
+        if (edge.alive) nodes.Join(edge.node[0], edge.node[1]);
     }
 
-    std::vector<std::size_t> groupOfRoot(parent.size(), NONE);
+    std::vector<std::size_t> groupOfRoot(snap.Count(), NONE);
     std::vector<std::vector<std::size_t>> result;
 
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!edges[e].alive) continue;
 
-        std::size_t r = root(edges[e].node[0]);
+        std::size_t r = nodes.Find(edges[e].node[0]);
 
         if (groupOfRoot[r] == NONE) {
             groupOfRoot[r] = result.size();
@@ -258,23 +248,24 @@ HALF ASSEMBLY::firstHalf(const std::vector<std::size_t>& aGroup) const {
     return rightmostLeaving(leftNode, M_PI, 0.0, NONE);
 }
 
-// Twice the enclosed area of the chords, plus the slices between each arc and its chord.
+// The enclosed area of the chords, plus the slices between each arc and its chord.
 double ASSEMBLY::signedArea(const std::vector<HALF>& aHalves) const {
-    double area = 0.0;
-
-    for (HALF h : aHalves) {
+    return plane::SignedArea(aHalves.size(), [&](std::size_t i) {
+        const HALF h = aHalves[i];
         const IDF_COORD& p = snap.Point(tail(h));
         const IDF_COORD& q = snap.Point(head(h));
-        area += 0.5 * (p.x * q.y - q.x * p.y);
+        plane::ARC_SIDE side;
+        side.from = {p.x, p.y};
+        side.to = {q.x, q.y};
+        side.arc = !edgeOf(h).IsStraight();
 
-        if (!edgeOf(h).IsStraight()) {
-            double s = sweepOf(h) * M_PI / 180.0;
-            double r = edgeOf(h).radius;
-            area += 0.5 * r * r * (s - std::sin(s));
+        if (side.arc) {
+            side.sweep = plane::DegreesToRadians(sweepOf(h));
+            side.radius = edgeOf(h).radius;
         }
-    }
 
-    return area;
+        return side;
+    });
 }
 
 // False when the walk ran along an edge both ways (a bridge between two boundaries): those

@@ -16,6 +16,7 @@
 #include "idf_common.h"
 #include "idf_common_assembly.h"
 #include "idf_common_noding.h"
+#include "plane_geometry.h"
 
 namespace idf_assembly {
 
@@ -49,7 +50,7 @@ inline double Length(const IDF_EDGE& aEdge) {
     if (aEdge.IsStraight())
         return std::hypot(aEdge.end.x - aEdge.start.x, aEdge.end.y - aEdge.start.y);
 
-    return std::fabs(aEdge.sweep) * M_PI / 180.0 * aEdge.radius;
+    return plane::DegreesToRadians(std::fabs(aEdge.sweep)) * aEdge.radius;
 }
 
 // Files end points in square cells two snap distances wide: a point that snaps to a node lies

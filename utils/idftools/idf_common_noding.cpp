@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "plane_geometry.h"
+
 namespace {
 
 using POOL = std::list<std::unique_ptr<IDF_EDGE>>;
@@ -63,7 +65,7 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
         s.a = edge.start;
         s.b = edge.end;
         s.a0 = std::atan2(edge.start.y - edge.centre.y, edge.start.x - edge.centre.x);
-        s.sw = edge.sweep * M_PI / 180.0;
+        s.sw = plane::DegreesToRadians(edge.sweep);
     } else {
         s.a = edge.start;
         s.b = edge.end;
@@ -90,8 +92,9 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
 
                 if (delta > std::fabs(s.sw)) continue;
 
-                double x = s.c.x + s.r * std::cos(angle);
-                double y = s.c.y + s.r * std::sin(angle);
+                const plane::POINT p = plane::PointOnCircle(s.c.x, s.c.y, s.r, angle);
+                double x = p.x;
+                double y = p.y;
                 s.minX = std::min(s.minX, x);
                 s.maxX = std::max(s.maxX, x);
                 s.minY = std::min(s.minY, y);
@@ -520,7 +523,8 @@ void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
 
                 // Halved: no piece of a circle sweeps more than half a turn.
                 double tm = from.t + 0.5 * sweep / 360.0;
-                IDF_COORD m(s.c.x + s.r * std::cos(tm * TURN), s.c.y + s.r * std::sin(tm * TURN));
+                const plane::POINT middle = plane::PointOnCircle(s.c.x, s.c.y, s.r, tm * TURN);
+                IDF_COORD m(middle.x, middle.y);
                 pieces.push_back(
                     std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, m, 0.5 * sweep)));
                 pieces.push_back(
@@ -539,7 +543,7 @@ void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
                 const CUT& to = points[k + 1];
 
                 if (s.curved) {
-                    double sweep = (to.t - from.t) * s.sw * 180.0 / M_PI;
+                    double sweep = plane::RadiansToDegrees((to.t - from.t) * s.sw);
                     pieces.push_back(
                         std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
                 } else {

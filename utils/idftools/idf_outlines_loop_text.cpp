@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // One loop record as it will be written, in the loop's own lengths.
@@ -164,22 +166,25 @@ std::size_t LOOP_WRITER::EarlyClosure(const std::vector<WRITTEN>& aRecords) cons
 }
 
 double LOOP_WRITER::Area(const std::vector<WRITTEN>& aRecords) {
-    double area = 0.0;
+    // Side i runs from record i to record i + 1; an arc's radius follows from its written chord.
+    const std::size_t sides = aRecords.empty() ? 0 : aRecords.size() - 1;
 
-    for (std::size_t i = 1; i < aRecords.size(); ++i) {
-        const IDF_COORD& p = aRecords[i - 1].back;
-        const IDF_COORD& q = aRecords[i].back;
-        area += 0.5 * (p.x * q.y - q.x * p.y);
+    return plane::SignedArea(sides, [&](std::size_t i) {
+        const IDF_COORD& p = aRecords[i].back;
+        const IDF_COORD& q = aRecords[i + 1].back;
+        plane::ARC_SIDE side;
+        side.from = {p.x, p.y};
+        side.to = {q.x, q.y};
+        side.arc = aRecords[i + 1].arc;
 
-        if (!aRecords[i].arc) continue;
+        if (side.arc) {
+            side.sweep = plane::DegreesToRadians(aRecords[i + 1].sweep);
+            const double chord = std::hypot(q.x - p.x, q.y - p.y);
+            side.radius = 0.5 * chord / std::fabs(std::sin(0.5 * side.sweep));
+        }
 
-        double s = aRecords[i].sweep * M_PI / 180.0;
-        double chord = std::hypot(q.x - p.x, q.y - p.y);
-        double r = 0.5 * chord / std::fabs(std::sin(0.5 * s));
-        area += 0.5 * r * r * (s - std::sin(s));
-    }
-
-    return area;
+        return side;
+    });
 }
 
 bool LOOP_WRITER::Fit(std::vector<WRITTEN>& aRecords, bool& aCut) const {

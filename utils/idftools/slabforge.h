@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -191,6 +192,10 @@ private:
     std::unique_ptr<INDEX> index;
 };
 
+// Every drilled hole of the board in the order the slab cuts them: the board's own, then each
+// component's, component by component.
+void ForEachDrill(const IDF3_BOARD& aBoard,
+                  const std::function<void(const IDF_DRILL_DATA&)>& aVisit);
 // Drilled holes (of the board and of its components) wholly outside the board outline's first
 // loop; 0 when the board has no outline.
 std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard);

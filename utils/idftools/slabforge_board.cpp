@@ -3,25 +3,40 @@
 
 #include <wx/log.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
 #include "idf_parser.h"
+#include "plane_geometry.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
 
 namespace {
 
-// Placement angles this close to 0 (degrees) are taken as no rotation.
-constexpr double MIN_ROTATION = 0.01;
+IDF_COORD Placed(const plane::PLACEMENT& aPlace, const IDF_COORD& aPoint) {
+    const plane::POINT p = aPlace.Place(aPoint);
+    return IDF_COORD(p.x, p.y);
+}
 
-void Rotate(IDF_COORD& aPoint, double aCos, double aSin) {
-    double x = aPoint.x * aCos - aPoint.y * aSin;
-    double y = aPoint.y * aCos + aPoint.x * aSin;
-    aPoint.x = x;
-    aPoint.y = y;
+// The segment where the placement puts it: its points, and an arc's radius and angles (a full
+// circle has no start to turn).
+IDF_EDGE Placed(const plane::PLACEMENT& aPlace, const IDF_EDGE& aSegment) {
+    IDF_EDGE seg = aSegment;
+    seg.start = Placed(aPlace, aSegment.start);
+    seg.end = Placed(aPlace, aSegment.end);
+    seg.centre = Placed(aPlace, aSegment.centre);
+
+    if (seg.sweep != 0.0) {
+        seg.radius = aPlace.Length(seg.radius);
+
+        if (!seg.IsFullCircle()) {
+            seg.sweep = aPlace.Sweep(seg.sweep);
+            seg.startAngle = aPlace.StartAngle(seg.startAngle);
+        }
+    }
+
+    return seg;
 }
 
 }  // namespace
@@ -57,13 +72,8 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
 
     if (aLoops.empty()) return refuse("no points");
 
-    const double r = aBottom ? -aAngle : aAngle;
-    const bool rotate = r > MIN_ROTATION || r < -MIN_ROTATION;
-    const double rad = r * M_PI / 180.0;
-    const double cosR = std::cos(rad);
-    const double sinR = std::sin(rad);
-    const double tx = aDX * aScale;
-    const double ty = aDY * aScale;
+    // The angle is seen from the top: the mirrored outline of the bottom side turns back.
+    const plane::PLACEMENT place(aBottom, aScale, aBottom ? -aAngle : aAngle, aDX, aDY);
 
     for (const std::unique_ptr<IDF_OUTLINE>& loop : aLoops) {
         int contour = aLayer.StartContour(false);
@@ -79,46 +89,7 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
 
         int index = 0;
         for (const IDF_EDGE* source : *loop) {
-            IDF_EDGE seg = *source;
-
-            // Mirror, scale, rotate about the origin, move: the order matters.
-            if (aBottom) {
-                seg.start.x = -seg.start.x;
-                seg.end.x = -seg.end.x;
-                seg.centre.x = -seg.centre.x;
-            }
-
-            seg.start.x *= aScale;
-            seg.start.y *= aScale;
-            seg.end.x *= aScale;
-            seg.end.y *= aScale;
-            seg.centre.x *= aScale;
-            seg.centre.y *= aScale;
-
-            if (rotate) {
-                Rotate(seg.start, cosR, sinR);
-                Rotate(seg.end, cosR, sinR);
-                if (seg.sweep != 0.0) Rotate(seg.centre, cosR, sinR);
-            }
-
-            seg.start.x += tx;
-            seg.start.y += ty;
-            seg.end.x += tx;
-            seg.end.y += ty;
-            seg.centre.x += tx;
-            seg.centre.y += ty;
-
-            if (seg.sweep != 0.0) {
-                seg.radius *= aScale;
-
-                if (aBottom && !seg.IsFullCircle()) {
-                    seg.sweep = -seg.sweep;
-                    seg.startAngle =
-                        seg.startAngle > 0.0 ? 180.0 - seg.startAngle : -seg.startAngle - 180.0;
-                }
-
-                if (rotate) seg.startAngle += r;
-            }
+            const IDF_EDGE seg = Placed(place, *source);
 
             if (!AddSegment(aLayer, seg, contour, index))
                 return refuse(seg.IsFullCircle() && index > 0 ? "a circle after other segments"

@@ -325,8 +325,7 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
             fields += Translation(inst.x * s, inst.y * s, inst.LiftZ() * s);
             fields += Rotation(inst.TurnDegrees());
         } else {
-            made = MeshLoops(aScene, *proto.loops, inst.bottom, inst.x, inst.y, inst.angle, layer,
-                             &why);
+            made = MeshPlaced(aScene, inst, layer, &why);
             if (made) {
                 InstanceHeights(aScene, inst, bot, top);
                 mesh = doc.AddMesh(layer, top * s, bot * s, proto.colorRow, inst.designator,
@@ -351,9 +350,8 @@ bool WriteGlbScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std
     }
 
     for (const SCENE_OTHER& other : aScene.others) {
-        // The loops are in board coordinates already: no mirroring, no placement.
         std::string why;
-        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, layer, &why)) {
+        if (!MeshOther(aScene, other, layer, &why)) {
             LogUnconvertedOther(other, why);
             layer.Clear();
             continue;

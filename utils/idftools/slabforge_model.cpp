@@ -77,15 +77,10 @@ void AddSlab(const IDF3_BOARD& aBoard, SCENE_MODEL& aScene) {
     if (aBoard.CountBoardLoops() > 0) slab.loops = &aBoard.GetBoardOutline()->GetLoops();
 
     const BOARD_HOLE_CHECK onBoard(aBoard);
-    auto addHole = [&](const IDF_DRILL_DATA& aDrill) {
+    ForEachDrill(aBoard, [&](const IDF_DRILL_DATA& aDrill) {
         slab.holes.push_back({aDrill.GetX(), aDrill.GetY(), aDrill.GetDiameter(),
                               aDrill.GetPlating() == IDF3::PLATING_PTH, onBoard.Reaches(aDrill)});
-    };
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) addHole(*drill);
-    for (const auto& entry : aBoard.GetComponents()) {
-        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            addHole(*drill);
-    }
+    });
 }
 
 void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectCounter,

@@ -152,6 +152,12 @@ bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSum
 // make no solid.
 bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
                double aY, double aAngle, VRML_LAYER& aLayer, std::string* aWhy = nullptr);
+// The same for the two shapes every writer makes alike: a placed outline where its placement
+// puts it (a shape per placement), and an other outline, in board coordinates already.
+bool MeshPlaced(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, VRML_LAYER& aLayer,
+                std::string* aWhy);
+bool MeshOther(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, VRML_LAYER& aLayer,
+               std::string* aWhy);
 // The message naming a component outline that could not be meshed and is left out.
 void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst,
                            const std::string& aWhy);

@@ -91,6 +91,18 @@ bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBotto
     return false;
 }
 
+bool MeshPlaced(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, VRML_LAYER& aLayer,
+                std::string* aWhy) {
+    const SCENE_LOOPS& loops = *aScene.prototypes[aInst.prototype].loops;
+    return MeshLoops(aScene, loops, aInst.bottom, aInst.x, aInst.y, aInst.angle, aLayer, aWhy);
+}
+
+bool MeshOther(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, VRML_LAYER& aLayer,
+               std::string* aWhy) {
+    // No mirroring, no placement.
+    return MeshLoops(aScene, *aOther.loops, false, 0.0, 0.0, 0.0, aLayer, aWhy);
+}
+
 void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst,
                            const std::string& aWhy) {
     wxLogMessage("Cannot convert outline '%s' of component '%s' (%s); it is not written",

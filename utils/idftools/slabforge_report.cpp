@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "idf_parser.h"
+#include "plane_geometry.h"
 #include "slabforge.h"
 
 namespace {
@@ -46,7 +47,7 @@ double Distance(const IDF_COORD& aP, const IDF_COORD& aQ) {
 double DistanceTo(const PIECE& aPiece, const IDF_COORD& aP) {
     if (aPiece.arc) {
         const double angle =
-            std::atan2(aP.y - aPiece.centre.y, aP.x - aPiece.centre.x) * 180.0 / M_PI;
+            plane::RadiansToDegrees(std::atan2(aP.y - aPiece.centre.y, aP.x - aPiece.centre.x));
         const double from =
             aPiece.sweep >= 0.0 ? angle - aPiece.startAngle : aPiece.startAngle - angle;
         double along = std::fmod(from, 360.0);
@@ -59,13 +60,7 @@ double DistanceTo(const PIECE& aPiece, const IDF_COORD& aP) {
         return std::min(Distance(aP, aPiece.a), Distance(aP, aPiece.b));
     }
 
-    const double dx = aPiece.b.x - aPiece.a.x;
-    const double dy = aPiece.b.y - aPiece.a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t =
-        length2 > 0.0 ? ((aP.x - aPiece.a.x) * dx + (aP.y - aPiece.a.y) * dy) / length2 : 0.0;
-    t = std::min(1.0, std::max(0.0, t));
-    return std::hypot(aP.x - (aPiece.a.x + t * dx), aP.y - (aPiece.a.y + t * dy));
+    return plane::DistanceToSegment(aP, aPiece.a, aPiece.b);
 }
 
 void SetBounds(PIECE& aPiece) {
@@ -104,9 +99,10 @@ std::vector<PIECE> LoopPieces(const IDF_OUTLINE& aLoop) {
         }
 
         for (int k = circle ? 0 : 1; k < steps; ++k) {
-            const double a = (segment->startAngle + step * k) * M_PI / 180.0;
-            points.push_back(IDF_COORD(segment->centre.x + segment->radius * std::cos(a),
-                                       segment->centre.y + segment->radius * std::sin(a)));
+            const double a = plane::DegreesToRadians(segment->startAngle + step * k);
+            const plane::POINT p =
+                plane::PointOnCircle(segment->centre.x, segment->centre.y, segment->radius, a);
+            points.push_back(IDF_COORD(p.x, p.y));
             pieces.emplace_back();
             pieces.back().arc = true;
             pieces.back().startAngle = segment->startAngle + step * k;
@@ -285,20 +281,24 @@ bool BOARD_HOLE_CHECK::Reaches(const IDF_DRILL_DATA& aDrill) const {
            index->outer.Meets(IDF_COORD(aDrill.GetX(), aDrill.GetY()), aDrill.GetDiameter() * 0.5);
 }
 
+void ForEachDrill(const IDF3_BOARD& aBoard,
+                  const std::function<void(const IDF_DRILL_DATA&)>& aVisit) {
+    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles()) aVisit(*drill);
+
+    for (const auto& entry : aBoard.GetComponents()) {
+        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
+            aVisit(*drill);
+    }
+}
+
 std::size_t CountHolesOutsideBoard(const IDF3_BOARD& aBoard) {
     if (aBoard.GetBoardOutline()->GetLoops().empty()) return 0;
 
     const BOARD_HOLE_CHECK board(aBoard);
     std::size_t outside = 0;
-
-    for (const std::unique_ptr<IDF_DRILL_DATA>& drill : aBoard.GetBoardHoles())
-        if (!board.Reaches(*drill)) ++outside;
-
-    for (const auto& entry : aBoard.GetComponents()) {
-        for (const std::unique_ptr<IDF_DRILL_DATA>& drill : entry.second->GetDrills())
-            if (!board.Reaches(*drill)) ++outside;
-    }
-
+    ForEachDrill(aBoard, [&](const IDF_DRILL_DATA& aDrill) {
+        if (!board.Reaches(aDrill)) ++outside;
+    });
     return outside;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "idf_parser.h"
+#include "plane_geometry.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
@@ -64,12 +65,11 @@ bool WritePlacedOutline(SHAPE_STEP& aStep, const SCENE_INSTANCE& aInst, bool aCo
         obj->tx = aInst.x * s;
         obj->ty = aInst.y * s;
         obj->tz = aInst.zOffset * s;
-        obj->rotation = aInst.angle * M_PI / 180.0;
+        obj->rotation = plane::DegreesToRadians(aInst.angle);
         bot = scene.halfThickness;
         top = bot + aInst.height;
     } else {
-        populated = MeshLoops(scene, *proto.loops, aInst.bottom, aInst.x, aInst.y, aInst.angle,
-                              aStep.layer, &why);
+        populated = MeshPlaced(scene, aInst, aStep.layer, &why);
         InstanceHeights(scene, aInst, bot, top);
     }
 
@@ -124,9 +124,8 @@ bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMAR
     for (const SCENE_OTHER& other : aScene.others) {
         OUTLINE_OBJECT* obj = GetColor(step.table, step.colorCounter, other.identifier);
 
-        // The loops are in board coordinates already: no mirroring, no placement.
         std::string why;
-        if (!MeshLoops(aScene, *other.loops, false, 0.0, 0.0, 0.0, step.layer, &why)) {
+        if (!MeshOther(aScene, other, step.layer, &why)) {
             LogUnconvertedOther(other, why);
             allConverted = false;
             step.layer.Clear();

@@ -36,6 +36,7 @@
 
 #include "idf_parser.h"
 #include "idf_version.h"
+#include "plane_geometry.h"
 #include "slabforge.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
@@ -204,7 +205,7 @@ void AddComponents(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly
 
         gp_Trsf where;
         where.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)),
-                          inst.TurnDegrees() * M_PI / 180.0);
+                          plane::DegreesToRadians(inst.TurnDegrees()));
         const double z = (aScene.halfThickness + inst.zOffset) * s;
         where.SetTranslationPart(gp_Vec(inst.x * s, inst.y * s, inst.bottom ? -z : z));
         aAssembly.Place(part, where, inst.designator);

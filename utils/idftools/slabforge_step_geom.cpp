@@ -23,6 +23,7 @@
 #include <gp_Pln.hxx>
 #include <gp_Vec.hxx>
 
+#include "plane_geometry.h"
 #include "slabforge_step_internal.h"
 
 namespace step {
@@ -136,12 +137,9 @@ double SignedArea(const LOOP& aLoop) {
             continue;
         }
         // The chord's share, then the circular segment between chord and arc.
-        area += 0.5 * (seg.start.x * seg.end.y - seg.end.x * seg.start.y);
-        if (seg.sweep != 0.0) {
-            const double r = Distance(seg.centre, seg.start);
-            const double t = ArcSweep(seg);
-            area += 0.5 * r * r * (t - std::sin(t));
-        }
+        area += plane::ChordArea(seg.start, seg.end);
+        if (seg.sweep != 0.0)
+            area += plane::ArcSliceArea(Distance(seg.centre, seg.start), ArcSweep(seg));
     }
     return area;
 }

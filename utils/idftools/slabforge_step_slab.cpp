@@ -27,10 +27,10 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <map>
-#include <numeric>
 #include <tuple>
 #include <unordered_map>
 
+#include "plane_geometry.h"
 #include "slabforge_step_internal.h"
 
 namespace step {
@@ -113,15 +113,6 @@ double Cross(double aX1, double aY1, double aX2, double aY2) {
     return aX1 * aY2 - aY1 * aX2;
 }
 
-double PointToSegment(const IDF_COORD& aP, const IDF_COORD& aA, const IDF_COORD& aB) {
-    const double dx = aB.x - aA.x;
-    const double dy = aB.y - aA.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0.0 ? ((aP.x - aA.x) * dx + (aP.y - aA.y) * dy) / len2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(aP.x - (aA.x + t * dx), aP.y - (aA.y + t * dy));
-}
-
 // True when the direction aAngle lies on the arc of aEdge.
 bool OnArc(const BOUNDARY_EDGE& aEdge, double aAngle) {
     if (std::fabs(aEdge.sweep) >= 2.0 * M_PI) return true;
@@ -132,7 +123,7 @@ bool OnArc(const BOUNDARY_EDGE& aEdge, double aAngle) {
 }
 
 double DistanceTo(const BOUNDARY_EDGE& aEdge, const IDF_COORD& aP) {
-    if (aEdge.sweep == 0.0) return PointToSegment(aP, aEdge.a, aEdge.b);
+    if (aEdge.sweep == 0.0) return plane::DistanceToSegment(aP, aEdge.a, aEdge.b);
     const double dx = aP.x - aEdge.centre.x;
     const double dy = aP.y - aEdge.centre.y;
     const double d = std::hypot(dx, dy);
@@ -158,11 +149,11 @@ double Winding(const BOUNDARY_EDGE& aEdge, const IDF_COORD& aP) {
         if (d < aEdge.radius) {
             // The side of the chord the arc bulges to, seen from its midpoint.
             const double mid = aEdge.startAngle + aEdge.sweep * 0.5;
-            const double mx = aEdge.centre.x + aEdge.radius * std::cos(mid);
-            const double my = aEdge.centre.y + aEdge.radius * std::sin(mid);
+            const plane::POINT m =
+                plane::PointOnCircle(aEdge.centre.x, aEdge.centre.y, aEdge.radius, mid);
             const double cx = aEdge.b.x - aEdge.a.x;
             const double cy = aEdge.b.y - aEdge.a.y;
-            const double sideM = Cross(cx, cy, mx - aEdge.a.x, my - aEdge.a.y);
+            const double sideM = Cross(cx, cy, m.x - aEdge.a.x, m.y - aEdge.a.y);
             const double sideP = Cross(cx, cy, aP.x - aEdge.a.x, aP.y - aEdge.a.y);
             if ((sideM > 0.0) == (sideP > 0.0)) turns += aEdge.sweep > 0.0 ? 1.0 : -1.0;
         }
@@ -222,18 +213,6 @@ void EdgeBox(const BOUNDARY_EDGE& aEdge, double& aX0, double& aY0, double& aX1, 
     aY0 = std::min(aEdge.a.y, aEdge.b.y);
     aY1 = std::max(aEdge.a.y, aEdge.b.y);
 }
-
-struct UNION_FIND {
-    std::vector<std::size_t> parent;
-    explicit UNION_FIND(std::size_t aCount) : parent(aCount) {
-        std::iota(parent.begin(), parent.end(), 0);
-    }
-    std::size_t Find(std::size_t aId) {
-        while (parent[aId] != aId) aId = parent[aId] = parent[parent[aId]];
-        return aId;
-    }
-    void Join(std::size_t aA, std::size_t aB) { parent[Find(aA)] = Find(aB); }
-};
 
 TopoDS_Face Disk(const CIRCLE& aHole, double aZ) {
     TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(
@@ -460,7 +439,7 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
         }
 
         // Which holes touch the outline or a cut-out, and which touch each other.
-        UNION_FIND groups(holes.size());
+        plane::UNION_FIND groups(holes.size());
         std::vector<char> onBoundary(holes.size(), 0);
         for (std::size_t i = 0; i < holes.size(); ++i) {
             const CIRCLE& h = holes[i];

@@ -11,6 +11,8 @@
 #include <locale>
 #include <sstream>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // A bulge below this is a straight edge; larger magnitudes are clamped to the limit.
@@ -365,9 +367,9 @@ void TRACELIFT::placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, d
 
     if (!aMap.IsSimilarity(k, turn)) {
         // Scaled unevenly: an elliptical arc.
-        double t0 = aA1 * M_PI / 180.0;
+        double t0 = plane::DegreesToRadians(aA1);
         placeConic(aMap, IDF_COORD(aCx, aCy), IDF_COORD(aR, 0.0), IDF_COORD(0.0, aR), t0,
-                   t0 + aSweep * M_PI / 180.0);
+                   t0 + plane::DegreesToRadians(aSweep));
         return;
     }
 
@@ -381,8 +383,9 @@ void TRACELIFT::placeCircularArc(const tracelift::PLACEMENT& aMap, double aCx, d
 
     // Mirrored, the arc runs from the image of its end angle to that of its start.
     double a1 = aMap.Determinant() > 0.0 ? aA1 + turn : turn - (aA1 + aSweep);
-    double a1Rad = a1 * M_PI / 180.0;
-    IDF_COORD start(centre.x + r * std::cos(a1Rad), centre.y + r * std::sin(a1Rad));
+    double a1Rad = plane::DegreesToRadians(a1);
+    const plane::POINT p = plane::PointOnCircle(centre.x, centre.y, r, a1Rad);
+    IDF_COORD start(p.x, p.y);
 
     append(std::make_unique<IDF_EDGE>(centre, start, aSweep, true));
 }
@@ -402,7 +405,7 @@ void TRACELIFT::placeConic(const tracelift::PLACEMENT& aMap, const IDF_COORD& aC
     if (std::fabs(ru - rv) <= 1e-9 * ru && std::fabs(dot) <= 1e-9 * ru * rv) {
         // A circle after all: kept as an arc.
         double sense = cross > 0.0 ? 1.0 : -1.0;
-        double sweep = (aT1 - aT0) * 180.0 / M_PI;
+        double sweep = plane::RadiansToDegrees(aT1 - aT0);
 
         if (std::fabs(std::fabs(sweep) - 360.0) < IDF3::MIN_ANGLE) {
             append(std::make_unique<IDF_EDGE>(c, IDF_COORD(c.x + ru, c.y), 360.0, true));
@@ -410,7 +413,8 @@ void TRACELIFT::placeConic(const tracelift::PLACEMENT& aMap, const IDF_COORD& aC
         }
 
         double a1 = std::atan2(u.y, u.x) + sense * aT0;
-        IDF_COORD start(c.x + ru * std::cos(a1), c.y + ru * std::sin(a1));
+        const plane::POINT p = plane::PointOnCircle(c.x, c.y, ru, a1);
+        IDF_COORD start(p.x, p.y);
         append(std::make_unique<IDF_EDGE>(c, start, sense * sweep, true));
         return;
     }
@@ -530,10 +534,10 @@ void TRACELIFT::addEdge(const IDF_COORD& aFrom, const IDF_COORD& aTo, double aBu
 
     // Scaled unevenly: the arc's ellipse, ending exactly on the vertices.
     IDF_EDGE arc(aFrom, aTo, sweep, false);
-    double t0 = arc.startAngle * M_PI / 180.0;
+    double t0 = plane::DegreesToRadians(arc.startAngle);
     std::vector<IDF_COORD> points = tracelift::FlattenConic(
         map.Apply(arc.centre.x, arc.centre.y), map.ApplyLinear(arc.radius, 0.0),
-        map.ApplyLinear(0.0, arc.radius), t0, t0 + sweep * M_PI / 180.0);
+        map.ApplyLinear(0.0, arc.radius), t0, t0 + plane::DegreesToRadians(sweep));
     points.front() = from;
     points.back() = to;
     appendPoints(points);

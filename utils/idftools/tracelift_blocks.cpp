@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plane_geometry.h"
 #include "tracelift.h"
 
 namespace {
@@ -160,7 +161,7 @@ void TRACELIFT::placeInsert(const DL_InsertData& aData, PLANE aPlane) {
     BLOCK& block = found->second;
     block.inserted = true;
 
-    const double a = aData.angle * M_PI / 180.0;
+    const double a = plane::DegreesToRadians(aData.angle);
     const double c = std::cos(a);
     const double s = std::sin(a);
     const int columns = std::max(1, aData.cols);

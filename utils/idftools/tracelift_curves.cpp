@@ -7,19 +7,12 @@
 #include <cmath>
 #include <functional>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // Checked against a little less than the tolerance, so that rounding keeps within it.
 constexpr double CHECK_TOLERANCE = tracelift::CURVE_TOLERANCE * 0.8;
-
-double DistanceToChord(const IDF_COORD& aP, const IDF_COORD& aA, const IDF_COORD& aB) {
-    double dx = aB.x - aA.x;
-    double dy = aB.y - aA.y;
-    double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((aP.x - aA.x) * dx + (aP.y - aA.y) * dy) / length2 : 0.0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(aP.x - aA.x - t * dx, aP.y - aA.y - t * dy);
-}
 
 using CURVE = std::function<IDF_COORD(double)>;
 
@@ -32,10 +25,10 @@ void Refine(const CURVE& aCurve, double aT0, const IDF_COORD& aP0, double aT1, c
 
     double tm = 0.5 * (aT0 + aT1);
     IDF_COORD pm = aCurve(tm);
-    bool flat =
-        aDepth >= 24 || (DistanceToChord(pm, aP0, aP1) <= CHECK_TOLERANCE &&
-                         DistanceToChord(aCurve(0.5 * (aT0 + tm)), aP0, aP1) <= CHECK_TOLERANCE &&
-                         DistanceToChord(aCurve(0.5 * (tm + aT1)), aP0, aP1) <= CHECK_TOLERANCE);
+    bool flat = aDepth >= 24 ||
+                (plane::DistanceToSegment(pm, aP0, aP1) <= CHECK_TOLERANCE &&
+                 plane::DistanceToSegment(aCurve(0.5 * (aT0 + tm)), aP0, aP1) <= CHECK_TOLERANCE &&
+                 plane::DistanceToSegment(aCurve(0.5 * (tm + aT1)), aP0, aP1) <= CHECK_TOLERANCE);
 
     if (flat) {
         aPoints.push_back(aP1);
@@ -80,7 +73,7 @@ std::vector<IDF_COORD> Flatten(const CURVE& aCurve, const std::vector<double>& a
         const IDF_COORD& b = points[i + 1];
         double length = std::hypot(b.x - a.x, b.y - a.y);
 
-        if (DistanceToChord(points[i], a, b) > 1e-9 * std::max(1.0, length)) {
+        if (plane::DistanceToSegment(points[i], a, b) > 1e-9 * std::max(1.0, length)) {
             kept.push_back(points[i]);
         }
     }
@@ -122,7 +115,7 @@ bool tracelift::PLACEMENT::IsSimilarity(double& aScale, double& aRotation) const
 
     if (!(aScale > 0.0) || !(turned || mirrored)) return false;
 
-    aRotation = std::atan2(yx, xx) * 180.0 / M_PI;
+    aRotation = plane::RadiansToDegrees(std::atan2(yx, xx));
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "idf_common_assembly.h"
 #include "idf_outlines_loop_text.h"
+#include "plane_geometry.h"
 #include "tracelift.h"
 
 namespace {
@@ -27,9 +28,10 @@ bool EnclosesArea(const IDF_OUTLINE& aOutline, TO_MM aToMm) {
         points.emplace_back(aToMm(edge->start.x), aToMm(edge->start.y));
 
         if (!IDF3::IsStraightSweep(edge->sweep)) {
-            double mu = (edge->startAngle + 0.5 * edge->sweep) * M_PI / 180.0;
-            points.emplace_back(aToMm(edge->centre.x + edge->radius * std::cos(mu)),
-                                aToMm(edge->centre.y + edge->radius * std::sin(mu)));
+            double mu = plane::DegreesToRadians(edge->startAngle + 0.5 * edge->sweep);
+            const plane::POINT middle =
+                plane::PointOnCircle(edge->centre.x, edge->centre.y, edge->radius, mu);
+            points.emplace_back(aToMm(middle.x), aToMm(middle.y));
         }
     }
 
@@ -106,8 +108,9 @@ struct BOX {
             double angle = 90.0 * q;
 
             if (angle > from && angle < from + std::fabs(aEdge.sweep)) {
-                Add(aEdge.centre.x + aEdge.radius * std::cos(angle * M_PI / 180.0),
-                    aEdge.centre.y + aEdge.radius * std::sin(angle * M_PI / 180.0));
+                const plane::POINT p = plane::PointOnCircle(
+                    aEdge.centre.x, aEdge.centre.y, aEdge.radius, plane::DegreesToRadians(angle));
+                Add(p.x, p.y);
             }
         }
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plane_geometry.h"
+
 namespace {
 
 // Far beyond any drawing, yet small enough that the tessellator's products of coordinates
@@ -90,7 +92,7 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
 
     if (contour.size() > 1) {
         const LAYER_VERTEX& prev = vertices[contour[contour.size() - 2]];
-        contourAreas[aContour] += (aYpos + prev.y) * (aXpos - prev.x);
+        contourAreas[aContour] += plane::SideTerm(prev, plane::POINT{aXpos, aYpos});
     }
 
     ++nextVertexId;
@@ -212,6 +214,7 @@ bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, dou
         return false;
     }
 
+    // Divided first: an angle near the largest double stays finite in radians.
     double sweep = aAngle / 180.0 * M_PI;
     double start = aStartAngle / 180.0 * M_PI;
 
@@ -223,11 +226,9 @@ bool VRML_LAYER::AppendArc(double aCenterX, double aCenterY, double aRadius, dou
     bool ok = true;
 
     for (int k = 0; k < nsides; ++k) {
-        double a = start + k * step;
+        const plane::POINT p = plane::PointOnCircle(aCenterX, aCenterY, aRadius, start + k * step);
 
-        if (!AddVertex(aContour, aCenterX + aRadius * std::cos(a),
-                       aCenterY + aRadius * std::sin(a)))
-            ok = false;
+        if (!AddVertex(aContour, p.x, p.y)) ok = false;
     }
 
     return ok;
@@ -264,7 +265,7 @@ bool VRML_LAYER::EnsureWinding(int aContour, bool aHoleFlag) {
     if (!fixed) {
         const LAYER_VERTEX& first = vertices[contour.front()];
         const LAYER_VERTEX& last = vertices[contour.back()];
-        sum += (first.y + last.y) * (first.x - last.x);
+        sum += plane::SideTerm(last, first);
     }
 
     if ((!aHoleFlag && sum > 0.0) || (aHoleFlag && sum < 0.0)) {

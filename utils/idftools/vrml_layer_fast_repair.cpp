@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <new>
-#include <numeric>
 #include <utility>
 #include <vector>
 
+#include "plane_geometry.h"
 #include "vrml_layer_fast.h"
 #include "vrml_layer_internal.h"
 
@@ -80,16 +80,6 @@ GLUtesselator* NewBoundaryTess() {
     return tess;
 }
 
-// The root of k's set in the forest of touching contours; halves the path on the way.
-int findRoot(std::vector<int>& aParent, int k) {
-    while (aParent[k] != k) {
-        aParent[k] = aParent[aParent[k]];
-        k = aParent[k];
-    }
-
-    return k;
-}
-
 // The groups of touching contours: each contour's root, whether a root heads a
 // group, and the members of each group in contour order (the group sits where
 // its first member was).
@@ -100,20 +90,20 @@ struct GROUPS {
 };
 
 GROUPS groupContacts(int nc, const std::vector<std::pair<int, int>>& aContacts) {
-    std::vector<int> parent(nc);
-    std::iota(parent.begin(), parent.end(), 0);
+    // A group is named by its first contour: the roots are joined under the smaller.
+    plane::UNION_FIND sets(static_cast<std::size_t>(nc));
 
     for (const auto& c : aContacts) {
-        int a = findRoot(parent, c.first), b = findRoot(parent, c.second);
+        std::size_t a = sets.Find(c.first), b = sets.Find(c.second);
 
-        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        if (a != b) sets.Join(std::max(a, b), std::min(a, b));
     }
 
     GROUPS groups;
     groups.root.resize(nc);
     groups.grouped.assign(nc, 0);
 
-    for (int k = 0; k < nc; ++k) groups.root[k] = findRoot(parent, k);
+    for (int k = 0; k < nc; ++k) groups.root[k] = static_cast<int>(sets.Find(k));
 
     for (const auto& c : aContacts) groups.grouped[groups.root[c.first]] = 1;
 

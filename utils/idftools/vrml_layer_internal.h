@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "plane_geometry.h"
 #include "vrml_layer.h"
 
 namespace vrml_layer_detail {
@@ -206,15 +207,8 @@ std::vector<VERTEX> WithoutRepeatedPoints(const std::vector<VERTEX>& aLoop) {
 // Twice the loop's signed area by its sides' trapezoids, positive for a clockwise loop.
 template <typename VERTEX>
 double ClockwiseSum(const std::vector<VERTEX>& aLoop) {
-    double s = 0.0;
-
-    for (size_t i = 0; i < aLoop.size(); ++i) {
-        const LAYER_VERTEX* p = aLoop[i == 0 ? aLoop.size() - 1 : i - 1];
-        const LAYER_VERTEX* c = aLoop[i];
-        s += (c->y + p->y) * (c->x - p->x);
-    }
-
-    return s;
+    return plane::ClockwiseSum(aLoop.size(),
+                               [&](size_t i) -> const LAYER_VERTEX& { return *aLoop[i]; });
 }
 
 // A new point GLU makes of these sources is plated only when every source is.

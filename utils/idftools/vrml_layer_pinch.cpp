@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plane_geometry.h"
 #include "vrml_layer.h"
 
 namespace {
@@ -320,7 +321,7 @@ void VRML_LAYER::relinkOutlines(PINCH_WORK& aWork) {
                 changed = changed || aWork.touched[c];
                 LAYER_VERTEX* a = at(nodes[c].prev);
                 LAYER_VERTEX* b = at(c);
-                sum += (b->y + a->y) * (b->x - a->x);
+                sum += plane::SideTerm(*a, *b);
             }
 
             outlines.push_back(std::move(loop));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "plane_geometry.h"
 #include "vrml_layer.h"
 #include "vrml_layer_internal.h"
 
@@ -155,7 +156,7 @@ void VRML_LAYER::closeContourAreas() {
             for (size_t k = 1; k < contour.size(); ++k) {
                 const LAYER_VERTEX& a = vertices[contour[k - 1]];
                 const LAYER_VERTEX& b = vertices[contour[k]];
-                area += (b.y + a.y) * (b.x - a.x);
+                area += plane::SideTerm(a, b);
             }
 
             contourAreas[i] = area;
@@ -165,7 +166,7 @@ void VRML_LAYER::closeContourAreas() {
 
         const LAYER_VERTEX& first = vertices[contour.front()];
         const LAYER_VERTEX& last = vertices[contour.back()];
-        contourAreas[i] += (first.y + last.y) * (first.x - last.x);
+        contourAreas[i] += plane::SideTerm(last, first);
     }
 
     fixed = true;
