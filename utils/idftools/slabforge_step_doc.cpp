@@ -29,6 +29,8 @@
 #include <XCAFDoc_ShapeTool.hxx>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
 #include <ostream>
@@ -242,6 +244,34 @@ void AddOthers(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aS
     }
 }
 
+// The file's time stamp where SOURCE_DATE_EPOCH asks for a reproducible one: those seconds
+// since 1970 as UTC, in the form Open CASCADE writes the current time. False when it is not
+// set; a value that is not such a number is named and left aside.
+bool SourceDateStamp(std::string& aStamp) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch) return false;
+    const std::string text = epoch;
+    long long seconds = 0;
+    bool valid = !text.empty() && text.size() <= 12;
+    for (char c : text) {
+        if (c < '0' || c > '9') valid = false;
+        if (valid) seconds = seconds * 10 + (c - '0');
+    }
+    std::tm utc{};
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    char buffer[32];
+    if (valid && gmtime_r(&when, &utc) && utc.tm_year + 1900 <= 9999 &&
+        std::strftime(buffer, sizeof(buffer), "%Y-%m-%dT%H:%M:%S", &utc) > 0) {
+        aStamp = buffer;
+        return true;
+    }
+    wxLogMessage(
+        "SOURCE_DATE_EPOCH is not a count of seconds: '%s'; the STEP file has the current "
+        "time",
+        TextForLog(text));
+    return false;
+}
+
 wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
     return wxString::Format("%zu %s", aCount, aCount == 1 ? aOne : aMany);
 }
@@ -262,6 +292,7 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
     if (!writer.Transfer(aDoc, STEPControl_AsIs)) return false;
 
     Handle(StepData_StepModel) model = writer.ChangeWriter().Model();
+    step::OrderPresentations(model);
     APIHeaderSection_MakeHeader header(model);
     header.SetName(new TCollection_HAsciiString(TextAsUtf8(aFileName).c_str()));
     header.SetDescriptionValue(1, new TCollection_HAsciiString("printed circuit board assembly"));
@@ -270,6 +301,8 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
     const std::string system = std::string("slabforge ") + IDFTOOLS_VERSION;
     header.SetOriginatingSystem(new TCollection_HAsciiString(system.c_str()));
     header.SetPreprocessorVersion(new TCollection_HAsciiString(system.c_str()));
+    std::string stamp;
+    if (SourceDateStamp(stamp)) header.SetTimeStamp(new TCollection_HAsciiString(stamp.c_str()));
 
     Handle(StepData_Protocol) protocol = Handle(StepData_Protocol)::DownCast(model->Protocol());
     StepData_StepWriter text(model);
