@@ -169,9 +169,9 @@ bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY*
 bool WriteVrmlComponents(const SCENE_MODEL& aScene, std::ostream& aOut, bool aCompact,
                          SCENE_SUMMARY* aSummary);
 bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);
-// The whole VRML file: header, slab, components, other outlines, closing text. False when the
-// stream failed.
-bool WriteVrmlScene(const SCENE_MODEL& aScene, bool aCompact, std::ostream& aOut,
+// The whole VRML file: header, slab, components (compact or not, as aOptions say), other
+// outlines, closing text. False when the stream failed.
+bool WriteVrmlScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary);
 
 // Whether a drilled hole reaches the board outline's first loop: its centre lies inside, or its

@@ -63,7 +63,8 @@ struct SCENE_PROTOTYPE {
     bool marker = false;       // zero height, drawn as a red marker
     bool placeholder = false;  // the star standing in for an outline missing from the library
     int colorRow = 2;          // row of colorTable
-    std::string objectName;    // the VRML object name of the key ("OBJECTn<k>")
+    // The name of the key's object ("OBJECTn<k>"), as -m lists it and the messages name it.
+    std::string objectName;
 };
 
 // One placed component outline. The prototype is placed by turning it about z by `angle`
@@ -124,6 +125,26 @@ SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight);
 // standard output, in the order the VRML writer names them.
 void PrintObjectMap(const SCENE_MODEL& aScene);
 
+// The colours every writer draws with: a row of colorTable, the first row for one outside it.
+const double* ColorRow(int aRow);
+// The row the next new key of an outline table gets: the placeholder's key red (1), any other
+// the counter's row, which runs from 2 to 6 and round again.
+int NextColorRow(int& aCounter, const std::string& aKey);
+
+struct SCENE_SUMMARY;
+
+// Counts the components a writer shows in aSummary: each once, however many of its placed
+// outlines are written (they follow each other in the scene).
+class COMPONENT_TALLY {
+public:
+    explicit COMPONENT_TALLY(SCENE_SUMMARY& aSummary) : summary(aSummary) {}
+    void Shown(const SCENE_INSTANCE& aInst);
+
+private:
+    SCENE_SUMMARY& summary;
+    const std::string* last = nullptr;
+};
+
 // The bottom and top z of the shapes as drawn, millimetres, unscaled: a prototype in its own
 // frame (before its instance's z offset), an instance in board coordinates, an other outline.
 void PrototypeHeights(const SCENE_MODEL& aScene, const SCENE_PROTOTYPE& aProto, double& aBottom,
@@ -137,7 +158,6 @@ void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& 
 // a layer (scaled to output units) and tessellated. On failure the reason is logged, and the
 // layer must be cleared before it is used again.
 class VRML_LAYER;
-struct SCENE_SUMMARY;
 
 // Gives a fresh layer the arc settings of the scale and the scene's layer options, once (Clear
 // keeps them): arcs are divided at the same physical resolution whatever the scale.

@@ -51,7 +51,7 @@ TCollection_ExtendedString Utf8(const std::string& aText) {
 }
 
 Quantity_Color RowColor(int aRow) {
-    const double* row = colorTable[aRow];
+    const double* row = ColorRow(aRow);
     return Quantity_Color(row[0], row[1], row[2], Quantity_TOC_RGB);
 }
 
@@ -121,7 +121,7 @@ TopoDS_Shape OutlineSolid(const std::vector<step::LOOP>& aLoops, double aBottom,
     return solid;
 }
 
-void AddBoard(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary) {
+void AddSlab(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary) {
     const SCENE_SLAB& slab = aScene.slab;
     if (!slab.loops) {
         wxLogMessage("Cannot proceed; no board outline in IDF object");
@@ -169,7 +169,7 @@ void AddComponents(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly
     // Per prototype: its part once made (compact), or that it cannot be made.
     std::vector<TDF_Label> parts(aScene.prototypes.size());
     std::vector<char> unusable(aScene.prototypes.size(), 0);
-    const std::string* counted = nullptr;
+    COMPONENT_TALLY tally(aSummary);
 
     for (const SCENE_INSTANCE& inst : aScene.instances) {
         const SCENE_PROTOTYPE& proto = aScene.prototypes[inst.prototype];
@@ -210,12 +210,7 @@ void AddComponents(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly
         const double z = (aScene.halfThickness + inst.zOffset) * s;
         where.SetTranslationPart(gp_Vec(inst.x * s, inst.y * s, inst.bottom ? -z : z));
         aAssembly.Place(part, where, inst.designator);
-
-        // The placed outlines of one component follow each other.
-        if (!counted || *counted != inst.designator) {
-            ++aSummary.components;
-            counted = &inst.designator;
-        }
+        tally.Shown(inst);
     }
 }
 
@@ -317,7 +312,7 @@ namespace step {
 void BuildAssembly(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
                    SCENE_SUMMARY& aSummary) {
     LEFT_OUT leftOut;
-    AddBoard(aScene, aAssembly, aSummary);
+    AddSlab(aScene, aAssembly, aSummary);
     AddComponents(aScene, aCompact, aAssembly, aSummary, leftOut);
     AddOthers(aScene, aAssembly, aSummary, leftOut);
     aSummary.leftOut = std::string(
@@ -338,7 +333,6 @@ void QuietOpenCascade() {
 
 bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary, STEP_TIMES* aTimes) {
-    if (showObjectMap) PrintObjectMap(aScene);
     using CLOCK = std::chrono::steady_clock;
     auto seconds = [](CLOCK::time_point aFrom) {
         return std::chrono::duration<double>(CLOCK::now() - aFrom).count();
