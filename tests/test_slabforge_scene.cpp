@@ -8,6 +8,7 @@
 
 #include "golden.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
 #include "wx_log_capture.h"

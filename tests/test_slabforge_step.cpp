@@ -24,6 +24,7 @@
 #include "idf_parser.h"
 #include "run_process.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
 #include "slabforge_step.h"

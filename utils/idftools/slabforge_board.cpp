@@ -9,6 +9,7 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
 

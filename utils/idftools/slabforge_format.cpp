@@ -6,6 +6,7 @@
 
 #include "idf_helpers.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
 #include "slabforge_step.h"

@@ -14,8 +14,6 @@
 #include "idf_parser.h"
 #include "slabforge.h"
 
-// Rows: the scene's colours; diffuse, emissive and specular r g b, then ambient intensity,
-// transparency and shininess, as a VRML material has them.
 const double colorTable[COLOR_ROWS][12] = {
     {0.0, 0.82, 0.247, 0, 0, 0, 0.0, 0.82, 0.247, 0.9, 0.0, 0.1},
     {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.9, 0.0, 0.1},

@@ -125,7 +125,11 @@ SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight);
 // standard output, in the order the VRML writer names them.
 void PrintObjectMap(const SCENE_MODEL& aScene);
 
-// The colours every writer draws with: a row of colorTable, the first row for one outside it.
+// The colours every writer draws with. Rows: diffuse r g b, emissive r g b, specular r g b,
+// ambient intensity, transparency, shininess.
+constexpr int COLOR_ROWS = 7;
+extern const double colorTable[COLOR_ROWS][12];
+// A row of colorTable, the first row for one outside it.
 const double* ColorRow(int aRow);
 // The row the next new key of an outline table gets: the placeholder's key red (1), any other
 // the counter's row, which runs from 2 to 6 and round again.

@@ -12,6 +12,7 @@
 #include "idf_parser.h"
 #include "idf_version.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
 
