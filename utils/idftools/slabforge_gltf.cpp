@@ -210,8 +210,7 @@ int GLTF_DOCUMENT::AddMesh(VRML_LAYER& aLayer, double aTop, double aBottom, int 
     std::vector<const LAYER_VERTEX*> points;
     std::string error;
     if (const char* problem = PrismProblem(aLayer, aTop, aBottom, points, error)) {
-        wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObjectName),
-                     TextForLog(problem));
+        LogUnwrittenPrism(aObjectName, problem);
         return -1;
     }
     if (aLayer.CountPrismTriangles(false) == 0) return -1;

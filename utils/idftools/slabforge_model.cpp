@@ -95,6 +95,23 @@ void AddSlab(const IDF3_BOARD& aBoard, SCENE_MODEL& aScene) {
     }
 }
 
+// A library outline as drawn on one side; its colour and name come when every placement has
+// been seen.
+SCENE_PROTOTYPE MakePrototype(IDF3_COMP_OUTLINE& aOutline, bool aBottom, double aHeight,
+                              bool aMarker) {
+    SCENE_PROTOTYPE proto;
+    proto.loops = &aOutline.GetLoops();
+    proto.bottom = aBottom;
+    proto.key = aOutline.GetOutlineUID();
+    proto.geometryName = aOutline.GetGeomName();
+    proto.partName = aOutline.GetPartName();
+    proto.thickness = aOutline.GetThickness();
+    proto.height = aHeight;
+    proto.marker = aMarker;
+    proto.placeholder = aOutline.IsPlaceholder();
+    return proto;
+}
+
 void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectCounter,
                    SCENE_MODEL& aScene) {
     COLOR_CYCLE colors(aObjectCounter);
@@ -139,17 +156,7 @@ void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectC
 
             auto found = protoIndex.find({key, bottom});
             if (found == protoIndex.end()) {
-                SCENE_PROTOTYPE proto;
-                proto.loops = &outline->GetLoops();
-                proto.bottom = bottom;
-                proto.key = key;
-                proto.geometryName = outline->GetGeomName();
-                proto.partName = outline->GetPartName();
-                proto.thickness = outline->GetThickness();
-                proto.height = h;
-                proto.marker = marker;
-                proto.placeholder = outline->IsPlaceholder();
-                aScene.prototypes.push_back(std::move(proto));
+                aScene.prototypes.push_back(MakePrototype(*outline, bottom, h, marker));
                 found =
                     protoIndex.emplace(std::make_pair(key, bottom), aScene.prototypes.size() - 1)
                         .first;

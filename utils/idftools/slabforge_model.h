@@ -176,6 +176,12 @@ bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSum
 // make no solid.
 bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
                double aY, double aAngle, VRML_LAYER& aLayer, std::string* aWhy = nullptr);
+// False, and the message every writer gives, when the board has no outline to make a slab of.
+bool SlabHasOutline(const SCENE_MODEL& aScene);
+// The message naming a drilled hole the slab cannot take, and why.
+void LogUncutHole(const SCENE_HOLE& aHole, const std::string& aWhy);
+// The message naming a shape whose vertices cannot be written (aObjectName its object).
+void LogUnwrittenPrism(const std::string& aObjectName, const std::string& aWhy);
 // The message naming a component outline that could not be meshed and is left out.
 void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst,
                            const std::string& aWhy);

@@ -1,6 +1,8 @@
 // The text of the VRML scene: its header, one shape per outline with its colour and its
 // placement, and the table that names each distinct outline once.
 
+#include "slabforge_scene.h"
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "idf_parser.h"
 #include "idf_version.h"
 #include "slabforge.h"
-#include "slabforge_scene.h"
 #include "slabforge_model.h"
 #include "vrml_layer.h"
 
@@ -155,9 +156,7 @@ void WriteFaceSet(std::ostream& aOut, const OUTLINE_OBJECT& aObject, VRML_LAYER&
                          TextForLog(aLayer.GetError()));
     } else {
         pointsWritten = aLayer.Write3DVertices(aTop, aBottom, aOut, aOptions.precision);
-        if (!pointsWritten)
-            wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObject.name),
-                         TextForLog(aLayer.GetError()));
+        if (!pointsWritten) LogUnwrittenPrism(aObject.name, aLayer.GetError());
     }
 
     aOut << "\n";

@@ -123,10 +123,7 @@ TopoDS_Shape OutlineSolid(const std::vector<step::LOOP>& aLoops, double aBottom,
 
 void AddSlab(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary) {
     const SCENE_SLAB& slab = aScene.slab;
-    if (!slab.loops) {
-        wxLogMessage("Cannot proceed; no board outline in IDF object");
-        return;
-    }
+    if (!SlabHasOutline(aScene)) return;
     const double s = aScene.scale;
     std::vector<step::CIRCLE> holes;
     for (const SCENE_HOLE& hole : slab.holes) {
@@ -134,8 +131,7 @@ void AddSlab(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSum
         // The scene's limit: a hole it cannot cut is not cut here either.
         if (!(std::fabs(circle.x) + circle.r <= step::MAX_COORDINATE &&
               std::fabs(circle.y) + circle.r <= step::MAX_COORDINATE && circle.r > 0.0)) {
-            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
-                         hole.diameter, hole.x, hole.y, "coordinates out of range");
+            LogUncutHole(hole, "coordinates out of range");
             continue;
         }
         holes.push_back(circle);
