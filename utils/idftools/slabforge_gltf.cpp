@@ -284,10 +284,6 @@ std::string InstanceFields(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& 
            ",\"height\":" + JsonNumber(aProto.thickness) + "}";
 }
 
-}  // namespace
-
-namespace {
-
 // The scene's walk into one document: the slab, the components, the other outlines, each a
 // node of the root, each shape tessellated in turn into one reused layer.
 class GLB_WRITER {
@@ -330,7 +326,7 @@ private:
 };
 
 void GLB_WRITER::WriteSlab() {
-    // The slab's layer is the largest; it goes before the components' is used.
+    // The largest layer, gone before the first component is tessellated.
     VRML_LAYER slab;
     PrepareLayer(scene, slab);
     if (!MeshSlab(scene, slab, &summary)) return;
