@@ -20,10 +20,10 @@
 #include "fuzz_support.h"
 #include "idf_parser.h"
 #include "slabforge.h"
-#include "slabforge_scene.h"
 #include "slabforge_format.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "vrml_check.h"
 
 namespace {

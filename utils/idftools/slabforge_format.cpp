@@ -6,9 +6,9 @@
 
 #include "idf_helpers.h"
 #include "slabforge.h"
-#include "slabforge_scene.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "slabforge_step.h"
 
 bool FormatForExtension(const std::string& aExtension, OUTPUT_FORMAT& aFormat) {

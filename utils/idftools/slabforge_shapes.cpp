@@ -10,8 +10,8 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
-#include "slabforge_scene.h"
 #include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "vrml_layer.h"
 
 namespace {
