@@ -16,6 +16,7 @@
 #include "slabforge.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "vrml_layer.h"
 
 namespace {

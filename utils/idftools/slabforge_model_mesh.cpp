@@ -1,6 +1,8 @@
 // The shapes of the scene as tessellated layers, made the same way for every writer: the
 // loops placed into contours, the windings set, the layer tessellated.
 
+#include "slabforge_model_mesh.h"
+
 #include <wx/log.h>
 
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "idf_version.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "vrml_layer.h"
 
 int objectCounter = 0;

@@ -11,6 +11,7 @@
 #include "idf_parser.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "slabforge_scene.h"
 #include "vrml_layer.h"
 

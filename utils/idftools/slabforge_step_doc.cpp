@@ -41,6 +41,7 @@
 #include "slabforge.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "slabforge_step.h"
 #include "slabforge_step_internal.h"
 
