@@ -32,6 +32,7 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "vrml_layer.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "slabforge.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "vrml_layer.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 #include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_scene.h"
 #include "vrml_check.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "slabforge_format.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "vrml_check.h"
 
 namespace {

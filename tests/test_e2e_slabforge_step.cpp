@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,58 @@ TEST_F(StepRun, AFileTooLargeToWriteLeavesNothing) {
     EXPECT_NE(r.err.find("Could not write file: 'board.step'"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Scene written"), std::string::npos) << r.err;
     EXPECT_EQ(idf_test::ListDir(dir.Path()), (std::vector<std::string>{"demo.emn", "demo.emp"}));
+}
+
+// The file's time stamp, masked where a test compares two runs made at different times.
+std::string WithoutTimeStamp(std::string aText) {
+    const std::size_t name = aText.find("FILE_NAME(");
+    const std::size_t stamp = name == std::string::npos ? name : aText.find(",'", name);
+    if (stamp != std::string::npos) aText.replace(stamp + 2, 19, std::string(19, '?'));
+    return aText;
+}
+
+// Each run is a new process with its own memory layout: the entities must not follow it.
+class StepReproducible : public StepRun, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string Convert(const std::string& aName, const std::vector<std::string>& aEnv) {
+        std::vector<std::string> args{SLABFORGE_BIN, "-f", "demo.emn", "-o", aName};
+        if (std::string(GetParam()) == "expanded") args.push_back("-k");
+        PROCESS_OPTIONS options;
+        options.workDir = dir.Path();
+        options.env = aEnv;
+        const PROCESS_RESULT r = RunProcess(args, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadFileText(dir.File(aName));
+    }
+};
+
+TEST_P(StepReproducible, TwoRunsGiveTheSameBytes) {
+    const std::vector<std::string> epoch{"SOURCE_DATE_EPOCH=1700000000"};
+    const std::string first = Convert("first.step", epoch);
+    ASSERT_NE(first.find("FILE_NAME('demo','2023-11-14T22:13:20',"), std::string::npos);
+    for (const char* name : {"second.step", "third.step"}) EXPECT_EQ(Convert(name, epoch), first);
+    // Without it the file carries the time of the run and is otherwise the same.
+    const std::string now = Convert("now.step", {});
+    EXPECT_EQ(now.find("2023-11-14T22:13:20"), std::string::npos);
+    EXPECT_EQ(WithoutTimeStamp(now), WithoutTimeStamp(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StepReproducible, ::testing::Values("compact", "expanded"));
+
+TEST_F(StepRun, ASourceDateEpochThatIsNoCountOfSecondsIsNamed) {
+    for (const char* value : {"soon", "-1", "17e8", "999999999999"}) {
+        std::vector<std::string> args{SLABFORGE_BIN, "-f", "demo.emn", "-o", "board.step"};
+        PROCESS_OPTIONS options;
+        options.workDir = dir.Path();
+        options.env = {std::string("SOURCE_DATE_EPOCH=") + value};
+        const PROCESS_RESULT r = RunProcess(args, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("SOURCE_DATE_EPOCH is not a count of seconds: '") + value +
+                             "'; the STEP file has the current time"),
+                  std::string::npos)
+            << value << "\n"
+            << r.err;
+    }
 }
 
 TEST_F(StepRun, TheObjectMapIsTheScenes) {

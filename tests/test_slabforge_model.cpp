@@ -9,6 +9,7 @@
 #include "idf_parser.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "vrml_layer.h"
 #include "wx_log_capture.h"
 

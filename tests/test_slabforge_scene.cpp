@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "golden.h"
+#include "idf_parser.h"
 #include "slabforge.h"
+#include "slabforge_format.h"
+#include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "vrml_check.h"
 #include "vrml_layer.h"
 #include "wx_log_capture.h"
@@ -313,5 +318,74 @@ TEST_F(SceneTest, FailedStreamIsReported) {
     out.setstate(std::ios::badbit);
     EXPECT_FALSE(WriteTriangles(out, &obj, &layer, 1, 0, Prism(5, false)));
 }
+
+struct BOARD_STEPS_CASE {
+    const char* label;
+    const char* board;  // under the source tree
+    bool compact;
+    bool hideZeroHeight;
+};
+
+// The steps that take the board model build the one scene and write through the VRML
+// writer's steps: the same file, object map and counts as the scene written whole.
+class BoardStepsTest : public SceneTest, public ::testing::WithParamInterface<BOARD_STEPS_CASE> {
+protected:
+    // What the run prints on standard output (the -m map) while aWrite runs.
+    template <typename WRITE>
+    static std::string Printed(WRITE aWrite) {
+        std::ostringstream printed;
+        std::streambuf* saved = std::cout.rdbuf(printed.rdbuf());
+        aWrite();
+        std::cout.rdbuf(saved);
+        return printed.str();
+    }
+};
+
+TEST_P(BoardStepsTest, WriteWhatTheSceneWriterWrites) {
+    const BOARD_STEPS_CASE& c = GetParam();
+    IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
+    ASSERT_TRUE(board.ReadFile(std::string(IDF_SOURCE_DIR) + "/" + c.board)) << board.GetError();
+
+    std::ostringstream byBoard;
+    SCENE_SUMMARY boardSummary;
+    hideZeroHeight = c.hideZeroHeight;
+    showObjectMap = true;
+    const std::string boardMap = Printed([&] {
+        WriteSceneHeader(board, byBoard);
+        MakeBoard(board, byBoard, &boardSummary);
+        MakeComponentShapes(board, byBoard, c.compact, &boardSummary);
+        MakeOtherShapes(board, byBoard, &boardSummary);
+        byBoard << "]\n}\n";
+    });
+
+    ResetSceneGlobals();
+    showObjectMap = true;
+    std::ostringstream byScene;
+    SCENE_SUMMARY sceneSummary;
+    WRITE_OPTIONS options;
+    options.compact = c.compact;
+    const std::string sceneMap = Printed([&] {
+        WriteVrmlScene(BuildSceneModel(board, c.hideZeroHeight), options, byScene, sceneSummary);
+    });
+
+    EXPECT_EQ(byBoard.str(), byScene.str());
+    EXPECT_FALSE(sceneMap.empty());
+    EXPECT_EQ(boardMap, sceneMap);
+    EXPECT_EQ(boardSummary.components, sceneSummary.components);
+    EXPECT_EQ(boardSummary.others, sceneSummary.others);
+    EXPECT_EQ(boardSummary.holes, sceneSummary.holes);
+    EXPECT_EQ(boardSummary.placeholders, sceneSummary.placeholders);
+    EXPECT_GT(sceneSummary.components, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardStepsTest,
+    ::testing::Values(BOARD_STEPS_CASE{"DemoCompact", "examples/demo.emn", true, false},
+                      BOARD_STEPS_CASE{"DemoExpanded", "examples/demo.emn", false, false},
+                      BOARD_STEPS_CASE{"ZeroHeightMarked",
+                                       "tests/fixtures/exports/zero_height_part.emn", true, false},
+                      BOARD_STEPS_CASE{"ZeroHeightHidden",
+                                       "tests/fixtures/exports/zero_height_part.emn", false, true}),
+    [](const ::testing::TestParamInfo<BOARD_STEPS_CASE>& aInfo) { return aInfo.param.label; });
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "slabforge.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "slabforge_step.h"
 #include "step_read.h"
 #include "wx_log_capture.h"
@@ -127,7 +128,7 @@ void Convert(BOARD_RUN& aRun, const std::string& aBoardFile, const TEMP_DIR& aDi
         std::ofstream out(aRun.path, std::ios::binary);
         aRun.written = WriteStepScene(scene, options, out, aRun.summary);
         std::ostringstream vrml;
-        WriteVrmlScene(scene, aCompact, vrml, aRun.sceneSummary);
+        WriteVrmlScene(scene, options, vrml, aRun.sceneSummary);
     }
     ASSERT_TRUE(aRun.written) << aRun.log.All();
     aRun.read_ok = ReadStep(aRun.path, aRun.read);

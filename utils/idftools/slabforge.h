@@ -1,6 +1,9 @@
 #pragma once
 
-// The IDF -> VRML converter: application frame, scene writer, board and component builders.
+// The IDF -> 3D scene converter: the application frame and the run, the process-wide switches,
+// the text and path helpers, the closing summary and the hole check, and the placing of loops
+// into a layer that every mesher shares. The scene is in slabforge_model.h, each writer has a
+// header of its own: slabforge_scene.h (VRML), slabforge_gltf.h, slabforge_step.h.
 
 #include <wx/app.h>
 #include <wx/string.h>
@@ -9,7 +12,6 @@
 #include <functional>
 #include <iosfwd>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -34,24 +36,6 @@ extern int objectCounter;
 // The three above as a new process has them (off, off, 0): the start of a run, and the one
 // reset for anything that converts several boards in one process.
 void ResetSceneGlobals();
-
-// One per distinct outline key within one writing step.
-struct OUTLINE_OBJECT {
-    int colorIndex = 0;
-    std::string name;
-    bool defined = false;
-    bool bottomSide = false;
-    double tx = 0.0;
-    double ty = 0.0;
-    double tz = 0.0;
-    double rotation = 0.0;  // radians
-};
-
-using OUTLINE_TABLE = std::map<std::string, std::unique_ptr<OUTLINE_OBJECT>>;
-
-// Rows: diffuse r g b, emissive r g b, specular r g b, ambient, transparency, shininess.
-constexpr int COLOR_ROWS = 7;
-extern const double colorTable[COLOR_ROWS][12];
 
 // The key of the placeholder outline for a placement that names neither geometry nor part.
 constexpr const char* DEFAULT_OUTLINE_KEY = "NOGEOM_NOPART";
@@ -130,22 +114,6 @@ wxString MakeOutputPath(const wxString& aInputFile);
 // Absolute path of an output file named by the user, resolved the same way.
 wxString NormalizeOutputPath(const wxString& aOutputFile);
 
-// Scene text (header, shapes) and the per-outline bookkeeping.
-// The WorldInfo title for a board name: " ", "/", ":" become "_"; '"' and '\' are escaped.
-std::string SceneTitle(const std::string& aBoardName);
-bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut);
-OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::string& aKey);
-// How WriteTriangles writes a shape.
-struct SHAPE_OPTIONS {
-    int precision = 5;     // digits after the point
-    bool planar = false;   // one face at the top height instead of a prism
-    bool topFace = false;  // planar: the face looks up
-    bool compact = false;  // a named object is placed by a Transform, DEF once, USE after
-};
-// One shape of aLayer between the heights aBottom and aTop, in aObject's colour.
-bool WriteTriangles(std::ostream& aOut, OUTLINE_OBJECT* aObject, VRML_LAYER* aLayer, double aTop,
-                    double aBottom, const SHAPE_OPTIONS& aOptions);
-
 // What a scene holds, counted by the builders as they write it.
 struct SCENE_SUMMARY {
     std::size_t components = 0;    // components with at least one shape
@@ -154,26 +122,6 @@ struct SCENE_SUMMARY {
     std::size_t placeholders = 0;  // component shapes drawn as the placeholder outline
     std::string leftOut;           // what the format leaves out, for the closing line
 };
-
-// The builders add to aSummary when one is given.
-// The board slab with its cut-outs and holes, centred on z = 0.
-bool MakeBoard(const IDF3_BOARD& aBoard, std::ostream& aOut, SCENE_SUMMARY* aSummary = nullptr);
-// One prism per placed component outline; compact: DEF once, USE for every further placement.
-bool MakeComponentShapes(const IDF3_BOARD& aBoard, std::ostream& aOut, bool aCompact,
-                         SCENE_SUMMARY* aSummary = nullptr);
-// One prism per .OTHER_OUTLINE section.
-bool MakeOtherShapes(const IDF3_BOARD& aBoard, std::ostream& aOut,
-                     SCENE_SUMMARY* aSummary = nullptr);
-
-// The same steps from a scene built once; MakeBoard and the others build it themselves.
-bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);
-bool WriteVrmlComponents(const SCENE_MODEL& aScene, std::ostream& aOut, bool aCompact,
-                         SCENE_SUMMARY* aSummary);
-bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);
-// The whole VRML file: header, slab, components, other outlines, closing text. False when the
-// stream failed.
-bool WriteVrmlScene(const SCENE_MODEL& aScene, bool aCompact, std::ostream& aOut,
-                    SCENE_SUMMARY& aSummary);
 
 // Whether a drilled hole reaches the board outline's first loop: its centre lies inside, or its
 // circle crosses or touches the loop. Every hole does on a board without an outline.

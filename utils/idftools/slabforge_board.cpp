@@ -10,6 +10,8 @@
 #include "plane_geometry.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
+#include "slabforge_scene.h"
 #include "vrml_layer.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "slabforge.h"
 #include "slabforge_gltf.h"
 #include "slabforge_model.h"
+#include "slabforge_scene.h"
 #include "slabforge_step.h"
 
 bool FormatForExtension(const std::string& aExtension, OUTPUT_FORMAT& aFormat) {
@@ -44,6 +45,9 @@ std::string TemporaryName(OUTPUT_FORMAT aFormat) {
 
 bool WriteScene(OUTPUT_FORMAT aFormat, const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions,
                 std::ostream& aOut, SCENE_SUMMARY& aSummary) {
+    // -m: the VRML writer lists each object as GetColor names it; for the others the scene
+    // lists the same names first.
+    if (showObjectMap && aFormat != OUTPUT_FORMAT::VRML) PrintObjectMap(aScene);
     switch (aFormat) {
         case OUTPUT_FORMAT::GLB:
             return WriteGlbScene(aScene, aOptions, aOut, aSummary);
@@ -52,5 +56,5 @@ bool WriteScene(OUTPUT_FORMAT aFormat, const SCENE_MODEL& aScene, const WRITE_OP
         case OUTPUT_FORMAT::VRML:
             break;
     }
-    return WriteVrmlScene(aScene, aOptions.compact, aOut, aSummary);
+    return WriteVrmlScene(aScene, aOptions, aOut, aSummary);
 }

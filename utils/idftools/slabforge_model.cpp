@@ -1,5 +1,5 @@
 // The scene built from the board model: what every writer draws, in the order the VRML scene
-// draws it, with the colours its outline tables give.
+// draws it, with the colours its outline tables give, and the palette every writer draws with.
 
 #include "slabforge_model.h"
 
@@ -13,6 +13,15 @@
 
 #include "idf_parser.h"
 #include "slabforge.h"
+
+const double colorTable[COLOR_ROWS][12] = {
+    {0.0, 0.82, 0.247, 0, 0, 0, 0.0, 0.82, 0.247, 0.9, 0.0, 0.1},
+    {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.9, 0.0, 0.1},
+    {0.659, 0.0, 0.463, 0, 0, 0, 0.659, 0.0, 0.463, 0.9, 0.0, 0.1},
+    {0.659, 0.294, 0.0, 0, 0, 0, 0.659, 0.294, 0.0, 0.9, 0.0, 0.1},
+    {0.0, 0.918, 0.659, 0, 0, 0, 0.0, 0.918, 0.659, 0.9, 0.0, 0.1},
+    {0.808, 0.733, 0.071, 0, 0, 0, 0.808, 0.733, 0.071, 0.9, 0.0, 0.1},
+    {0.102, 1.0, 0.984, 0, 0, 0, 0.102, 1.0, 0.984, 0.9, 0.0, 0.1}};
 
 namespace {
 
@@ -35,9 +44,7 @@ public:
         auto found = rows.find(aKey);
         if (found != rows.end()) return found->second;
 
-        int row = 1;
-        if (aKey != DEFAULT_OUTLINE_KEY) row = counter++;
-        if (counter > 6) counter = 2;
+        const int row = NextColorRow(counter, aKey);
         std::string name = "OBJECTn" + std::to_string(objectCounter++);
         return rows.emplace(aKey, std::make_pair(row, std::move(name))).first->second;
     }
@@ -81,6 +88,23 @@ void AddSlab(const IDF3_BOARD& aBoard, SCENE_MODEL& aScene) {
         slab.holes.push_back({aDrill.GetX(), aDrill.GetY(), aDrill.GetDiameter(),
                               aDrill.GetPlating() == IDF3::PLATING_PTH, onBoard.Reaches(aDrill)});
     });
+}
+
+// A library outline as drawn on one side; its colour and name come when every placement has
+// been seen.
+SCENE_PROTOTYPE MakePrototype(IDF3_COMP_OUTLINE& aOutline, bool aBottom, double aHeight,
+                              bool aMarker) {
+    SCENE_PROTOTYPE proto;
+    proto.loops = &aOutline.GetLoops();
+    proto.bottom = aBottom;
+    proto.key = aOutline.GetOutlineUID();
+    proto.geometryName = aOutline.GetGeomName();
+    proto.partName = aOutline.GetPartName();
+    proto.thickness = aOutline.GetThickness();
+    proto.height = aHeight;
+    proto.marker = aMarker;
+    proto.placeholder = aOutline.IsPlaceholder();
+    return proto;
 }
 
 void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectCounter,
@@ -127,17 +151,7 @@ void AddComponents(const IDF3_BOARD& aBoard, bool aHideZeroHeight, int& aObjectC
 
             auto found = protoIndex.find({key, bottom});
             if (found == protoIndex.end()) {
-                SCENE_PROTOTYPE proto;
-                proto.loops = &outline->GetLoops();
-                proto.bottom = bottom;
-                proto.key = key;
-                proto.geometryName = outline->GetGeomName();
-                proto.partName = outline->GetPartName();
-                proto.thickness = outline->GetThickness();
-                proto.height = h;
-                proto.marker = marker;
-                proto.placeholder = outline->IsPlaceholder();
-                aScene.prototypes.push_back(std::move(proto));
+                aScene.prototypes.push_back(MakePrototype(*outline, bottom, h, marker));
                 found =
                     protoIndex.emplace(std::make_pair(key, bottom), aScene.prototypes.size() - 1)
                         .first;
@@ -215,16 +229,25 @@ SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight) {
     return scene;
 }
 
+namespace {
+
+// A shape standing on the top face, or hanging from the bottom face.
+void OnFace(const SCENE_MODEL& aScene, bool aBottom, double aHeight, double& aLow, double& aHigh) {
+    const double t = aScene.halfThickness;
+    if (aBottom) {
+        aHigh = -t;
+        aLow = -t - aHeight;
+    } else {
+        aLow = t;
+        aHigh = t + aHeight;
+    }
+}
+
+}  // namespace
+
 void PrototypeHeights(const SCENE_MODEL& aScene, const SCENE_PROTOTYPE& aProto, double& aBottom,
                       double& aTop) {
-    const double t = aScene.halfThickness;
-    if (aProto.bottom) {
-        aTop = -t;
-        aBottom = -t - aProto.height;
-    } else {
-        aBottom = t;
-        aTop = t + aProto.height;
-    }
+    OnFace(aScene, aProto.bottom, aProto.height, aBottom, aTop);
 }
 
 void InstanceHeights(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, double& aBottom,
@@ -241,14 +264,25 @@ void InstanceHeights(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, dou
 
 void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& aBottom,
                   double& aTop) {
-    const double t = aScene.halfThickness;
-    if (aOther.bottom) {
-        aTop = -t;
-        aBottom = -t - aOther.height;
-    } else {
-        aBottom = t;
-        aTop = t + aOther.height;
-    }
+    OnFace(aScene, aOther.bottom, aOther.height, aBottom, aTop);
+}
+
+const double* ColorRow(int aRow) {
+    return colorTable[(aRow < 0 || aRow >= COLOR_ROWS) ? 0 : aRow];
+}
+
+int NextColorRow(int& aCounter, const std::string& aKey) {
+    if (aCounter < 2) aCounter = 2;
+    int row = 1;
+    if (aKey != DEFAULT_OUTLINE_KEY) row = aCounter++;
+    if (aCounter > 6) aCounter = 2;
+    return row;
+}
+
+void COMPONENT_TALLY::Shown(const SCENE_INSTANCE& aInst) {
+    if (last && *last == aInst.designator) return;
+    ++summary.components;
+    last = &aInst.designator;
 }
 
 void PrintObjectMap(const SCENE_MODEL& aScene) {

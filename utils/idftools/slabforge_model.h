@@ -63,7 +63,8 @@ struct SCENE_PROTOTYPE {
     bool marker = false;       // zero height, drawn as a red marker
     bool placeholder = false;  // the star standing in for an outline missing from the library
     int colorRow = 2;          // row of colorTable
-    std::string objectName;    // the VRML object name of the key ("OBJECTn<k>")
+    // The name of the key's object ("OBJECTn<k>"), as -m lists it and the messages name it.
+    std::string objectName;
 };
 
 // One placed component outline. The prototype is placed by turning it about z by `angle`
@@ -124,6 +125,30 @@ SCENE_MODEL BuildSceneModel(const IDF3_BOARD& aBoard, bool aHideZeroHeight);
 // standard output, in the order the VRML writer names them.
 void PrintObjectMap(const SCENE_MODEL& aScene);
 
+// The colours every writer draws with. Rows: diffuse r g b, emissive r g b, specular r g b,
+// ambient intensity, transparency, shininess.
+constexpr int COLOR_ROWS = 7;
+extern const double colorTable[COLOR_ROWS][12];
+// A row of colorTable, the first row for one outside it.
+const double* ColorRow(int aRow);
+// The row the next new key of an outline table gets: the placeholder's key red (1), any other
+// the counter's row, which runs from 2 to 6 and round again.
+int NextColorRow(int& aCounter, const std::string& aKey);
+
+struct SCENE_SUMMARY;
+
+// Counts the components a writer shows in aSummary: each once, however many of its placed
+// outlines are written (they follow each other in the scene).
+class COMPONENT_TALLY {
+public:
+    explicit COMPONENT_TALLY(SCENE_SUMMARY& aSummary) : summary(aSummary) {}
+    void Shown(const SCENE_INSTANCE& aInst);
+
+private:
+    SCENE_SUMMARY& summary;
+    const std::string* last = nullptr;
+};
+
 // The bottom and top z of the shapes as drawn, millimetres, unscaled: a prototype in its own
 // frame (before its instance's z offset), an instance in board coordinates, an other outline.
 void PrototypeHeights(const SCENE_MODEL& aScene, const SCENE_PROTOTYPE& aProto, double& aBottom,
@@ -132,34 +157,3 @@ void InstanceHeights(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, dou
                      double& aTop);
 void OtherHeights(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, double& aBottom,
                   double& aTop);
-
-// The mesher every writer that needs triangles shares: a scene shape turned into contours of
-// a layer (scaled to output units) and tessellated. On failure the reason is logged, and the
-// layer must be cleared before it is used again.
-class VRML_LAYER;
-struct SCENE_SUMMARY;
-
-// Gives a fresh layer the arc settings of the scale and the scene's layer options, once (Clear
-// keeps them): arcs are divided at the same physical resolution whatever the scale.
-void PrepareLayer(const SCENE_MODEL& aScene, VRML_LAYER& aLayer);
-// The slab with its cut-outs and holes, into a prepared layer; counts the holes cut into aSummary.
-// False (and the reason logged) when the board has no outline or its loops cannot be made into
-// contours.
-bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSummary);
-// Loops placed as PopulateVRML places them (mirrored for aBottom, turned by aAngle degrees,
-// moved by (aX, aY) mm), then tessellated; contour 0 is the solid, the later ones holes.
-// False, with the reason in aWhy when given ("no points", "no area", ...), when the loops
-// make no solid.
-bool MeshLoops(const SCENE_MODEL& aScene, const SCENE_LOOPS& aLoops, bool aBottom, double aX,
-               double aY, double aAngle, VRML_LAYER& aLayer, std::string* aWhy = nullptr);
-// The same for the two shapes every writer makes alike: a placed outline where its placement
-// puts it (a shape per placement), and an other outline, in board coordinates already.
-bool MeshPlaced(const SCENE_MODEL& aScene, const SCENE_INSTANCE& aInst, VRML_LAYER& aLayer,
-                std::string* aWhy);
-bool MeshOther(const SCENE_MODEL& aScene, const SCENE_OTHER& aOther, VRML_LAYER& aLayer,
-               std::string* aWhy);
-// The message naming a component outline that could not be meshed and is left out.
-void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& aInst,
-                           const std::string& aWhy);
-// The same for an other outline.
-void LogUnconvertedOther(const SCENE_OTHER& aOther, const std::string& aWhy);

@@ -1,6 +1,8 @@
 // The shapes of the scene as tessellated layers, made the same way for every writer: the
 // loops placed into contours, the windings set, the layer tessellated.
 
+#include "slabforge_model_mesh.h"
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -34,11 +36,14 @@ void SetWindings(VRML_LAYER& aLayer) {
 
 }  // namespace
 
+bool SlabHasOutline(const SCENE_MODEL& aScene) {
+    if (aScene.slab.loops) return true;
+    wxLogMessage("Cannot proceed; no board outline in IDF object");
+    return false;
+}
+
 bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSummary) {
-    if (!aScene.slab.loops) {
-        wxLogMessage("Cannot proceed; no board outline in IDF object");
-        return false;
-    }
+    if (!SlabHasOutline(aScene)) return false;
 
     const double s = aScene.scale;
 
@@ -53,8 +58,7 @@ bool MeshSlab(const SCENE_MODEL& aScene, VRML_LAYER& aLayer, SCENE_SUMMARY* aSum
         if (aLayer.AddCircle(hole.x * s, hole.y * s, hole.diameter * s * 0.5, true, false)) {
             if (aSummary && hole.reachesBoard) ++aSummary->holes;
         } else {
-            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
-                         hole.diameter, hole.x, hole.y, TextForLog(aLayer.GetError()));
+            LogUncutHole(hole, aLayer.GetError());
         }
     }
 
@@ -107,6 +111,15 @@ void LogUnconvertedOutline(const SCENE_PROTOTYPE& aProto, const SCENE_INSTANCE& 
                            const std::string& aWhy) {
     wxLogMessage("Cannot convert outline '%s' of component '%s' (%s); it is not written",
                  TextForLog(aProto.key), TextForLog(aInst.designator), TextForLog(aWhy));
+}
+
+void LogUncutHole(const SCENE_HOLE& aHole, const std::string& aWhy) {
+    wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s", aHole.diameter,
+                 aHole.x, aHole.y, TextForLog(aWhy));
+}
+
+void LogUnwrittenPrism(const std::string& aObjectName, const std::string& aWhy) {
+    wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObjectName), TextForLog(aWhy));
 }
 
 void LogUnconvertedOther(const SCENE_OTHER& aOther, const std::string& aWhy) {

@@ -1,6 +1,8 @@
 // The text of the VRML scene: its header, one shape per outline with its colour and its
 // placement, and the table that names each distinct outline once.
 
+#include "slabforge_scene.h"
+
 #include <wx/log.h>
 
 #include <cmath>
@@ -13,18 +15,10 @@
 #include "idf_version.h"
 #include "slabforge.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "vrml_layer.h"
 
 int objectCounter = 0;
-
-const double colorTable[COLOR_ROWS][12] = {
-    {0.0, 0.82, 0.247, 0, 0, 0, 0.0, 0.82, 0.247, 0.9, 0.0, 0.1},
-    {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.9, 0.0, 0.1},
-    {0.659, 0.0, 0.463, 0, 0, 0, 0.659, 0.0, 0.463, 0.9, 0.0, 0.1},
-    {0.659, 0.294, 0.0, 0, 0, 0, 0.659, 0.294, 0.0, 0.9, 0.0, 0.1},
-    {0.0, 0.918, 0.659, 0, 0, 0, 0.0, 0.918, 0.659, 0.9, 0.0, 0.1},
-    {0.808, 0.733, 0.071, 0, 0, 0, 0.808, 0.733, 0.071, 0.9, 0.0, 0.1},
-    {0.102, 1.0, 0.984, 0, 0, 0, 0.102, 1.0, 0.984, 0.9, 0.0, 0.1}};
 
 namespace {
 
@@ -74,12 +68,12 @@ bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     return WriteHeader(aBoard.GetBoardName(), aOut);
 }
 
-bool WriteVrmlScene(const SCENE_MODEL& aScene, bool aCompact, std::ostream& aOut,
+bool WriteVrmlScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary) {
     // A failing step has logged its own messages; the scene is completed regardless.
     WriteHeader(aScene.boardName, aOut);
     WriteVrmlSlab(aScene, aOut, &aSummary);
-    WriteVrmlComponents(aScene, aOut, aCompact, &aSummary);
+    WriteVrmlComponents(aScene, aOut, aOptions.compact, &aSummary);
     WriteVrmlOthers(aScene, aOut, &aSummary);
     aOut << "]\n}\n";
     return !aOut.fail();
@@ -92,12 +86,7 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
     if (found != aTable.end()) return found->second.get();
 
     auto object = std::make_unique<OUTLINE_OBJECT>();
-    if (aKey == DEFAULT_OUTLINE_KEY) {
-        object->colorIndex = 1;
-    } else {
-        object->colorIndex = aColorCounter;
-        ++aColorCounter;
-    }
+    object->colorIndex = NextColorRow(aColorCounter, aKey);
     object->name = "OBJECTn" + std::to_string(objectCounter);
     ++objectCounter;
 
@@ -105,7 +94,6 @@ OUTLINE_OBJECT* GetColor(OUTLINE_TABLE& aTable, int& aColorCounter, const std::s
 
     OUTLINE_OBJECT* result = object.get();
     aTable.emplace(aKey, std::move(object));
-    if (aColorCounter > 6) aColorCounter = 2;
     return result;
 }
 
@@ -138,9 +126,7 @@ bool OpenPlacement(std::ostream& aOut, const OUTLINE_OBJECT& aObject, int aPreci
 }
 
 void WriteAppearance(std::ostream& aOut, int aColorIndex) {
-    int row = aColorIndex;
-    if (row < 0 || row >= COLOR_ROWS) row = 0;
-    const double* color = colorTable[row];
+    const double* color = ColorRow(aColorIndex);
 
     aOut << "appearance Appearance {\n";
     aOut << "material Material {\n";
@@ -171,9 +157,7 @@ void WriteFaceSet(std::ostream& aOut, const OUTLINE_OBJECT& aObject, VRML_LAYER&
                          TextForLog(aLayer.GetError()));
     } else {
         pointsWritten = aLayer.Write3DVertices(aTop, aBottom, aOut, aOptions.precision);
-        if (!pointsWritten)
-            wxLogMessage("Errors writing 3D vertices to %s\n%s", TextForLog(aObject.name),
-                         TextForLog(aLayer.GetError()));
+        if (!pointsWritten) LogUnwrittenPrism(aObject.name, aLayer.GetError());
     }
 
     aOut << "\n";

@@ -29,6 +29,8 @@
 #include <XCAFDoc_ShapeTool.hxx>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
 #include <ostream>
@@ -40,6 +42,7 @@
 #include "slabforge.h"
 #include "slabforge_format.h"
 #include "slabforge_model.h"
+#include "slabforge_model_mesh.h"
 #include "slabforge_step.h"
 #include "slabforge_step_internal.h"
 
@@ -50,7 +53,7 @@ TCollection_ExtendedString Utf8(const std::string& aText) {
 }
 
 Quantity_Color RowColor(int aRow) {
-    const double* row = colorTable[aRow];
+    const double* row = ColorRow(aRow);
     return Quantity_Color(row[0], row[1], row[2], Quantity_TOC_RGB);
 }
 
@@ -120,12 +123,9 @@ TopoDS_Shape OutlineSolid(const std::vector<step::LOOP>& aLoops, double aBottom,
     return solid;
 }
 
-void AddBoard(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary) {
+void AddSlab(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSummary) {
     const SCENE_SLAB& slab = aScene.slab;
-    if (!slab.loops) {
-        wxLogMessage("Cannot proceed; no board outline in IDF object");
-        return;
-    }
+    if (!SlabHasOutline(aScene)) return;
     const double s = aScene.scale;
     std::vector<step::CIRCLE> holes;
     for (const SCENE_HOLE& hole : slab.holes) {
@@ -133,8 +133,7 @@ void AddBoard(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aSu
         // The scene's limit: a hole it cannot cut is not cut here either.
         if (!(std::fabs(circle.x) + circle.r <= step::MAX_COORDINATE &&
               std::fabs(circle.y) + circle.r <= step::MAX_COORDINATE && circle.r > 0.0)) {
-            wxLogMessage("Cannot cut the drilled hole of diameter %g at (%g, %g)\n%s",
-                         hole.diameter, hole.x, hole.y, "coordinates out of range");
+            LogUncutHole(hole, "coordinates out of range");
             continue;
         }
         holes.push_back(circle);
@@ -168,7 +167,7 @@ void AddComponents(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly
     // Per prototype: its part once made (compact), or that it cannot be made.
     std::vector<TDF_Label> parts(aScene.prototypes.size());
     std::vector<char> unusable(aScene.prototypes.size(), 0);
-    const std::string* counted = nullptr;
+    COMPONENT_TALLY tally(aSummary);
 
     for (const SCENE_INSTANCE& inst : aScene.instances) {
         const SCENE_PROTOTYPE& proto = aScene.prototypes[inst.prototype];
@@ -209,12 +208,7 @@ void AddComponents(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly
         const double z = (aScene.halfThickness + inst.zOffset) * s;
         where.SetTranslationPart(gp_Vec(inst.x * s, inst.y * s, inst.bottom ? -z : z));
         aAssembly.Place(part, where, inst.designator);
-
-        // The placed outlines of one component follow each other.
-        if (!counted || *counted != inst.designator) {
-            ++aSummary.components;
-            counted = &inst.designator;
-        }
+        tally.Shown(inst);
     }
 }
 
@@ -243,6 +237,34 @@ void AddOthers(const SCENE_MODEL& aScene, ASSEMBLY& aAssembly, SCENE_SUMMARY& aS
     }
 }
 
+// The file's time stamp where SOURCE_DATE_EPOCH asks for a reproducible one: those seconds
+// since 1970 as UTC, in the form Open CASCADE writes the current time. False when it is not
+// set; a value that is not such a number is named and left aside.
+bool SourceDateStamp(std::string& aStamp) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch) return false;
+    const std::string text = epoch;
+    long long seconds = 0;
+    bool valid = !text.empty() && text.size() <= 12;
+    for (char c : text) {
+        if (c < '0' || c > '9') valid = false;
+        if (valid) seconds = seconds * 10 + (c - '0');
+    }
+    std::tm utc{};
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    char buffer[32];
+    if (valid && gmtime_r(&when, &utc) && utc.tm_year + 1900 <= 9999 &&
+        std::strftime(buffer, sizeof(buffer), "%Y-%m-%dT%H:%M:%S", &utc) > 0) {
+        aStamp = buffer;
+        return true;
+    }
+    wxLogMessage(
+        "SOURCE_DATE_EPOCH is not a count of seconds: '%s'; the STEP file has the current "
+        "time",
+        TextForLog(text));
+    return false;
+}
+
 wxString Counted(std::size_t aCount, const char* aOne, const char* aMany) {
     return wxString::Format("%zu %s", aCount, aCount == 1 ? aOne : aMany);
 }
@@ -263,6 +285,7 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
     if (!writer.Transfer(aDoc, STEPControl_AsIs)) return false;
 
     Handle(StepData_StepModel) model = writer.ChangeWriter().Model();
+    step::OrderPresentations(model);
     APIHeaderSection_MakeHeader header(model);
     header.SetName(new TCollection_HAsciiString(TextAsUtf8(aFileName).c_str()));
     header.SetDescriptionValue(1, new TCollection_HAsciiString("printed circuit board assembly"));
@@ -271,6 +294,8 @@ bool WriteDocument(const Handle(TDocStd_Document) & aDoc, const std::string& aFi
     const std::string system = std::string("slabforge ") + IDFTOOLS_VERSION;
     header.SetOriginatingSystem(new TCollection_HAsciiString(system.c_str()));
     header.SetPreprocessorVersion(new TCollection_HAsciiString(system.c_str()));
+    std::string stamp;
+    if (SourceDateStamp(stamp)) header.SetTimeStamp(new TCollection_HAsciiString(stamp.c_str()));
 
     Handle(StepData_Protocol) protocol = Handle(StepData_Protocol)::DownCast(model->Protocol());
     StepData_StepWriter text(model);
@@ -285,7 +310,7 @@ namespace step {
 void BuildAssembly(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
                    SCENE_SUMMARY& aSummary) {
     LEFT_OUT leftOut;
-    AddBoard(aScene, aAssembly, aSummary);
+    AddSlab(aScene, aAssembly, aSummary);
     AddComponents(aScene, aCompact, aAssembly, aSummary, leftOut);
     AddOthers(aScene, aAssembly, aSummary, leftOut);
     aSummary.leftOut = std::string(
@@ -306,7 +331,6 @@ void QuietOpenCascade() {
 
 bool WriteStepScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary, STEP_TIMES* aTimes) {
-    if (showObjectMap) PrintObjectMap(aScene);
     using CLOCK = std::chrono::steady_clock;
     auto seconds = [](CLOCK::time_point aFrom) {
         return std::chrono::duration<double>(CLOCK::now() - aFrom).count();

@@ -3,6 +3,7 @@
 // Shared by the STEP writer's stages: outline loops as exact planar faces and prisms, and the
 // slab with its holes merged where they touch.
 
+#include <StepData_StepModel.hxx>
 #include <TDF_Label.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopoDS_Face.hxx>
@@ -95,6 +96,10 @@ private:
 void BuildAssembly(const SCENE_MODEL& aScene, bool aCompact, ASSEMBLY& aAssembly,
                    SCENE_SUMMARY& aSummary);
 bool WriteAssembly(ASSEMBLY& aAssembly, const std::string& aName, std::ostream& aOut);
+
+// Puts the parts' colour entities, which the transfer appends in an order that changes from
+// run to run, in the order of the parts they colour.
+void OrderPresentations(const Handle(StepData_StepModel) & aModel);
 
 // Keeps Open CASCADE's transfer reports off the standard output.
 void QuietOpenCascade();
