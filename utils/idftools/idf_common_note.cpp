@@ -14,11 +14,11 @@ namespace {
 constexpr const char* METHOD = "IDF_NOTE::readNote";
 
 // Only the numbers that are no numbers echo their line.
-const IDF3::WORDING NOTE_WORDING = {"invalid IDFv3 file\n* Violation of specification: ",
-                                    {"", " in NOTES section is missing"},
-                                    {"", " in NOTES section must not be in quotes"},
-                                    {"", " in NOTES section is not numeric\n", true},
-                                    {}};
+const IDF3::WORDING NOTE_WORDING =
+    IDF3::WORDING("invalid IDFv3 file\n* Violation of specification: ")
+        .Missing(IDF3::PHRASE::Bare("{name} in NOTES section is missing"))
+        .Quoted(IDF3::PHRASE::Bare("{name} in NOTES section must not be in quotes"))
+        .NotNumeric(IDF3::PHRASE::Echoed("{name} in NOTES section is not numeric\n"));
 
 // The record, or false for the section's end.
 bool ReadNoteRecord(IDF3::RECORD_READER& aReader, IDF_NOTE& aNote, IDF3::UNIT_KIND aUnit) {
