@@ -107,8 +107,7 @@ IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const {
 }
 
 bool BOARD_OUTLINE::SetThickness(double aThickness) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::SetThickness", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("BOARD_OUTLINE::SetThickness", parent, owner, outlineType, errormsg))
         return false;
 
     return setThickness(aThickness);
@@ -119,8 +118,7 @@ double BOARD_OUTLINE::GetThickness() const {
 }
 
 bool BOARD_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("BOARD_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();

@@ -52,6 +52,14 @@ protected:
 bool CheckOutlineOwner(const char* aSourceFile, int aSourceLine, const char* aFunctionName,
                        const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString);
+// The same, tagged with the place of the call.
+inline bool CheckOutlineOwner(const char* aFunctionName, const IDF3_OUTLINE_PARENT* aParent,
+                              IDF3::OWNER_KIND aOwner, IDF3::OUTLINE_KIND aOutlineType,
+                              std::string& aErrorString,
+                              IDF3::CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) {
+    return CheckOutlineOwner(aSite.file, aSite.line, aFunctionName, aParent, aOwner, aOutlineType,
+                             aErrorString);
+}
 
 // The board's .BOARD_OUTLINE section and the base of every outline kind. Lengths are held in
 // millimetres whatever the unit of the file.

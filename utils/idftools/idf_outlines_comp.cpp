@@ -193,8 +193,7 @@ int IDF3_COMP_OUTLINE::decrementRef() {
 }
 
 bool IDF3_COMP_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "IDF3_COMP_OUTLINE::Clear", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("IDF3_COMP_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     resetOutline();

@@ -23,8 +23,7 @@ GROUP_OUTLINE::GROUP_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_IN
 GROUP_OUTLINE::~GROUP_OUTLINE() = default;
 
 bool GROUP_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "GROUP_OUTLINE::SetSide", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("GROUP_OUTLINE::SetSide", parent, owner, outlineType, errormsg))
         return false;
 
     if (IsRegionSide(aSide)) {
@@ -43,8 +42,7 @@ IDF3::LAYER_KIND GROUP_OUTLINE::GetSide() const {
 }
 
 bool GROUP_OUTLINE::SetGroupName(std::string aGroupName) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "GROUP_OUTLINE::SetGroupName", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("GROUP_OUTLINE::SetGroupName", parent, owner, outlineType, errormsg))
         return false;
 
     groupName = std::move(aGroupName);
@@ -56,8 +54,7 @@ const std::string& GROUP_OUTLINE::GetGroupName() const {
 }
 
 bool GROUP_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "GROUP_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("GROUP_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();

@@ -21,8 +21,8 @@ VIA_KO_OUTLINE::VIA_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : OTHER_OUTLINE(aPa
 }
 
 bool OTHER_OUTLINE::SetOutlineIdentifier(const std::string& aUniqueID) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::SetOutlineIdentifier", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("OTHER_OUTLINE::SetOutlineIdentifier", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     uniqueID = aUniqueID;
@@ -34,8 +34,7 @@ const std::string& OTHER_OUTLINE::GetOutlineIdentifier() const {
 }
 
 bool OTHER_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::SetSide", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("OTHER_OUTLINE::SetSide", parent, owner, outlineType, errormsg))
         return false;
 
     if (aSide == IDF3::LAYER_TOP || aSide == IDF3::LAYER_BOTTOM) {
@@ -55,8 +54,7 @@ IDF3::LAYER_KIND OTHER_OUTLINE::GetSide() const {
 }
 
 bool OTHER_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("OTHER_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();

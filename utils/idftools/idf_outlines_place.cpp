@@ -27,8 +27,7 @@ PLACE_KO_OUTLINE::PLACE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : PLACE_OUTLINE
 }
 
 bool PLACE_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::SetSide", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("PLACE_OUTLINE::SetSide", parent, owner, outlineType, errormsg))
         return false;
 
     if (IsPlacementSide(aSide)) {
@@ -48,8 +47,7 @@ IDF3::LAYER_KIND PLACE_OUTLINE::GetSide() const {
 }
 
 bool PLACE_OUTLINE::SetMaxHeight(double aHeight) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::SetMaxHeight", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("PLACE_OUTLINE::SetMaxHeight", parent, owner, outlineType, errormsg))
         return false;
 
     if (aHeight >= 0.0) {
@@ -69,8 +67,7 @@ double PLACE_OUTLINE::GetMaxHeight() const {
 }
 
 bool PLACE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("PLACE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();

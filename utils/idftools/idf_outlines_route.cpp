@@ -17,8 +17,7 @@ ROUTE_KO_OUTLINE::ROUTE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : ROUTE_OUTLINE
 }
 
 bool ROUTE_OUTLINE::SetLayers(IDF3::LAYER_KIND aLayer) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "ROUTE_OUTLINE::SetLayers", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("ROUTE_OUTLINE::SetLayers", parent, owner, outlineType, errormsg))
         return false;
 
     layers = aLayer;
@@ -30,8 +29,7 @@ IDF3::LAYER_KIND ROUTE_OUTLINE::GetLayers() const {
 }
 
 bool ROUTE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("ROUTE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
