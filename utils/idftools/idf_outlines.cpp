@@ -275,6 +275,11 @@ std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail)
     return record.Line();
 }
 
+IDF3::WORDING BOARD_OUTLINE::SECTION_FRAME::Wording() const {
+    return IDF3::WORDING(
+        IDF3::Compose("\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n"));
+}
+
 void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,
                                              const std::string* aLine) const {
     IDF_THROW(record.Method(), "\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType),

@@ -150,9 +150,12 @@ protected:
         // The next non-blank line; a premature end, or a comment (aCommentDetail), is a
         // violation.
         std::string NextRecord(const char* aCommentDetail);
-        // The next field of the record NextRecord read last; false when it has no more.
+        // The fields of the record NextRecord read last, through the record reader's helpers.
+        IDF3::RECORD_READER& Fields() { return record; }
+        // The wording of a field fault of this section: it opens as a violation does, and
+        // the phrases that echo the line echo the record the field is on.
+        IDF3::WORDING Wording() const;
         bool NextField(std::string& aField) { return record.Next(aField); }
-        // Whether the field NextField took last was quoted.
         bool FieldQuoted() const { return record.Quoted(); }
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
