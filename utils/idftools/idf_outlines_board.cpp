@@ -25,8 +25,8 @@ void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     frame.NextRecord("* violation: comment within .BOARD_OUTLINE section\n");
     const IDF3::WORDING wording =
         frame.Wording()
-            .Missing(PHRASE::Placed("* violation: no {name} specified\n"))
-            .NotNumeric(PHRASE::Echoed("* violation: invalid RECORD 2 ({name})\n"));
+            .Missing(PHRASE::Placed("* violation: no thickness specified\n"))
+            .NotNumeric(PHRASE::Echoed("* violation: invalid RECORD 2 (thickness)\n"));
     double value = toMillimetres(frame.Fields().Number(wording, "thickness"), aIdfVersion, METHOD);
 
     if (value == 0.0) {

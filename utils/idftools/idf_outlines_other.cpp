@@ -7,6 +7,28 @@
 #include "idf_error.h"
 #include "idf_outlines.h"
 
+namespace {
+
+using IDF3::PHRASE;
+
+// The board side of an other outline's record 2: TOP or BOTTOM.
+IDF3::LAYER_KIND ReadSide(IDF3::RECORD_READER& aFields, const IDF3::WORDING& aSection) {
+    const IDF3::WORDING wording =
+        aSection.Missing(PHRASE::Echoed("* violation: no board side\n"))
+            .Invalid(PHRASE::Echoed("* violation: invalid side (must be TOP or BOTTOM only)\n"));
+    const std::string field = aFields.Text(wording, "board side");
+    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+
+    // The layer parser warns of a word that is no layer at all, before the fault.
+    if (!IDF3::ParseIDFLayer(field, layer) ||
+        (layer != IDF3::LAYER_TOP && layer != IDF3::LAYER_BOTTOM))
+        aFields.Fault(wording, wording.invalid, "board side", &field);
+
+    return layer;
+}
+
+}  // namespace
+
 OTHER_OUTLINE::OTHER_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) {
     parent = aParent;
     outlineType = IDF3::OUTLINE_OTHER;
@@ -81,38 +103,19 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     frame.ReadOwner(aIdfVersion);
 
     if (other) {
-        const std::string record2 =
-            frame.NextRecord("* violation: comment within .OTHER_OUTLINE section\n");
-        std::string field;
+        frame.NextRecord("* violation: comment within .OTHER_OUTLINE section\n");
+        IDF3::RECORD_READER& fields = frame.Fields();
+        const IDF3::WORDING section = frame.Wording();
 
-        if (!frame.NextField(field))
-            frame.Violation("* violation: no outline identifier\n", &record2);
-
-        uniqueID = field;
-
-        if (!frame.NextField(field)) frame.Violation("* violation: no thickness\n", &record2);
-
-        double value = 0.0;
-
-        if (!IDF3::ParseNumber(field, value))
-            frame.Violation("* violation: invalid thickness\n", &record2);
-
-        thickness = toMillimetres(value, aIdfVersion, METHOD);
-
-        if (aIdfVersion == IDF3::VERSION_3) {
-            if (!frame.NextField(field)) frame.Violation("* violation: no board side\n", &record2);
-
-            IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
-
-            if (!IDF3::ParseIDFLayer(field, layer) ||
-                (layer != IDF3::LAYER_TOP && layer != IDF3::LAYER_BOTTOM))
-                frame.Violation("* violation: invalid side (must be TOP or BOTTOM only)\n",
-                                &record2);
-
-            side = layer;
-        } else {
-            side = IDF3::LAYER_TOP;
-        }
+        uniqueID =
+            fields.Text(section.Missing(PHRASE::Echoed("* violation: no outline identifier\n")),
+                        "outline identifier");
+        thickness = toMillimetres(
+            fields.Number(section.Missing(PHRASE::Echoed("* violation: no thickness\n"))
+                              .NotNumeric(PHRASE::Echoed("* violation: invalid thickness\n")),
+                          "thickness"),
+            aIdfVersion, METHOD);
+        side = aIdfVersion == IDF3::VERSION_3 ? ReadSide(fields, section) : IDF3::LAYER_TOP;
     }
 
     readOutlines(aBoardFile, aIdfVersion);
