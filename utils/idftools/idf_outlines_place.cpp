@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <locale>
+#include <optional>
 
 #include "idf_error.h"
 #include "idf_outlines.h"
@@ -10,6 +11,24 @@ namespace {
 
 bool IsPlacementSide(IDF3::LAYER_KIND aSide) {
     return aSide == IDF3::LAYER_TOP || aSide == IDF3::LAYER_BOTTOM || aSide == IDF3::LAYER_BOTH;
+}
+
+using IDF3::PHRASE;
+
+// The board side of record 2: TOP, BOTTOM or BOTH.
+IDF3::LAYER_KIND ReadSide(IDF3::RECORD_READER& aFields, const IDF3::WORDING& aSection) {
+    const IDF3::WORDING wording =
+        aSection.Missing(PHRASE::Echoed("* violation: no board side information\n"))
+            .Invalid(PHRASE::Echoed(
+                "* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n"));
+    const std::string field = aFields.Text(wording, "board side");
+    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+
+    // The layer parser warns of a word that is no layer at all, before the fault.
+    if (!IDF3::ParseIDFLayer(field, layer) || !IsPlacementSide(layer))
+        aFields.Fault(wording, wording.invalid, "board side", &field);
+
+    return layer;
 }
 
 }  // namespace
@@ -92,34 +111,22 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     frame.ReadOwner(aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
-        const std::string record2 = frame.NextRecord("* violation: comment within the section\n");
-        std::string field;
+        frame.NextRecord("* violation: comment within the section\n");
+        side = ReadSide(frame.Fields(), frame.Wording());
 
-        if (!frame.NextField(field))
-            frame.Violation("* violation: no board side information\n", &record2);
+        // The height is optional on a placement outline, required on a keep-out.
+        const IDF3::WORDING wording =
+            frame.Wording()
+                .Missing(PHRASE::Echoed("* violation: missing thickness\n"))
+                .NotNumeric(PHRASE::Echoed("* violation: invalid height\n"))
+                .Invalid(PHRASE::Echoed("* violation: thickness < 0\n"));
+        const std::optional<double> height = keepout
+                                                 ? frame.Fields().Number(wording, "height")
+                                                 : frame.Fields().OptionalNumber(wording, "height");
 
-        IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+        if (height && *height < 0.0) frame.Fields().Fault(wording, wording.invalid, "height");
 
-        if (!IDF3::ParseIDFLayer(field, layer) || !IsPlacementSide(layer))
-            frame.Violation("* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n",
-                            &record2);
-
-        side = layer;
-
-        if (frame.NextField(field)) {
-            double height = 0.0;
-
-            if (!IDF3::ParseNumber(field, height))
-                frame.Violation("* violation: invalid height\n", &record2);
-
-            if (height < 0.0) frame.Violation("* violation: thickness < 0\n", &record2);
-
-            thickness = toMillimetres(height, aIdfVersion, METHOD);
-        } else if (keepout) {
-            frame.Violation("* violation: missing thickness\n", &record2);
-        } else {
-            thickness = -1.0;
-        }
+        thickness = height ? toMillimetres(*height, aIdfVersion, METHOD) : -1.0;
     } else {
         side = IDF3::LAYER_TOP;
         thickness = 0.0;
