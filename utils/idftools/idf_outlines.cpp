@@ -3,6 +3,7 @@
 
 #include "idf_outlines.h"
 
+#include <algorithm>
 #include <iostream>
 #include <locale>
 
@@ -278,6 +279,20 @@ std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail)
 IDF3::WORDING BOARD_OUTLINE::SECTION_FRAME::Wording() const {
     return IDF3::WORDING(
         IDF3::Compose("\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n"));
+}
+
+IDF3::LAYER_KIND BOARD_OUTLINE::SECTION_FRAME::Layer(
+    const IDF3::WORDING& aWording, const char* aName,
+    std::initializer_list<IDF3::LAYER_KIND> aAllowed, IDF3::CALL_SITE aSite) {
+    const std::string field = record.Text(aWording, aName, aSite);
+    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+
+    // The layer parser warns of a word that is no layer at all, before the fault.
+    if (!IDF3::ParseIDFLayer(field, layer) ||
+        std::find(aAllowed.begin(), aAllowed.end(), layer) == aAllowed.end())
+        record.Fault(aWording, aWording.invalid, aName, &field, aSite);
+
+    return layer;
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,

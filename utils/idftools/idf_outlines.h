@@ -4,6 +4,7 @@
 // that owns the loops and reads and writes them.
 
 #include <cstddef>
+#include <initializer_list>
 #include <ios>
 #include <iosfwd>
 #include <list>
@@ -155,8 +156,12 @@ protected:
         // The wording of a field fault of this section: it opens as a violation does, and
         // the phrases that echo the line echo the record the field is on.
         IDF3::WORDING Wording() const;
+        // The next field as a layer keyword, one of aAllowed; a word that is no layer is warned
+        // of as well. The text helper's faults, and the invalid one for any other word.
+        IDF3::LAYER_KIND Layer(const IDF3::WORDING& aWording, const char* aName,
+                               std::initializer_list<IDF3::LAYER_KIND> aAllowed,
+                               IDF3::CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
         bool NextField(std::string& aField) { return record.Next(aField); }
-        bool FieldQuoted() const { return record.Quoted(); }
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
         [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;

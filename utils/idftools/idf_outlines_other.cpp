@@ -7,27 +7,7 @@
 #include "idf_error.h"
 #include "idf_outlines.h"
 
-namespace {
-
 using IDF3::PHRASE;
-
-// The board side of an other outline's record 2: TOP or BOTTOM.
-IDF3::LAYER_KIND ReadSide(IDF3::RECORD_READER& aFields, const IDF3::WORDING& aSection) {
-    const IDF3::WORDING wording =
-        aSection.Missing(PHRASE::Echoed("* violation: no board side\n"))
-            .Invalid(PHRASE::Echoed("* violation: invalid side (must be TOP or BOTTOM only)\n"));
-    const std::string field = aFields.Text(wording, "board side");
-    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
-
-    // The layer parser warns of a word that is no layer at all, before the fault.
-    if (!IDF3::ParseIDFLayer(field, layer) ||
-        (layer != IDF3::LAYER_TOP && layer != IDF3::LAYER_BOTTOM))
-        aFields.Fault(wording, wording.invalid, "board side", &field);
-
-    return layer;
-}
-
-}  // namespace
 
 OTHER_OUTLINE::OTHER_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) {
     parent = aParent;
@@ -115,7 +95,13 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
                               .NotNumeric(PHRASE::Echoed("* violation: invalid thickness\n")),
                           "thickness"),
             aIdfVersion, METHOD);
-        side = aIdfVersion == IDF3::VERSION_3 ? ReadSide(fields, section) : IDF3::LAYER_TOP;
+        side = aIdfVersion == IDF3::VERSION_3
+                   ? frame.Layer(section.Missing(PHRASE::Echoed("* violation: no board side\n"))
+                                     .Invalid(PHRASE::Echoed(
+                                         "* violation: invalid side (must be TOP or BOTTOM "
+                                         "only)\n")),
+                                 "board side", {IDF3::LAYER_TOP, IDF3::LAYER_BOTTOM})
+                   : IDF3::LAYER_TOP;
     }
 
     readOutlines(aBoardFile, aIdfVersion);

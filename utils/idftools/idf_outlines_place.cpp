@@ -15,22 +15,6 @@ bool IsPlacementSide(IDF3::LAYER_KIND aSide) {
 
 using IDF3::PHRASE;
 
-// The board side of record 2: TOP, BOTTOM or BOTH.
-IDF3::LAYER_KIND ReadSide(IDF3::RECORD_READER& aFields, const IDF3::WORDING& aSection) {
-    const IDF3::WORDING wording =
-        aSection.Missing(PHRASE::Echoed("* violation: no board side information\n"))
-            .Invalid(PHRASE::Echoed(
-                "* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n"));
-    const std::string field = aFields.Text(wording, "board side");
-    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
-
-    // The layer parser warns of a word that is no layer at all, before the fault.
-    if (!IDF3::ParseIDFLayer(field, layer) || !IsPlacementSide(layer))
-        aFields.Fault(wording, wording.invalid, "board side", &field);
-
-    return layer;
-}
-
 }  // namespace
 
 PLACE_OUTLINE::PLACE_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) {
@@ -112,7 +96,12 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         frame.NextRecord("* violation: comment within the section\n");
-        side = ReadSide(frame.Fields(), frame.Wording());
+        side = frame.Layer(
+            frame.Wording()
+                .Missing(PHRASE::Echoed("* violation: no board side information\n"))
+                .Invalid(PHRASE::Echoed(
+                    "* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n")),
+            "board side", {IDF3::LAYER_TOP, IDF3::LAYER_BOTTOM, IDF3::LAYER_BOTH});
 
         // The height is optional on a placement outline, required on a keep-out.
         const IDF3::WORDING wording =
@@ -137,7 +126,7 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     const std::string closing = frame.NextRecord("* violation: comment within section\n");
     std::string field;
 
-    if (!frame.NextField(field) ||
+    if (!frame.Fields().Next(field) ||
         !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
         frame.Fail(keepout ? "invalid .PLACE_KEEPOUT section: no .END_PLACE_KEEPOUT found"
                            : "invalid .PLACE_OUTLINE section: no .END_PLACE_OUTLINE found");

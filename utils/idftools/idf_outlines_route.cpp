@@ -62,6 +62,7 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
                 .Missing(PHRASE::Echoed("* violation: no layers specification\n"))
                 .Quoted(PHRASE::Echoed("* violation: layers specification must not be in quotes\n"))
                 .Invalid(PHRASE::Echoed("* violation: invalid layers specification\n"));
+        // Taken as text: the version 2 warning below quotes the layer as written.
         const std::string field = frame.Fields().Text(wording, "layers specification");
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
 
