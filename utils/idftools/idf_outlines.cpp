@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 #include <locale>
+#include <optional>
 
 #include "idf_error.h"
 
@@ -228,21 +229,20 @@ std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader
                                                       const char* aQuotedDetail) {
     std::string name;
     record.Start(aHeader);
+    const bool present = record.Next(name);
 
-    if (!record.Next(name)) {
-        if (record.Quoted()) Violation(aQuotedDetail, &aHeader);
-        Fail(aBlankMessage);
-    }
+    // An unterminated quote is no name, but a quoted one first.
+    record.RefuseQuotes(Wording().Quoted(IDF3::PHRASE::Echoed(aQuotedDetail)), "section name");
 
-    if (record.Quoted()) Violation(aQuotedDetail, &aHeader);
+    if (!present) Fail(aBlankMessage);
 
     return name;
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(IDF3::FILE_VERSION aIdfVersion) {
-    std::string field;
+    const std::optional<std::string> field = record.OptionalText(Wording(), "OWNER");
 
-    if (!record.Next(field)) {
+    if (!field) {
         outline.owner = IDF3::OWNER_UNOWNED;
 
         if (aIdfVersion == IDF3::VERSION_3)
@@ -254,9 +254,9 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(IDF3::FILE_VERSION aIdfVersion) {
 
     IDF3::OWNER_KIND read = IDF3::OWNER_UNOWNED;
 
-    if (!IDF3::ParseOwner(field, read)) {
+    if (!IDF3::ParseOwner(*field, read)) {
         IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
-                           IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", field, "\n"));
+                           IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", *field, "\n"));
         read = IDF3::OWNER_UNOWNED;
     }
 

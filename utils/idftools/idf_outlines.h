@@ -161,7 +161,6 @@ protected:
         IDF3::LAYER_KIND Layer(const IDF3::WORDING& aWording, const char* aName,
                                std::initializer_list<IDF3::LAYER_KIND> aAllowed,
                                IDF3::CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
-        bool NextField(std::string& aField) { return record.Next(aField); }
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
         [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;
