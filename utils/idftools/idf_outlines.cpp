@@ -277,8 +277,9 @@ std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail)
 }
 
 IDF3::WORDING BOARD_OUTLINE::SECTION_FRAME::Wording() const {
-    return IDF3::WORDING(
-        IDF3::Compose("\n* invalid outline: ", IDF3::OutlineKindText(outline.outlineType), "\n"));
+    // Not composed by a string stream, which would swallow a failed allocation.
+    return IDF3::WORDING("\n* invalid outline: " + IDF3::OutlineKindText(outline.outlineType) +
+                         "\n");
 }
 
 IDF3::LAYER_KIND BOARD_OUTLINE::SECTION_FRAME::Layer(

@@ -86,8 +86,8 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
     if (!aLibFile.good()) return;
 
     IDF3::RECORD_READER record(aLibFile, METHOD, "", aLibFile.tellg());
-    const IDF3::WORDING section(
-        IDF3::Compose("\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n"));
+    const IDF3::WORDING section("\n* invalid outline: " + IDF3::OutlineKindText(outlineType) +
+                                "\n");
 
     const auto violation = [&](const char* aDetail) {
         record.Fault(section, PHRASE::Echoed(aDetail), "PROP");
