@@ -33,6 +33,10 @@ const IDF3::WORDING V3_WORDING = IDF3::WORDING("invalid IDFv3 file\n* Violation 
 const IDF3::WORDING V2_WORDING = IDF3::WORDING("invalid IDFv2 file\n* Violation of specification: ")
                                      .Missing(PHRASE::Echoed("missing {name} for drilled hole\n"));
 
+const IDF3::WORDING TOO_SMALL_WORDING =
+    IDF3::WORDING("invalid IDF file\n")
+        .Invalid(PHRASE::Echoed("* Invalid drill diameter (too small): '{value}'\n"));
+
 const PHRASE INVALID_OWNER = PHRASE::Echoed("invalid {name} for drilled hole ('{value}')\n");
 
 // The line that holds the record, or false for the section's end.
@@ -68,8 +72,7 @@ bool IDF_DRILL_DATA::read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit,
     const double dia = reader.NumberOf(field, DIAMETER_WORDING, "drill diameter");
 
     if (TooSmall(dia, aBoardUnit))
-        IDF_THROW(METHOD, "invalid IDF file\n", "* Invalid drill diameter (too small): '", field,
-                  "'\n", reader.Echo(), reader.Where());
+        reader.Fault(TOO_SMALL_WORDING, TOO_SMALL_WORDING.invalid, "drill diameter", &field);
 
     diameter = dia;
     x = reader.Number(POSITION_WORDING, "X");

@@ -46,9 +46,8 @@ bool ReadNoteRecord(IDF3::RECORD_READER& aReader, IDF_NOTE& aNote, IDF3::UNIT_KI
     aNote.height = height;
     aNote.length = length;
 
-    if (!aReader.Next(field)) aReader.Fault(NOTE_WORDING, NOTE_WORDING.missing, "text value");
-
-    aNote.text = field;
+    // The text is the one field that may be quoted.
+    aNote.text = aReader.Text(NOTE_WORDING.Quoted(IDF3::PHRASE()), "text value");
 
     // Notes exist in version 3 only, which knows millimetres and thou; any other unit leaves
     // the values as they were read.
