@@ -36,9 +36,9 @@ bool RECORD_READER::Next(std::string& aField) {
     return GetIDFString(line, aField, quoted, index);
 }
 
-std::string PHRASE::Words(const std::string& aHeading, const char* aName, const std::string* aValue,
+std::string PHRASE::Words(const char* aHeading, const char* aName, const std::string* aValue,
                           const std::string& aLine, std::streampos aPosition) const {
-    const std::string pattern = aHeading + (text ? text : "{name}");
+    const std::string pattern = std::string(aHeading ? aHeading : "") + (text ? text : "{name}");
     const std::string name = aName ? aName : "";
     static const std::string NAME = "{name}";
     static const std::string VALUE = "{value}";
@@ -94,16 +94,20 @@ std::optional<std::string> RECORD_READER::OptionalText(const WORDING& aWording, 
 }
 
 double RECORD_READER::Number(const WORDING& aWording, const char* aName, CALL_SITE aSite) {
-    return NumberOf(Text(aWording, aName, aSite), aWording, aName, aSite);
+    const std::optional<double> value = OptionalNumber(aWording, aName, aSite);
+
+    if (!value) Fault(aWording, aWording.missing, aName, nullptr, aSite);
+
+    return *value;
 }
 
 std::optional<double> RECORD_READER::OptionalNumber(const WORDING& aWording, const char* aName,
                                                     CALL_SITE aSite) {
-    const std::optional<std::string> field = OptionalText(aWording, aName, aSite);
+    // Read into the reader's own buffer: the loop records hold three numbers a line.
+    if (!Next(scratch)) return std::nullopt;
 
-    if (!field) return std::nullopt;
-
-    return NumberOf(*field, aWording, aName, aSite);
+    RefuseQuotes(aWording, aName, aSite);
+    return NumberOf(scratch, aWording, aName, aSite);
 }
 
 void RECORD_READER::RefuseQuotes(const WORDING& aWording, const char* aName,

@@ -45,7 +45,7 @@ public:
     constexpr bool Passes() const { return text == nullptr; }
 
     // aHeading and the text with the name and value put in, then the tail the phrase asks for.
-    std::string Words(const std::string& aHeading, const char* aName, const std::string* aValue,
+    std::string Words(const char* aHeading, const char* aName, const std::string* aValue,
                       const std::string& aLine, std::streampos aPosition) const;
 
 private:
@@ -61,27 +61,37 @@ private:
 
 // How a reader words the faults of its fields: a heading that opens every one, and one phrase
 // for each fault, set by name (WORDING("invalid IDF file\n").Missing(...).NotNumeric(...)).
-// "{name}" in the heading stands for the field's name as it does in a phrase.
+// "{name}" in the heading stands for the field's name as it does in a phrase. The heading is
+// not copied, so that a wording costs nothing to build for each field: a literal, or a text
+// that outlives the wording.
 struct WORDING {
-    explicit WORDING(std::string aHeading = "") : heading(std::move(aHeading)) {}
+    explicit constexpr WORDING(const char* aHeading = "") : heading(aHeading) {}
 
     // The field is not there.
-    WORDING Missing(const PHRASE& aPhrase) const { return With(&WORDING::missing, aPhrase); }
+    constexpr WORDING Missing(const PHRASE& aPhrase) const {
+        return With(&WORDING::missing, aPhrase);
+    }
     // The field is quoted where quotes are refused.
-    WORDING Quoted(const PHRASE& aPhrase) const { return With(&WORDING::quoted, aPhrase); }
+    constexpr WORDING Quoted(const PHRASE& aPhrase) const {
+        return With(&WORDING::quoted, aPhrase);
+    }
     // The field is not a number.
-    WORDING NotNumeric(const PHRASE& aPhrase) const { return With(&WORDING::notNumeric, aPhrase); }
+    constexpr WORDING NotNumeric(const PHRASE& aPhrase) const {
+        return With(&WORDING::notNumeric, aPhrase);
+    }
     // The field is none of its keywords, or a value its reader refuses.
-    WORDING Invalid(const PHRASE& aPhrase) const { return With(&WORDING::invalid, aPhrase); }
+    constexpr WORDING Invalid(const PHRASE& aPhrase) const {
+        return With(&WORDING::invalid, aPhrase);
+    }
 
-    std::string heading;
+    const char* heading;
     PHRASE missing;
     PHRASE quoted;
     PHRASE notNumeric;
     PHRASE invalid;
 
 private:
-    WORDING With(PHRASE WORDING::*aMember, const PHRASE& aPhrase) const {
+    constexpr WORDING With(PHRASE WORDING::*aMember, const PHRASE& aPhrase) const {
         WORDING copy = *this;
         copy.*aMember = aPhrase;
         return copy;
@@ -183,6 +193,7 @@ private:
     const char* const method;
     const char* const section;
     std::string line;
+    std::string scratch;  // the field of the number helpers
     std::streampos position;
     bool comment = false;
     bool quoted = false;

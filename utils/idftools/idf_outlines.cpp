@@ -222,7 +222,10 @@ void BOARD_OUTLINE::checkQuotable(const char* aMethod, const char* aWhat,
 
 BOARD_OUTLINE::SECTION_FRAME::SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream,
                                             const char* aMethod)
-    : outline(aOutline), record(aStream, aMethod, "", StartPosition(aStream)) {}
+    : outline(aOutline),
+      record(aStream, aMethod, "", StartPosition(aStream)),
+      // Not composed by a string stream, which would swallow a failed allocation.
+      heading("\n* invalid outline: " + IDF3::OutlineKindText(aOutline.outlineType) + "\n") {}
 
 std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader,
                                                       const char* aBlankMessage,
@@ -277,9 +280,7 @@ std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail)
 }
 
 IDF3::WORDING BOARD_OUTLINE::SECTION_FRAME::Wording() const {
-    // Not composed by a string stream, which would swallow a failed allocation.
-    return IDF3::WORDING("\n* invalid outline: " + IDF3::OutlineKindText(outline.outlineType) +
-                         "\n");
+    return IDF3::WORDING(heading.c_str());
 }
 
 IDF3::LAYER_KIND BOARD_OUTLINE::SECTION_FRAME::Layer(

@@ -172,6 +172,7 @@ protected:
     private:
         BOARD_OUTLINE& outline;
         IDF3::RECORD_READER record;
+        std::string heading;  // of Wording()
     };
 
     std::string errormsg;

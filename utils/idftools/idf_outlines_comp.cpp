@@ -86,8 +86,14 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
     if (!aLibFile.good()) return;
 
     IDF3::RECORD_READER record(aLibFile, METHOD, "", aLibFile.tellg());
-    const IDF3::WORDING section("\n* invalid outline: " + IDF3::OutlineKindText(outlineType) +
-                                "\n");
+    const std::string heading = "\n* invalid outline: " + IDF3::OutlineKindText(outlineType) + "\n";
+    const IDF3::WORDING section(heading.c_str());
+
+    const IDF3::WORDING first =
+        section.Missing(PHRASE::Echoed("* violation: bad property section (no PROP)\n"))
+            .Quoted(PHRASE::Echoed("* violation: PROP or .END must not be quoted\n"));
+    const IDF3::WORDING name = section.Missing(PHRASE::Echoed("* violation: no PROP name\n"));
+    const IDF3::WORDING value = section.Missing(PHRASE::Echoed("* violation: no PROP value\n"));
 
     const auto violation = [&](const char* aDetail) {
         record.Fault(section, PHRASE::Echoed(aDetail), "PROP");
@@ -98,10 +104,7 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
 
         if (record.IsComment()) violation("* violation: comment within section\n");
 
-        const std::string field = record.Text(
-            section.Missing(PHRASE::Echoed("* violation: bad property section (no PROP)\n"))
-                .Quoted(PHRASE::Echoed("* violation: PROP or .END must not be quoted\n")),
-            "PROP");
+        const std::string field = record.Text(first, "PROP");
 
         if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
             if (aLibFile.eof()) aLibFile.clear();
@@ -113,10 +116,8 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
         if (!IDF3::MatchToken("PROP", field))
             violation("* violation: expecting PROP or .END_ELECTRICAL\n");
 
-        const std::string propName = record.Text(
-            section.Missing(PHRASE::Echoed("* violation: no PROP name\n")), "PROP name");
-        const std::string propValue = record.Text(
-            section.Missing(PHRASE::Echoed("* violation: no PROP value\n")), "PROP value");
+        const std::string propName = record.Text(name, "PROP name");
+        const std::string propValue = record.Text(value, "PROP value");
 
         if (!props.emplace(propName, propValue).second)
             record.Fault(section,
