@@ -34,8 +34,9 @@ const IDF3::WORDING Z_WORDING = IDF3::WORDING("invalid IDFv3 file\n")
                                     .Missing(RECORD3_WORDING.missing)
                                     .NotNumeric(RECORD3_WORDING.notNumeric);
 
-const PHRASE X_QUOTED =
-    PHRASE::Echoed("* violation: {name} value must not be in quotes (PLACEMENT RECORD 3)\n");
+// The first field, taken before the others: its quotes are worded apart.
+const IDF3::WORDING X_WORDING = RECORD3_WORDING.Quoted(
+    PHRASE::Echoed("* violation: {name} value must not be in quotes (PLACEMENT RECORD 3)\n"));
 
 const IDF3::WORDING SIDE_WORDING =
     IDF3::WORDING(INVALID_FILE)
@@ -101,10 +102,8 @@ void ReadRecord3(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion, IDF3
                  PLACEMENT_RECORD& aRecord) {
     std::string field;
     aReader.Next(field);
-
-    if (aReader.Quoted()) aReader.Fault(RECORD3_WORDING, X_QUOTED, "X");
-
-    aRecord.x = aReader.NumberOf(field, RECORD3_WORDING, "X");
+    aReader.RefuseQuotes(X_WORDING, "X");
+    aRecord.x = aReader.NumberOf(field, X_WORDING, "X");
     aRecord.y = aReader.Number(RECORD3_WORDING, "Y");
 
     if (aVersion == IDF3::VERSION_3) aRecord.z = aReader.Number(Z_WORDING, "Z");
