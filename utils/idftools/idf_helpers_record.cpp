@@ -3,6 +3,7 @@
 #include "idf_helpers_record.h"
 
 #include <istream>
+#include <utility>
 
 namespace IDF3 {
 

@@ -10,7 +10,6 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "idf_error.h"
 #include "idf_helpers.h"
