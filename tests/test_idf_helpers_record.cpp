@@ -19,13 +19,14 @@ using idf_test::FromMethod;
 const std::string METHOD = "TEST::read";
 
 // A wording of every fault, so that each helper's texts can be told apart.
-const IDF3::WORDING WORDING = {"heading\n",
-                               {"no ", " here\n", true},
-                               {"", " is quoted\n"},
-                               {"", " is no number\n", true},
-                               {"bad ", " ('", true, "')\n"}};
+const IDF3::WORDING WORDING = IDF3::WORDING("heading\n")
+                                  .Missing(IDF3::PHRASE::Echoed("no {name} here\n"))
+                                  .Quoted(IDF3::PHRASE::Bare("{name} is quoted\n"))
+                                  .NotNumeric(IDF3::PHRASE::Echoed("{name} is no number\n"))
+                                  .Invalid(IDF3::PHRASE::Echoed("bad {name} ('{value}')\n"));
 
-const IDF3::WORDING QUOTES_ACCEPTED = {"heading\n", WORDING.missing, {}, WORDING.notNumeric, {}};
+const IDF3::WORDING QUOTES_ACCEPTED =
+    IDF3::WORDING("heading\n").Missing(WORDING.missing).NotNumeric(WORDING.notNumeric);
 
 struct FieldCase {
     const char* name;
@@ -65,6 +66,55 @@ INSTANTIATE_TEST_SUITE_P(
                           "KeywordOfAnotherVersion", "2.5 NONE",
                           "heading\nbad SIDE ('NONE')\n* line: '2.5 NONE'\n* file position: 0"}),
     CaseName());
+
+struct PhraseCase {
+    const char* name;
+    IDF3::PHRASE phrase;
+    const char* words;
+};
+
+class PhraseForm : public ::testing::TestWithParam<PhraseCase> {};
+
+// Each form puts the name and value into its text and ends it as its name says.
+TEST_P(PhraseForm, WordsTheTextThenItsTail) {
+    const PhraseCase& c = GetParam();
+    const std::string value = "V{name}";
+    EXPECT_EQ(c.phrase.Words("H {name}: ", "N", &value, "a b", std::streampos(12)), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhraseForm,
+    ::testing::Values(
+        // A value that holds a marker is put in as it is.
+        PhraseCase{"Bare", IDF3::PHRASE::Bare("no {name} ('{value}')\n"),
+                   "H N: no N ('V{name}')\n"},
+        PhraseCase{"Echoed", IDF3::PHRASE::Echoed("{name}\n"),
+                   "H N: N\n* line: 'a b'\n* file position: 12"},
+        PhraseCase{"EchoedWithItsOwnLabel", IDF3::PHRASE::Echoed("{name}\n", "pos"),
+                   "H N: N\n* line: 'a b'\n* pos: 12"},
+        PhraseCase{"Placed", IDF3::PHRASE::Placed("{name}\n"), "H N: N\n* file position: 12"},
+        PhraseCase{"Quoting", IDF3::PHRASE::Quoting("{name}\n"), "H N: N\n* line: 'a b'"},
+        PhraseCase{"QuotingWithPosition", IDF3::PHRASE::Quoting("{name}\n", "position"),
+                   "H N: N\n* line: 'a b'* position: 12"}),
+    CaseName());
+
+TEST(RecordReader, OptionalFieldsComeBackEmptyAndAreCheckedWhenPresent) {
+    std::istringstream in("4 x\n");
+    IDF3::RECORD_READER reader(in, METHOD.c_str());
+    ASSERT_TRUE(reader.Read());
+    EXPECT_EQ(reader.OptionalNumber(WORDING, "A"), 4.0);
+
+    try {
+        reader.OptionalNumber(WORDING, "B");
+        FAIL() << "no exception";
+    } catch (const IDF_ERROR& e) {
+        EXPECT_EQ(FromMethod(e.what(), METHOD),
+                  METHOD + "(): heading\nB is no number\n* line: '4 x'\n* file position: 0");
+    }
+
+    EXPECT_FALSE(reader.OptionalText(WORDING, "C"));
+    EXPECT_FALSE(reader.OptionalNumber(WORDING, "D"));
+}
 
 // The tag of the fault aCall raises: "* <file>:<line>:<method>".
 std::string FaultTag(const std::function<void()>& aCall) {

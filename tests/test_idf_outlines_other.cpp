@@ -166,6 +166,21 @@ INSTANTIATE_TEST_SUITE_P(
                "1 2 2 0")),
     CaseName());
 
+// A field's fault is tagged with the reader's own file, where the field is read, not with the
+// file of the frame's helpers.
+TEST(OtherRead, FieldFaultsTagTheReadersFile) {
+    FakeBoard board;
+    OTHER_OUTLINE other(&board);
+    const ReadResult r =
+        ReadSection(other, ".OTHER_OUTLINE MCAD\n\"HS1\" thick TOP\n", IDF3::VERSION_3);
+    const std::string tag = "* utils/idftools/idf_outlines_other.cpp:";
+    EXPECT_EQ(r.error.substr(0, tag.size()), tag) << r.error;
+    EXPECT_NE(r.error.find(":OTHER_OUTLINE::readData(): \n* invalid outline: .OTHER_OUTLINE\n"
+                           "* violation: invalid thickness\n"),
+              std::string::npos)
+        << r.error;
+}
+
 TEST(OtherOutline, ConstructionValues) {
     FakeBoard board;
     OTHER_OUTLINE other(&board);

@@ -166,6 +166,18 @@ TEST(PlaceRead, BlankHeaderLineIsAPlainError) {
     }
 }
 
+// A word that is no layer at all is warned of by the layer parser, then refused as a side.
+TEST(PlaceRead, UnknownSideWarnsAndIsRefused) {
+    FakeBoard board;
+    PLACE_OUTLINE place(&board);
+    const ReadResult r = ReadSection(place, ".PLACE_OUTLINE ECAD\nSIDE 1\n", IDF3::VERSION_3);
+    EXPECT_NE(r.warnings.find("unrecognized IDF LAYER: 'SIDE'"), std::string::npos);
+    EXPECT_NE(r.error.find("* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n"
+                           "* line: 'SIDE 1'\n"),
+              std::string::npos)
+        << r.error;
+}
+
 TEST(PlaceOutline, ConstructionValues) {
     FakeBoard board;
     PLACE_OUTLINE place(&board);

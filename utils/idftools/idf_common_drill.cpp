@@ -13,32 +13,31 @@ namespace {
 
 constexpr const char* METHOD = "IDF_DRILL_DATA::read";
 
-const IDF3::WORDING DIAMETER_WORDING = {"invalid IDF file\n* Violation of specification: ",
-                                        {},
-                                        {"", " must not be in quotes\n", true},
-                                        {"", " is not numeric\n", true},
-                                        {}};
+using IDF3::PHRASE;
 
-const IDF3::WORDING POSITION_WORDING = {
-    "invalid IDF file\n* Violation of specification: ",
-    {"missing ", " position for drilled hole\n", true},
-    {"", " position in DRILLED HOLES section must not be in quotes\n", true},
-    {"", " position in DRILLED HOLES section is not numeric\n", true},
-    {}};
+const IDF3::WORDING DIAMETER_WORDING =
+    IDF3::WORDING("invalid IDF file\n* Violation of specification: ")
+        .Quoted(PHRASE::Echoed("{name} must not be in quotes\n"))
+        .NotNumeric(PHRASE::Echoed("{name} is not numeric\n"));
 
-const IDF3::WORDING V3_WORDING = {"invalid IDFv3 file\n* Violation of specification: ",
-                                  {"missing ", " for drilled hole\n", true},
-                                  {},
-                                  {},
-                                  {"invalid ", " type ('", true, "')\n"}};
+const IDF3::WORDING POSITION_WORDING =
+    IDF3::WORDING("invalid IDF file\n* Violation of specification: ")
+        .Missing(PHRASE::Echoed("missing {name} position for drilled hole\n"))
+        .Quoted(PHRASE::Echoed("{name} position in DRILLED HOLES section must not be in quotes\n"))
+        .NotNumeric(PHRASE::Echoed("{name} position in DRILLED HOLES section is not numeric\n"));
 
-const IDF3::WORDING V2_WORDING = {"invalid IDFv2 file\n* Violation of specification: ",
-                                  {"missing ", " for drilled hole\n", true},
-                                  {},
-                                  {},
-                                  {}};
+const IDF3::WORDING V3_WORDING = IDF3::WORDING("invalid IDFv3 file\n* Violation of specification: ")
+                                     .Missing(PHRASE::Echoed("missing {name} for drilled hole\n"))
+                                     .Invalid(PHRASE::Echoed("invalid {name} type ('{value}')\n"));
 
-const IDF3::PHRASE INVALID_OWNER = {"invalid ", " for drilled hole ('", true, "')\n"};
+const IDF3::WORDING V2_WORDING = IDF3::WORDING("invalid IDFv2 file\n* Violation of specification: ")
+                                     .Missing(PHRASE::Echoed("missing {name} for drilled hole\n"));
+
+const IDF3::WORDING TOO_SMALL_WORDING =
+    IDF3::WORDING("invalid IDF file\n")
+        .Invalid(PHRASE::Echoed("* Invalid drill diameter (too small): '{value}'\n"));
+
+const PHRASE INVALID_OWNER = PHRASE::Echoed("invalid {name} for drilled hole ('{value}')\n");
 
 // The line that holds the record, or false for the section's end.
 bool ReadRecordLine(IDF3::RECORD_READER& aReader, std::string& aDiameter) {
@@ -73,8 +72,7 @@ bool IDF_DRILL_DATA::read(std::istream& aBoardFile, IDF3::UNIT_KIND aBoardUnit,
     const double dia = reader.NumberOf(field, DIAMETER_WORDING, "drill diameter");
 
     if (TooSmall(dia, aBoardUnit))
-        IDF_THROW(METHOD, "invalid IDF file\n", "* Invalid drill diameter (too small): '", field,
-                  "'\n", reader.Echo(), reader.Where());
+        reader.Fault(TOO_SMALL_WORDING, TOO_SMALL_WORDING.invalid, "drill diameter", &field);
 
     diameter = dia;
     x = reader.Number(POSITION_WORDING, "X");

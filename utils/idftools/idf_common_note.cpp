@@ -14,11 +14,11 @@ namespace {
 constexpr const char* METHOD = "IDF_NOTE::readNote";
 
 // Only the numbers that are no numbers echo their line.
-const IDF3::WORDING NOTE_WORDING = {"invalid IDFv3 file\n* Violation of specification: ",
-                                    {"", " in NOTES section is missing"},
-                                    {"", " in NOTES section must not be in quotes"},
-                                    {"", " in NOTES section is not numeric\n", true},
-                                    {}};
+const IDF3::WORDING NOTE_WORDING =
+    IDF3::WORDING("invalid IDFv3 file\n* Violation of specification: ")
+        .Missing(IDF3::PHRASE::Bare("{name} in NOTES section is missing"))
+        .Quoted(IDF3::PHRASE::Bare("{name} in NOTES section must not be in quotes"))
+        .NotNumeric(IDF3::PHRASE::Echoed("{name} in NOTES section is not numeric\n"));
 
 // The record, or false for the section's end.
 bool ReadNoteRecord(IDF3::RECORD_READER& aReader, IDF_NOTE& aNote, IDF3::UNIT_KIND aUnit) {
@@ -46,9 +46,8 @@ bool ReadNoteRecord(IDF3::RECORD_READER& aReader, IDF_NOTE& aNote, IDF3::UNIT_KI
     aNote.height = height;
     aNote.length = length;
 
-    if (!aReader.Next(field)) aReader.Fault(NOTE_WORDING, NOTE_WORDING.missing, "text value");
-
-    aNote.text = field;
+    // The text is the one field that may be quoted.
+    aNote.text = aReader.Text(NOTE_WORDING.Quoted(IDF3::PHRASE()), "text value");
 
     // Notes exist in version 3 only, which knows millimetres and thou; any other unit leaves
     // the values as they were read.

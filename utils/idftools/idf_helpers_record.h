@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <ios>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "idf_error.h"
@@ -15,24 +16,85 @@
 
 namespace IDF3 {
 
-// One fault of a field as a reader words it: the wording's heading, `before`, the field's
-// name and `after`; for a value that is none of the field's keywords the value and `close`
-// follow. With `withLine` the line echo and the file position end the text. A null `before`
-// lets the field pass where the fault would be (an optional field, quotes that are accepted).
-struct PHRASE {
-    const char* before = nullptr;
-    const char* after = "";
-    bool withLine = false;
-    const char* close = "";
+// One fault of a field as a reader words it, written whole: in the text "{name}" stands for
+// the field's name and "{value}" for what the file holds there. The named constructors say what
+// follows the text. A default phrase is no fault: the field passes where it would be (quotes
+// that are accepted).
+class PHRASE {
+public:
+    constexpr PHRASE() = default;
+
+    // The text alone.
+    static constexpr PHRASE Bare(const char* aText) { return PHRASE(aText, TAIL::NONE, nullptr); }
+    // The text, the line echo ("* line: '<line>'\n") and the line's position, labelled aLabel.
+    static constexpr PHRASE Echoed(const char* aText, const char* aLabel = "file position") {
+        return PHRASE(aText, TAIL::ECHO, aLabel);
+    }
+    // The text and the position, without the line.
+    static constexpr PHRASE Placed(const char* aText) {
+        return PHRASE(aText, TAIL::POSITION, "file position");
+    }
+    // The text and the line quoted without its line break ("* line: '<line>'"), then the
+    // position where aLabel names it.
+    static constexpr PHRASE Quoting(const char* aText, const char* aLabel = nullptr) {
+        return PHRASE(aText, TAIL::QUOTE, aLabel);
+    }
+
+    // True for the phrase that is no fault.
+    constexpr bool Passes() const { return text == nullptr; }
+
+    // aHeading and the text with the name and value put in, then the tail the phrase asks for.
+    std::string Words(const char* aHeading, const char* aName, const std::string* aValue,
+                      const std::string& aLine, std::streampos aPosition) const;
+
+private:
+    enum class TAIL { NONE, ECHO, POSITION, QUOTE };
+
+    constexpr PHRASE(const char* aText, TAIL aTail, const char* aLabel)
+        : text(aText), tail(aTail), label(aLabel) {}
+
+    const char* text = nullptr;
+    TAIL tail = TAIL::NONE;
+    const char* label = nullptr;
 };
 
-// How a reader words the faults of its fields.
+// How a reader words the faults of its fields: a heading that opens every one, and one phrase
+// for each fault, set by name (WORDING("invalid IDF file\n").Missing(...).NotNumeric(...)).
+// "{name}" in the heading stands for the field's name as it does in a phrase. The heading is
+// not copied, so that a wording costs nothing to build for each field: a literal, or a text
+// that outlives the wording.
 struct WORDING {
-    const char* heading = "";
+    explicit constexpr WORDING(const char* aHeading = "") : heading(aHeading) {}
+
+    // The field is not there.
+    constexpr WORDING Missing(const PHRASE& aPhrase) const {
+        return With(&WORDING::missing, aPhrase);
+    }
+    // The field is quoted where quotes are refused.
+    constexpr WORDING Quoted(const PHRASE& aPhrase) const {
+        return With(&WORDING::quoted, aPhrase);
+    }
+    // The field is not a number.
+    constexpr WORDING NotNumeric(const PHRASE& aPhrase) const {
+        return With(&WORDING::notNumeric, aPhrase);
+    }
+    // The field is none of its keywords, or a value its reader refuses.
+    constexpr WORDING Invalid(const PHRASE& aPhrase) const {
+        return With(&WORDING::invalid, aPhrase);
+    }
+
+    const char* heading;
     PHRASE missing;
     PHRASE quoted;
     PHRASE notNumeric;
     PHRASE invalid;
+
+private:
+    constexpr WORDING With(PHRASE WORDING::*aMember, const PHRASE& aPhrase) const {
+        WORDING copy = *this;
+        copy.*aMember = aPhrase;
+        return copy;
+    }
 };
 
 // Where a reader called a field helper: the helper's faults carry the reader's file and line,
@@ -83,22 +145,34 @@ public:
     // Whether the field taken last was quoted.
     bool Quoted() const { return quoted; }
 
-    // The next field, which must be present; quotes are refused where the wording words them.
+    // The field helpers. Each takes the next field (or checks one taken already), names it
+    // aName in its faults and words them by aWording, tagged with the caller's file and line.
+    // A required field that is not there is the missing fault; an optional one comes back
+    // empty. Quotes are refused where the wording has a quoted phrase.
     std::string Text(const WORDING& aWording, const char* aName,
                      CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
-    // The next field as a number: present, unquoted where the wording words quotes, numeric.
+    std::optional<std::string> OptionalText(const WORDING& aWording, const char* aName,
+                                            CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
+    // A number: present (or optional), unquoted where the wording words quotes, numeric.
     double Number(const WORDING& aWording, const char* aName,
                   CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
-    // Checks of a field already taken (the first, often, which may also end the section).
-    void RefuseQuotes(const WORDING& aWording, const char* aName,
-                      CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
-    double NumberOf(const std::string& aField, const WORDING& aWording, const char* aName,
-                    CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
-    // The next field, present, as the index of the keyword it matches (MatchToken); a null
+    std::optional<double> OptionalNumber(const WORDING& aWording, const char* aName,
+                                         CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
+    // A keyword: present, the index of the one of aKeywords it matches (MatchToken); a null
     // keyword is one the file's version does not have. Anything else is the invalid fault.
     int Keyword(const WORDING& aWording, const char* aName,
                 std::initializer_list<const char*> aKeywords,
                 CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
+
+    // The same checks of a field already taken (the first, often, which may also end the
+    // section).
+    void RefuseQuotes(const WORDING& aWording, const char* aName,
+                      CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
+    double NumberOf(const std::string& aField, const WORDING& aWording, const char* aName,
+                    CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
+    int KeywordOf(const std::string& aField, const WORDING& aWording, const char* aName,
+                  std::initializer_list<const char*> aKeywords,
+                  CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
     // The index of the keyword aField matches, or -1.
     static int KeywordIndex(const std::string& aField,
                             std::initializer_list<const char*> aKeywords);
@@ -108,7 +182,7 @@ public:
     double Millimetres(double aValue, UNIT_KIND aUnit, FILE_VERSION aVersion,
                        CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
 
-    // Raises the phrase's fault of the named field; aValue for the invalid fault.
+    // Raises the phrase's fault of the named field; aValue is what the file holds there.
     [[noreturn]] void Fault(const WORDING& aWording, const PHRASE& aPhrase, const char* aName,
                             const std::string* aValue = nullptr,
                             CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) const;
@@ -118,6 +192,7 @@ private:
     const char* const method;
     const char* const section;
     std::string line;
+    std::string scratch;  // the field of the number helpers
     std::streampos position;
     bool comment = false;
     bool quoted = false;

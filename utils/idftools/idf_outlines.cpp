@@ -3,8 +3,10 @@
 
 #include "idf_outlines.h"
 
+#include <algorithm>
 #include <iostream>
 #include <locale>
+#include <optional>
 
 #include "idf_error.h"
 
@@ -107,8 +109,7 @@ IDF3::UNIT_KIND BOARD_OUTLINE::GetUnit() const {
 }
 
 bool BOARD_OUTLINE::SetThickness(double aThickness) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::SetThickness", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("BOARD_OUTLINE::SetThickness", parent, owner, outlineType, errormsg))
         return false;
 
     return setThickness(aThickness);
@@ -119,8 +120,7 @@ double BOARD_OUTLINE::GetThickness() const {
 }
 
 bool BOARD_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "BOARD_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("BOARD_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -222,28 +222,30 @@ void BOARD_OUTLINE::checkQuotable(const char* aMethod, const char* aWhat,
 
 BOARD_OUTLINE::SECTION_FRAME::SECTION_FRAME(BOARD_OUTLINE& aOutline, std::istream& aStream,
                                             const char* aMethod)
-    : outline(aOutline), record(aStream, aMethod, "", StartPosition(aStream)) {}
+    : outline(aOutline),
+      record(aStream, aMethod, "", StartPosition(aStream)),
+      // Not composed by a string stream, which would swallow a failed allocation.
+      heading("\n* invalid outline: " + IDF3::OutlineKindText(aOutline.outlineType) + "\n") {}
 
 std::string BOARD_OUTLINE::SECTION_FRAME::SectionName(const std::string& aHeader,
                                                       const char* aBlankMessage,
                                                       const char* aQuotedDetail) {
     std::string name;
     record.Start(aHeader);
+    const bool present = record.Next(name);
 
-    if (!record.Next(name)) {
-        if (record.Quoted()) Violation(aQuotedDetail, &aHeader);
-        Fail(aBlankMessage);
-    }
+    // An unterminated quote is no name, but a quoted one first.
+    record.RefuseQuotes(Wording().Quoted(IDF3::PHRASE::Echoed(aQuotedDetail)), "section name");
 
-    if (record.Quoted()) Violation(aQuotedDetail, &aHeader);
+    if (!present) Fail(aBlankMessage);
 
     return name;
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(IDF3::FILE_VERSION aIdfVersion) {
-    std::string field;
+    const std::optional<std::string> field = record.OptionalText(Wording(), "OWNER");
 
-    if (!record.Next(field)) {
+    if (!field) {
         outline.owner = IDF3::OWNER_UNOWNED;
 
         if (aIdfVersion == IDF3::VERSION_3)
@@ -255,9 +257,9 @@ void BOARD_OUTLINE::SECTION_FRAME::ReadOwner(IDF3::FILE_VERSION aIdfVersion) {
 
     IDF3::OWNER_KIND read = IDF3::OWNER_UNOWNED;
 
-    if (!IDF3::ParseOwner(field, read)) {
+    if (!IDF3::ParseOwner(*field, read)) {
         IDF3::WriteWarning(__FILE__, __LINE__, record.Method(),
-                           IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", field, "\n"));
+                           IDF3::Compose("invalid OWNER (reverting to UNOWNED): ", *field, "\n"));
         read = IDF3::OWNER_UNOWNED;
     }
 
@@ -275,6 +277,24 @@ std::string BOARD_OUTLINE::SECTION_FRAME::NextRecord(const char* aCommentDetail)
     if (record.IsComment()) Violation(aCommentDetail, &record.Line());
 
     return record.Line();
+}
+
+IDF3::WORDING BOARD_OUTLINE::SECTION_FRAME::Wording() const {
+    return IDF3::WORDING(heading.c_str());
+}
+
+IDF3::LAYER_KIND BOARD_OUTLINE::SECTION_FRAME::Layer(
+    const IDF3::WORDING& aWording, const char* aName,
+    std::initializer_list<IDF3::LAYER_KIND> aAllowed, IDF3::CALL_SITE aSite) {
+    const std::string field = record.Text(aWording, aName, aSite);
+    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+
+    // The layer parser warns of a word that is no layer at all, before the fault.
+    if (!IDF3::ParseIDFLayer(field, layer) ||
+        std::find(aAllowed.begin(), aAllowed.end(), layer) == aAllowed.end())
+        record.Fault(aWording, aWording.invalid, aName, &field, aSite);
+
+    return layer;
 }
 
 void BOARD_OUTLINE::SECTION_FRAME::Violation(const std::string& aDetail,

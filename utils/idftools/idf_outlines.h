@@ -4,6 +4,7 @@
 // that owns the loops and reads and writes them.
 
 #include <cstddef>
+#include <initializer_list>
 #include <ios>
 #include <iosfwd>
 #include <list>
@@ -52,6 +53,14 @@ protected:
 bool CheckOutlineOwner(const char* aSourceFile, int aSourceLine, const char* aFunctionName,
                        const IDF3_OUTLINE_PARENT* aParent, IDF3::OWNER_KIND aOwner,
                        IDF3::OUTLINE_KIND aOutlineType, std::string& aErrorString);
+// The same, tagged with the place of the call.
+inline bool CheckOutlineOwner(const char* aFunctionName, const IDF3_OUTLINE_PARENT* aParent,
+                              IDF3::OWNER_KIND aOwner, IDF3::OUTLINE_KIND aOutlineType,
+                              std::string& aErrorString,
+                              IDF3::CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()}) {
+    return CheckOutlineOwner(aSite.file, aSite.line, aFunctionName, aParent, aOwner, aOutlineType,
+                             aErrorString);
+}
 
 // The board's .BOARD_OUTLINE section and the base of every outline kind. Lengths are held in
 // millimetres whatever the unit of the file.
@@ -142,10 +151,16 @@ protected:
         // The next non-blank line; a premature end, or a comment (aCommentDetail), is a
         // violation.
         std::string NextRecord(const char* aCommentDetail);
-        // The next field of the record NextRecord read last; false when it has no more.
-        bool NextField(std::string& aField) { return record.Next(aField); }
-        // Whether the field NextField took last was quoted.
-        bool FieldQuoted() const { return record.Quoted(); }
+        // The fields of the record NextRecord read last, through the record reader's helpers.
+        IDF3::RECORD_READER& Fields() { return record; }
+        // The wording of a field fault of this section: it opens as a violation does, and
+        // the phrases that echo the line echo the record the field is on.
+        IDF3::WORDING Wording() const;
+        // The next field as a layer keyword, one of aAllowed; a word that is no layer is warned
+        // of as well. The text helper's faults, and the invalid one for any other word.
+        IDF3::LAYER_KIND Layer(const IDF3::WORDING& aWording, const char* aName,
+                               std::initializer_list<IDF3::LAYER_KIND> aAllowed,
+                               IDF3::CALL_SITE aSite = {__builtin_FILE(), __builtin_LINE()});
 
         // Raises a violation: heading, aDetail, the line when given, the file position.
         [[noreturn]] void Violation(const std::string& aDetail, const std::string* aLine) const;
@@ -157,6 +172,7 @@ protected:
     private:
         BOARD_OUTLINE& outline;
         IDF3::RECORD_READER record;
+        std::string heading;  // of Wording()
     };
 
     std::string errormsg;

@@ -7,6 +7,8 @@
 #include "idf_error.h"
 #include "idf_outlines.h"
 
+using IDF3::PHRASE;
+
 void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeader,
                              IDF3::FILE_VERSION aIdfVersion) {
     static const char* const METHOD = "BOARD_OUTLINE::readData";
@@ -20,18 +22,12 @@ void BOARD_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     frame.ReadOwner(aIdfVersion);
 
-    const std::string record2 =
-        frame.NextRecord("* violation: comment within .BOARD_OUTLINE section\n");
-    std::string field;
-
-    if (!frame.NextField(field)) frame.Violation("* violation: no thickness specified\n", nullptr);
-
-    double value = 0.0;
-
-    if (!IDF3::ParseNumber(field, value))
-        frame.Violation("* violation: invalid RECORD 2 (thickness)\n", &record2);
-
-    value = toMillimetres(value, aIdfVersion, METHOD);
+    frame.NextRecord("* violation: comment within .BOARD_OUTLINE section\n");
+    const IDF3::WORDING wording =
+        frame.Wording()
+            .Missing(PHRASE::Placed("* violation: no thickness specified\n"))
+            .NotNumeric(PHRASE::Echoed("* violation: invalid RECORD 2 (thickness)\n"));
+    double value = toMillimetres(frame.Fields().Number(wording, "thickness"), aIdfVersion, METHOD);
 
     if (value == 0.0) {
         IDF_WARN(METHOD, "\n* WARNING: setting board thickness to default 1.6mm (", value, ")\n");

@@ -10,6 +10,8 @@
 #include "idf_helpers_record.h"
 #include "idf_outlines.h"
 
+using IDF3::PHRASE;
+
 IDF3_COMP_OUTLINE::IDF3_COMP_OUTLINE(IDF3_OUTLINE_PARENT* aParent)
     : compType(IDF3::COMP_INVALID), refNum(0) {
     parent = aParent;
@@ -32,47 +34,35 @@ void IDF3_COMP_OUTLINE::readData(std::istream& aLibFile, const std::string& aHea
         frame.SectionName(aHeader, "\n* BUG: invalid invocation: blank header line",
                           "* violation: section name must not be in quotes\n");
 
-    if (IDF3::MatchToken(".ELECTRICAL", name))
-        compType = IDF3::COMP_ELECTRICAL;
-    else if (IDF3::MatchToken(".MECHANICAL", name))
-        compType = IDF3::COMP_MECHANICAL;
-    else
-        frame.Violation("* violation: expecting .ELECTRICAL or .MECHANICAL header\n", &aHeader);
+    IDF3::RECORD_READER& fields = frame.Fields();
+    const IDF3::WORDING section = frame.Wording();
+    const IDF3::COMP_KIND kinds[] = {IDF3::COMP_ELECTRICAL, IDF3::COMP_MECHANICAL};
+    compType =
+        kinds[fields.KeywordOf(name,
+                               section.Invalid(PHRASE::Echoed(
+                                   "* violation: expecting .ELECTRICAL or .MECHANICAL header\n")),
+                               "section name", {".ELECTRICAL", ".MECHANICAL"})];
 
-    const std::string record2 = frame.NextRecord("* violation: comment within section\n");
-    std::string field;
-
-    if (!frame.NextField(field)) frame.Violation("* violation: no GEOMETRY NAME\n", &record2);
-
-    geometryName = field;
-
-    if (!frame.NextField(field)) frame.Violation("* violation: no PART NAME\n", &record2);
-
-    partName = field;
+    frame.NextRecord("* violation: comment within section\n");
+    geometryName = fields.Text(section.Missing(PHRASE::Echoed("* violation: no GEOMETRY NAME\n")),
+                               "GEOMETRY NAME");
+    partName =
+        fields.Text(section.Missing(PHRASE::Echoed("* violation: no PART NAME\n")), "PART NAME");
 
     if (geometryName.empty() && partName.empty())
-        frame.Violation("* violation: both GEOMETRY and PART names are empty\n", &record2);
+        frame.Violation("* violation: both GEOMETRY and PART names are empty\n", &fields.Line());
 
-    if (!frame.NextField(field)) frame.Violation("* violation: no UNIT type\n", &record2);
+    const IDF3::UNIT_KIND units[] = {IDF3::UNIT_MM, IDF3::UNIT_THOU, IDF3::UNIT_TNM};
+    unit = units[fields.Keyword(
+        section.Missing(PHRASE::Echoed("* violation: no UNIT type\n"))
+            .Invalid(PHRASE::Echoed("* violation: invalid UNIT '{value}': must be one of MM or "
+                                    "THOU\n")),
+        "UNIT", {"MM", "THOU", aIdfVersion == IDF3::VERSION_2 ? "TNM" : nullptr})];
 
-    if (IDF3::MatchToken("MM", field))
-        unit = IDF3::UNIT_MM;
-    else if (IDF3::MatchToken("THOU", field))
-        unit = IDF3::UNIT_THOU;
-    else if (aIdfVersion == IDF3::VERSION_2 && IDF3::MatchToken("TNM", field))
-        unit = IDF3::UNIT_TNM;
-    else
-        frame.Violation(
-            IDF3::Compose("* violation: invalid UNIT '", field, "': must be one of MM or THOU\n"),
-            &record2);
-
-    if (!frame.NextField(field)) frame.Violation("* violation: no height specified\n", &record2);
-
-    double height = 0.0;
-
-    if (!IDF3::ParseNumber(field, height))
-        frame.Violation(IDF3::Compose("* violation: invalid height '", field, "'\n"), &record2);
-
+    const double height =
+        fields.Number(section.Missing(PHRASE::Echoed("* violation: no height specified\n"))
+                          .NotNumeric(PHRASE::Echoed("* violation: invalid height '{value}'\n")),
+                      "height");
     thickness = toMillimetres(height, aIdfVersion, METHOD);
 
     readOutlines(aLibFile, aIdfVersion);
@@ -96,10 +86,17 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
     if (!aLibFile.good()) return;
 
     IDF3::RECORD_READER record(aLibFile, METHOD, "", aLibFile.tellg());
+    const std::string heading = "\n* invalid outline: " + IDF3::OutlineKindText(outlineType) + "\n";
+    const IDF3::WORDING section(heading.c_str());
 
-    const auto violation = [&](const std::string& aDetail) {
-        IDF_THROW(METHOD, "\n* invalid outline: ", IDF3::OutlineKindText(outlineType), "\n",
-                  aDetail, record.Echo(), record.Where());
+    const IDF3::WORDING first =
+        section.Missing(PHRASE::Echoed("* violation: bad property section (no PROP)\n"))
+            .Quoted(PHRASE::Echoed("* violation: PROP or .END must not be quoted\n"));
+    const IDF3::WORDING name = section.Missing(PHRASE::Echoed("* violation: no PROP name\n"));
+    const IDF3::WORDING value = section.Missing(PHRASE::Echoed("* violation: no PROP value\n"));
+
+    const auto violation = [&](const char* aDetail) {
+        record.Fault(section, PHRASE::Echoed(aDetail), "PROP");
     };
 
     while (aLibFile.good()) {
@@ -107,11 +104,7 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
 
         if (record.IsComment()) violation("* violation: comment within section\n");
 
-        std::string field;
-
-        if (!record.Next(field)) violation("* violation: bad property section (no PROP)\n");
-
-        if (record.Quoted()) violation("* violation: PROP or .END must not be quoted\n");
+        const std::string field = record.Text(first, "PROP");
 
         if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
             if (aLibFile.eof()) aLibFile.clear();
@@ -123,15 +116,13 @@ void IDF3_COMP_OUTLINE::readProperties(std::istream& aLibFile) {
         if (!IDF3::MatchToken("PROP", field))
             violation("* violation: expecting PROP or .END_ELECTRICAL\n");
 
-        std::string propName;
-        std::string propValue;
-
-        if (!record.Next(propName)) violation("* violation: no PROP name\n");
-
-        if (!record.Next(propValue)) violation("* violation: no PROP value\n");
+        const std::string propName = record.Text(name, "PROP name");
+        const std::string propValue = record.Text(value, "PROP value");
 
         if (!props.emplace(propName, propValue).second)
-            violation("* violation: duplicate property name \"" + propName + "\"\n");
+            record.Fault(section,
+                         PHRASE::Echoed("* violation: duplicate property name \"{value}\"\n"),
+                         "PROP name", &propName);
     }
 }
 
@@ -193,8 +184,7 @@ int IDF3_COMP_OUTLINE::decrementRef() {
 }
 
 bool IDF3_COMP_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "IDF3_COMP_OUTLINE::Clear", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("IDF3_COMP_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     resetOutline();

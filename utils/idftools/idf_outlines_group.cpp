@@ -12,6 +12,8 @@ bool IsRegionSide(IDF3::LAYER_KIND aSide) {
     return aSide == IDF3::LAYER_TOP || aSide == IDF3::LAYER_BOTTOM || aSide == IDF3::LAYER_BOTH;
 }
 
+using IDF3::PHRASE;
+
 }  // namespace
 
 GROUP_OUTLINE::GROUP_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) {
@@ -23,8 +25,7 @@ GROUP_OUTLINE::GROUP_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_IN
 GROUP_OUTLINE::~GROUP_OUTLINE() = default;
 
 bool GROUP_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "GROUP_OUTLINE::SetSide", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("GROUP_OUTLINE::SetSide", parent, owner, outlineType, errormsg))
         return false;
 
     if (IsRegionSide(aSide)) {
@@ -43,8 +44,7 @@ IDF3::LAYER_KIND GROUP_OUTLINE::GetSide() const {
 }
 
 bool GROUP_OUTLINE::SetGroupName(std::string aGroupName) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "GROUP_OUTLINE::SetGroupName", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("GROUP_OUTLINE::SetGroupName", parent, owner, outlineType, errormsg))
         return false;
 
     groupName = std::move(aGroupName);
@@ -56,8 +56,7 @@ const std::string& GROUP_OUTLINE::GetGroupName() const {
 }
 
 bool GROUP_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "GROUP_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("GROUP_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -79,29 +78,24 @@ void GROUP_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     frame.ReadOwner(aIdfVersion);
 
-    const std::string record2 = frame.NextRecord("* violation: comment within section\n");
-    std::string field;
-
-    if (!frame.NextField(field))
-        frame.Violation("* violation: no board side specified\n", &record2);
-
-    IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
-
-    if (!IDF3::ParseIDFLayer(field, layer) || !IsRegionSide(layer))
-        frame.Violation("* violation: invalid board side, must be one of TOP/BOTTOM/BOTH\n",
-                        &record2);
-
-    side = layer;
-
-    if (!frame.NextField(field)) frame.Violation("* violation: no outline identifier\n", &record2);
-
-    groupName = field;
+    frame.NextRecord("* violation: comment within section\n");
+    IDF3::RECORD_READER& fields = frame.Fields();
+    side =
+        frame.Layer(frame.Wording()
+                        .Missing(PHRASE::Echoed("* violation: no board side specified\n"))
+                        .Invalid(PHRASE::Echoed(
+                            "* violation: invalid board side, must be one of TOP/BOTTOM/BOTH\n")),
+                    "board side", {IDF3::LAYER_TOP, IDF3::LAYER_BOTTOM, IDF3::LAYER_BOTH});
+    groupName =
+        fields.Text(frame.Wording().Missing(PHRASE::Echoed("* violation: no outline identifier\n")),
+                    "group name");
 
     readOutlines(aBoardFile, aIdfVersion);
 
-    const std::string closing = frame.NextRecord("* violation: comment within section\n");
+    frame.NextRecord("* violation: comment within section\n");
+    std::string field;
 
-    if (!frame.NextField(field) || !IDF3::MatchToken(".END_PLACE_REGION", field))
+    if (!fields.Next(field) || !IDF3::MatchToken(".END_PLACE_REGION", field))
         frame.Fail("\n* invalid .PLACE_REGION section: no .END_PLACE_REGION found");
 }
 

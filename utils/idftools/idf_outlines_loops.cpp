@@ -19,6 +19,28 @@ const char* const WRITE_METHOD = "BOARD_OUTLINE::writeOutline";
 // An arc sweep beyond one full turn (and its tolerance) describes no geometry.
 constexpr double MAX_SWEEP = 360.0 + IDF3::MIN_ANGLE;
 
+using IDF3::PHRASE;
+
+// The faults of a loop record's fields, whose names say which field of which section.
+const IDF3::WORDING FIELD_WORDING("\n* invalid outline: RECORD 3, ");
+
+// The first field: the loop's index, or the line that ends the run. No line break after the
+// echo and no position for its quotes, unlike the other faults of a record.
+const IDF3::WORDING INDEX_WORDING = FIELD_WORDING.Quoted(PHRASE::Quoting("{name} is quoted\n"))
+                                        .NotNumeric(PHRASE::Echoed("{name} is not numeric\n"))
+                                        .Invalid(PHRASE::Echoed("{name} is invalid\n"));
+
+// X, Y and the angle.
+IDF3::WORDING ValueWording(const char* aNotNumeric) {
+    return FIELD_WORDING.Missing(PHRASE::Echoed("{name} does not exist\n"))
+        .Quoted(PHRASE::Echoed("{name} must not be in quotes\n"))
+        .NotNumeric(PHRASE::Echoed(aNotNumeric));
+}
+
+const IDF3::WORDING VALUE_WORDINGS[3] = {ValueWording("{name} is an invalid X value\n"),
+                                         ValueWording("{name} is an invalid Y value\n"),
+                                         ValueWording("{name} is not a valid angle\n")};
+
 // Puts the stream back to the start of the line that ended the run, so the caller reads it.
 void Rewind(std::istream& aStream, std::streampos aPosition) {
     aStream.clear(aStream.rdstate() & ~std::ios::eofbit);
@@ -35,7 +57,11 @@ public:
           stream(aStream),
           record(aStream, READ_METHOD),
           version(aIdfVersion),
-          kind(IDF3::OutlineKindText(aOutline.outlineType)) {}
+          kind(IDF3::OutlineKindText(aOutline.outlineType)) {
+        // Not composed by a string stream, which would swallow a failed allocation.
+        for (int i = 0; i < 4; ++i)
+            fieldNames[i] = "FIELD " + std::to_string(i + 1) + " of " + kind;
+    }
 
     void Run() {
         while (readRecord()) {
@@ -53,9 +79,8 @@ private:
     void checkWinding(bool aFinal) const;
     void addPoint(const IDF_COORD& aPoint, double aAngle);
 
-    std::string fieldHeading(int aField) const {
-        return IDF3::Compose("\n* invalid outline: RECORD 3, FIELD ", aField, " of ", kind);
-    }
+    // The name of field aField (from 1) in the faults.
+    const char* fieldName(int aField) const { return fieldNames[aField - 1].c_str(); }
     std::string recordHeading() const { return "\n* invalid outline: RECORD 3 of " + kind + "\n"; }
     std::string echo() const { return record.Echo(); }
     std::string where() const { return record.Where(); }
@@ -66,6 +91,7 @@ private:
     IDF3::RECORD_READER record;
     const IDF3::FILE_VERSION version;
     const std::string kind;
+    std::string fieldNames[4];
     int loopIndex = -1;
     IDF_OUTLINE* loop = nullptr;
     int points = 0;
@@ -84,10 +110,7 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
 
     std::string field;
     record.Next(field);
-
-    // No line break after the echo and no position here, unlike the other faults of a record.
-    if (record.Quoted())
-        IDF_THROW(READ_METHOD, fieldHeading(1), " is quoted\n", IDF3::LineQuote(record.Line()));
+    record.RefuseQuotes(INDEX_WORDING, fieldName(1));
 
     if (field.size() >= 5 && IDF3::MatchToken(".END_", field.substr(0, 5))) {
         Rewind(stream, record.Position());
@@ -107,28 +130,16 @@ bool BOARD_OUTLINE::LOOP_READER::readRecord() {
             return false;
         }
 
-        IDF_THROW(READ_METHOD, fieldHeading(1), " is not numeric\n", echo(), where());
+        record.Fault(INDEX_WORDING, INDEX_WORDING.notNumeric, fieldName(1), &field);
     }
 
     if (recordIndex != loopIndex) openLoop(recordIndex);
 
-    if (!loop) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo(), where());
+    if (!loop) record.Fault(INDEX_WORDING, INDEX_WORDING.invalid, fieldName(1), &field);
 
     double values[3] = {0.0, 0.0, 0.0};
-    const char* const notNumeric[3] = {" is an invalid X value\n", " is an invalid Y value\n",
-                                       " is not a valid angle\n"};
 
-    for (int i = 0; i < 3; ++i) {
-        if (!record.Next(field))
-            IDF_THROW(READ_METHOD, fieldHeading(i + 2), " does not exist\n", echo(), where());
-
-        if (record.Quoted())
-            IDF_THROW(READ_METHOD, fieldHeading(i + 2), " must not be in quotes\n", echo(),
-                      where());
-
-        if (!IDF3::ParseNumber(field, values[i]))
-            IDF_THROW(READ_METHOD, fieldHeading(i + 2), notNumeric[i], echo(), where());
-    }
+    for (int i = 0; i < 3; ++i) values[i] = record.Number(VALUE_WORDINGS[i], fieldName(i + 2));
 
     addPoint(IDF_COORD(outline.toMillimetres(values[0], version, READ_METHOD),
                        outline.toMillimetres(values[1], version, READ_METHOD)),
@@ -172,17 +183,18 @@ void BOARD_OUTLINE::LOOP_READER::openLoop(int aRecordIndex) {
         IDF_THROW(READ_METHOD, "invalid outline ( outline # ", loopIndex, " not closed)\n",
                   where());
 
-    if (aRecordIndex < 0) IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid\n", echo(), where());
+    if (aRecordIndex < 0) record.Fault(INDEX_WORDING, INDEX_WORDING.invalid, fieldName(1));
 
     const bool singleLoop = outline.single;
 
     if (loopIndex == -1) {
         if (singleLoop && aRecordIndex != 0 && aRecordIndex != 1)
-            IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0 or 1)\n", echo(),
-                      where());
+            record.Fault(INDEX_WORDING, PHRASE::Echoed("{name} is invalid (must be 0 or 1)\n"),
+                         fieldName(1));
 
         if (!singleLoop && aRecordIndex != 0)
-            IDF_THROW(READ_METHOD, fieldHeading(1), " is invalid (must be 0)\n", echo(), where());
+            record.Fault(INDEX_WORDING, PHRASE::Echoed("{name} is invalid (must be 0)\n"),
+                         fieldName(1));
     } else {
         if (singleLoop)
             IDF_THROW(READ_METHOD, "\n* invalid outline: ", kind,
@@ -224,7 +236,7 @@ void BOARD_OUTLINE::LOOP_READER::addPoint(const IDF_COORD& aPoint, double aAngle
     // Checked only where a segment is made, so a first point or a closed loop keeps its own
     // message.
     if (std::fabs(aAngle) >= MAX_SWEEP)
-        IDF_THROW(READ_METHOD, fieldHeading(4), " is not a valid angle\n", echo(), where());
+        record.Fault(VALUE_WORDINGS[2], VALUE_WORDINGS[2].notNumeric, fieldName(4));
 
     auto segment = IDF3::IsStraightSweep(aAngle)
                        ? std::make_unique<IDF_EDGE>(previous, aPoint)

@@ -7,6 +7,8 @@
 #include "idf_error.h"
 #include "idf_outlines.h"
 
+using IDF3::PHRASE;
+
 OTHER_OUTLINE::OTHER_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : side(IDF3::LAYER_INVALID) {
     parent = aParent;
     outlineType = IDF3::OUTLINE_OTHER;
@@ -21,8 +23,8 @@ VIA_KO_OUTLINE::VIA_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : OTHER_OUTLINE(aPa
 }
 
 bool OTHER_OUTLINE::SetOutlineIdentifier(const std::string& aUniqueID) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::SetOutlineIdentifier", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("OTHER_OUTLINE::SetOutlineIdentifier", parent, owner, outlineType,
+                           errormsg))
         return false;
 
     uniqueID = aUniqueID;
@@ -34,8 +36,7 @@ const std::string& OTHER_OUTLINE::GetOutlineIdentifier() const {
 }
 
 bool OTHER_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::SetSide", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("OTHER_OUTLINE::SetSide", parent, owner, outlineType, errormsg))
         return false;
 
     if (aSide == IDF3::LAYER_TOP || aSide == IDF3::LAYER_BOTTOM) {
@@ -55,8 +56,7 @@ IDF3::LAYER_KIND OTHER_OUTLINE::GetSide() const {
 }
 
 bool OTHER_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "OTHER_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("OTHER_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -83,38 +83,25 @@ void OTHER_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     frame.ReadOwner(aIdfVersion);
 
     if (other) {
-        const std::string record2 =
-            frame.NextRecord("* violation: comment within .OTHER_OUTLINE section\n");
-        std::string field;
+        frame.NextRecord("* violation: comment within .OTHER_OUTLINE section\n");
+        IDF3::RECORD_READER& fields = frame.Fields();
+        const IDF3::WORDING section = frame.Wording();
 
-        if (!frame.NextField(field))
-            frame.Violation("* violation: no outline identifier\n", &record2);
-
-        uniqueID = field;
-
-        if (!frame.NextField(field)) frame.Violation("* violation: no thickness\n", &record2);
-
-        double value = 0.0;
-
-        if (!IDF3::ParseNumber(field, value))
-            frame.Violation("* violation: invalid thickness\n", &record2);
-
-        thickness = toMillimetres(value, aIdfVersion, METHOD);
-
-        if (aIdfVersion == IDF3::VERSION_3) {
-            if (!frame.NextField(field)) frame.Violation("* violation: no board side\n", &record2);
-
-            IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
-
-            if (!IDF3::ParseIDFLayer(field, layer) ||
-                (layer != IDF3::LAYER_TOP && layer != IDF3::LAYER_BOTTOM))
-                frame.Violation("* violation: invalid side (must be TOP or BOTTOM only)\n",
-                                &record2);
-
-            side = layer;
-        } else {
-            side = IDF3::LAYER_TOP;
-        }
+        uniqueID =
+            fields.Text(section.Missing(PHRASE::Echoed("* violation: no outline identifier\n")),
+                        "outline identifier");
+        thickness = toMillimetres(
+            fields.Number(section.Missing(PHRASE::Echoed("* violation: no thickness\n"))
+                              .NotNumeric(PHRASE::Echoed("* violation: invalid thickness\n")),
+                          "thickness"),
+            aIdfVersion, METHOD);
+        side = aIdfVersion == IDF3::VERSION_3
+                   ? frame.Layer(section.Missing(PHRASE::Echoed("* violation: no board side\n"))
+                                     .Invalid(PHRASE::Echoed(
+                                         "* violation: invalid side (must be TOP or BOTTOM "
+                                         "only)\n")),
+                                 "board side", {IDF3::LAYER_TOP, IDF3::LAYER_BOTTOM})
+                   : IDF3::LAYER_TOP;
     }
 
     readOutlines(aBoardFile, aIdfVersion);

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <locale>
+#include <optional>
 
 #include "idf_error.h"
 #include "idf_outlines.h"
@@ -11,6 +12,8 @@ namespace {
 bool IsPlacementSide(IDF3::LAYER_KIND aSide) {
     return aSide == IDF3::LAYER_TOP || aSide == IDF3::LAYER_BOTTOM || aSide == IDF3::LAYER_BOTH;
 }
+
+using IDF3::PHRASE;
 
 }  // namespace
 
@@ -27,8 +30,7 @@ PLACE_KO_OUTLINE::PLACE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : PLACE_OUTLINE
 }
 
 bool PLACE_OUTLINE::SetSide(IDF3::LAYER_KIND aSide) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::SetSide", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("PLACE_OUTLINE::SetSide", parent, owner, outlineType, errormsg))
         return false;
 
     if (IsPlacementSide(aSide)) {
@@ -48,8 +50,7 @@ IDF3::LAYER_KIND PLACE_OUTLINE::GetSide() const {
 }
 
 bool PLACE_OUTLINE::SetMaxHeight(double aHeight) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::SetMaxHeight", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("PLACE_OUTLINE::SetMaxHeight", parent, owner, outlineType, errormsg))
         return false;
 
     if (aHeight >= 0.0) {
@@ -69,8 +70,7 @@ double PLACE_OUTLINE::GetMaxHeight() const {
 }
 
 bool PLACE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "PLACE_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("PLACE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -95,34 +95,27 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     frame.ReadOwner(aIdfVersion);
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
-        const std::string record2 = frame.NextRecord("* violation: comment within the section\n");
-        std::string field;
+        frame.NextRecord("* violation: comment within the section\n");
+        side = frame.Layer(
+            frame.Wording()
+                .Missing(PHRASE::Echoed("* violation: no board side information\n"))
+                .Invalid(PHRASE::Echoed(
+                    "* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n")),
+            "board side", {IDF3::LAYER_TOP, IDF3::LAYER_BOTTOM, IDF3::LAYER_BOTH});
 
-        if (!frame.NextField(field))
-            frame.Violation("* violation: no board side information\n", &record2);
+        // The height is optional on a placement outline, required on a keep-out.
+        const IDF3::WORDING wording =
+            frame.Wording()
+                .Missing(PHRASE::Echoed("* violation: missing thickness\n"))
+                .NotNumeric(PHRASE::Echoed("* violation: invalid height\n"))
+                .Invalid(PHRASE::Echoed("* violation: thickness < 0\n"));
+        const std::optional<double> height = keepout
+                                                 ? frame.Fields().Number(wording, "height")
+                                                 : frame.Fields().OptionalNumber(wording, "height");
 
-        IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
+        if (height && *height < 0.0) frame.Fields().Fault(wording, wording.invalid, "height");
 
-        if (!IDF3::ParseIDFLayer(field, layer) || !IsPlacementSide(layer))
-            frame.Violation("* violation: invalid board side: must be one of TOP/BOTTOM/BOTH\n",
-                            &record2);
-
-        side = layer;
-
-        if (frame.NextField(field)) {
-            double height = 0.0;
-
-            if (!IDF3::ParseNumber(field, height))
-                frame.Violation("* violation: invalid height\n", &record2);
-
-            if (height < 0.0) frame.Violation("* violation: thickness < 0\n", &record2);
-
-            thickness = toMillimetres(height, aIdfVersion, METHOD);
-        } else if (keepout) {
-            frame.Violation("* violation: missing thickness\n", &record2);
-        } else {
-            thickness = -1.0;
-        }
+        thickness = height ? toMillimetres(*height, aIdfVersion, METHOD) : -1.0;
     } else {
         side = IDF3::LAYER_TOP;
         thickness = 0.0;
@@ -133,7 +126,7 @@ void PLACE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
     const std::string closing = frame.NextRecord("* violation: comment within section\n");
     std::string field;
 
-    if (!frame.NextField(field) ||
+    if (!frame.Fields().Next(field) ||
         !IDF3::MatchToken(keepout ? ".END_PLACE_KEEPOUT" : ".END_PLACE_OUTLINE", field))
         frame.Fail(keepout ? "invalid .PLACE_KEEPOUT section: no .END_PLACE_KEEPOUT found"
                            : "invalid .PLACE_OUTLINE section: no .END_PLACE_OUTLINE found");

@@ -6,6 +6,8 @@
 #include "idf_error.h"
 #include "idf_outlines.h"
 
+using IDF3::PHRASE;
+
 ROUTE_OUTLINE::ROUTE_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : layers(IDF3::LAYER_INVALID) {
     parent = aParent;
     outlineType = IDF3::OUTLINE_ROUTE;
@@ -17,8 +19,7 @@ ROUTE_KO_OUTLINE::ROUTE_KO_OUTLINE(IDF3_OUTLINE_PARENT* aParent) : ROUTE_OUTLINE
 }
 
 bool ROUTE_OUTLINE::SetLayers(IDF3::LAYER_KIND aLayer) {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "ROUTE_OUTLINE::SetLayers", parent, owner,
-                           outlineType, errormsg))
+    if (!CheckOutlineOwner("ROUTE_OUTLINE::SetLayers", parent, owner, outlineType, errormsg))
         return false;
 
     layers = aLayer;
@@ -30,8 +31,7 @@ IDF3::LAYER_KIND ROUTE_OUTLINE::GetLayers() const {
 }
 
 bool ROUTE_OUTLINE::Clear() {
-    if (!CheckOutlineOwner(__FILE__, __LINE__, "ROUTE_OUTLINE::Clear", parent, owner, outlineType,
-                           errormsg))
+    if (!CheckOutlineOwner("ROUTE_OUTLINE::Clear", parent, owner, outlineType, errormsg))
         return false;
 
     clear();
@@ -57,18 +57,18 @@ void ROUTE_OUTLINE::readData(std::istream& aBoardFile, const std::string& aHeade
 
     if (aIdfVersion == IDF3::VERSION_3 || keepout) {
         const std::string record2 = frame.NextRecord("* violation: comment within a section\n");
-        std::string field;
-
-        if (!frame.NextField(field))
-            frame.Violation("* violation: no layers specification\n", &record2);
-
-        if (frame.FieldQuoted())
-            frame.Violation("* violation: layers specification must not be in quotes\n", &record2);
-
+        const IDF3::WORDING wording =
+            frame.Wording()
+                .Missing(PHRASE::Echoed("* violation: no layers specification\n"))
+                .Quoted(PHRASE::Echoed("* violation: layers specification must not be in quotes\n"))
+                .Invalid(PHRASE::Echoed("* violation: invalid layers specification\n"));
+        // Taken as text: the version 2 warning below quotes the layer as written.
+        const std::string field = frame.Fields().Text(wording, "layers specification");
         IDF3::LAYER_KIND layer = IDF3::LAYER_INVALID;
 
+        // The layer parser warns of a word that is no layer, before the fault.
         if (!IDF3::ParseIDFLayer(field, layer))
-            frame.Violation("* violation: invalid layers specification\n", &record2);
+            frame.Fields().Fault(wording, wording.invalid, "layers specification", &field);
 
         // Version 2 exporters (the format's own sample among them) write INNER and ALL
         // anyway; the layer is kept as written, and keep-outs are not drawn.

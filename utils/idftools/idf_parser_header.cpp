@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <locale>
+#include <optional>
 #include <string>
 
 #include "idf_error.h"
@@ -33,31 +34,52 @@ const char* const LIBRARY_METHOD = "IDF3_BOARD::readLibHeader";
 const char* const PANEL_FILE_TEXT =
     "not a board file\n* PANEL_FILE is not supported (expecting BOARD_FILE)";
 
+using IDF3::PHRASE;
+
 // What tells the two headers apart in record 2.
 struct HEADER_KIND {
     const char* heading;   // "invalid IDF file\n"
-    const char* typeWord;  // "File" in the quoted-file-type text
-    const char* fileWord;  // "Board" in the file version texts
-    void (*checkType)(const std::string& aType);
+    const char* fileWord;  // "Board" in the file version warnings
+    PHRASE typeQuoted;     // the file type in quotes
+    PHRASE fileVersionQuoted;
+    void (*checkType)(IDF3::RECORD_READER& aReader, const std::string& aType);
 };
 
-void CheckBoardType(const std::string& aType) {
-    if (IDF3::MatchToken("BOARD_FILE", aType)) return;
+void CheckBoardType(IDF3::RECORD_READER& aReader, const std::string& aType) {
+    static const IDF3::WORDING wording =
+        IDF3::WORDING().Invalid(PHRASE::Bare("invalid IDF file\n* Expecting string: BOARD_FILE"));
 
-    if (IDF3::MatchToken("PANEL_FILE", aType)) IDF_THROW(BOARD_METHOD, PANEL_FILE_TEXT);
-
-    IDF_THROW(BOARD_METHOD, "invalid IDF file\n* Expecting string: BOARD_FILE");
+    if (aReader.KeywordOf(aType, wording, "file type", {"BOARD_FILE", "PANEL_FILE"}) == 1)
+        IDF_THROW(BOARD_METHOD, PANEL_FILE_TEXT);
 }
 
-void CheckLibraryType(const std::string& aType) {
-    if (!IDF3::MatchToken("LIBRARY_FILE", aType))
-        IDF_THROW(LIBRARY_METHOD, "invalid IDF library\n",
-                  "* Expecting string: LIBRARY_FILE (got '", aType, "')\n");
+void CheckLibraryType(IDF3::RECORD_READER& aReader, const std::string& aType) {
+    static const IDF3::WORDING wording =
+        IDF3::WORDING("invalid IDF library\n")
+            .Invalid(PHRASE::Bare("* Expecting string: LIBRARY_FILE (got '{value}')\n"));
+
+    aReader.KeywordOf(aType, wording, "file type", {"LIBRARY_FILE"});
 }
 
-const HEADER_KIND BOARD_HEADER = {"invalid IDF file\n", "File", "Board", CheckBoardType};
-const HEADER_KIND LIBRARY_HEADER = {"invalid IDF library file\n", "file", "Library",
-                                    CheckLibraryType};
+const HEADER_KIND BOARD_HEADER = {
+    "invalid IDF file\n", "Board",
+    PHRASE::Bare("* Violation of specification:\n* File Type in HEADER section must not be in "
+                 "quotes"),
+    PHRASE::Bare("* Violation of specification:\n* HEADER section, RECORD 2, FIELD 5: Board File "
+                 "Version must not be in quotes"),
+    CheckBoardType};
+const HEADER_KIND LIBRARY_HEADER = {
+    "invalid IDF library file\n", "Library",
+    PHRASE::Bare("* Violation of specification:\n* file Type in HEADER section must not be in "
+                 "quotes"),
+    PHRASE::Bare("* Violation of specification:\n* HEADER section, RECORD 2, FIELD 5: Library "
+                 "File Version must not be in quotes"),
+    CheckLibraryType};
+
+const IDF3::WORDING VERSION_WORDING =
+    IDF3::WORDING("unsupported IDF version\n")
+        .Invalid(PHRASE::Bare("* Expecting version to be a variant of '3.0', "
+                              "'2.0' (value: '{value}')\n"));
 
 // The values of record 2; each is stored as soon as it has been read.
 struct HEADER_VALUES {
@@ -70,42 +92,40 @@ struct HEADER_VALUES {
 // RECORD 2: file type, IDF version, source system, date, file version.
 void ReadRecord2(IDF3::RECORD_READER& aReader, const HEADER_KIND& aKind, HEADER_VALUES aValues) {
     const char* const method = aReader.Method();
-    const char* const heading = aKind.heading;
-    std::string token;
+    const IDF3::WORDING heading(aKind.heading);
 
-    aReader.Next(token);
+    // A missing file type is worded by the type check; an unterminated quote is a quoted one.
+    std::string type;
+    aReader.Next(type);
+    aReader.RefuseQuotes(heading.Quoted(aKind.typeQuoted), "file type");
+    aKind.checkType(aReader, type);
 
-    if (aReader.Quoted())
-        IDF_THROW(method, heading, "* Violation of specification:\n* ", aKind.typeWord,
-                  " Type in HEADER section must not be in quotes");
+    const std::string version = aReader.Text(
+        heading
+            .Missing(
+                PHRASE::Bare("* Violation of specification: HEADER section, RECORD 2: no FIELD 2"))
+            .Quoted(
+                PHRASE::Bare("* Violation of specification: IDF Version must not be in quotes")),
+        "IDF version");
 
-    aKind.checkType(token);
+    if (!ParseHeaderVersion(version, aValues.version))
+        aReader.Fault(VERSION_WORDING, VERSION_WORDING.invalid, "IDF version", &version);
 
-    if (!aReader.Next(token))
-        IDF_THROW(method, heading,
-                  "* Violation of specification: HEADER section, RECORD 2: no FIELD 2");
-
-    if (aReader.Quoted())
-        IDF_THROW(method, heading,
-                  "* Violation of specification: IDF Version must not be in quotes");
-
-    if (!ParseHeaderVersion(token, aValues.version))
-        IDF_THROW(method, "unsupported IDF version\n",
-                  "* Expecting version to be a variant of '3.0', '2.0' (value: '", token, "')\n");
-
-    const char* const field = "* Violation of specification:\n* HEADER section, RECORD 2, FIELD ";
-
-    if (!aReader.Next(token)) IDF_THROW(method, heading, field, "3: no Source System string");
-
-    aValues.source = token;
-
-    if (!aReader.Next(token)) IDF_THROW(method, heading, field, "4: no Date string");
-
-    aValues.date = token;
+    aValues.source = aReader.Text(
+        heading.Missing(PHRASE::Bare("* Violation of specification:\n* HEADER section, RECORD 2, "
+                                     "FIELD 3: no Source System string")),
+        "source system");
+    aValues.date = aReader.Text(
+        heading.Missing(PHRASE::Bare("* Violation of specification:\n* HEADER section, RECORD 2, "
+                                     "FIELD 4: no Date string")),
+        "date");
 
     // Some export scripts end record 2 after the date; the file version says nothing the
-    // reader uses, so its absence costs one warning, not the board.
-    if (!aReader.Next(token)) {
+    // reader uses, so its absence costs one warning, not the board. Its quotes are refused
+    // only after the number has been tried.
+    const std::optional<std::string> fileVersion = aReader.OptionalText(heading, "file version");
+
+    if (!fileVersion) {
         IDF_WARN(method, "no ", aKind.fileWord,
                  " File Version on the header (RECORD 2, FIELD 5); read as version 1\n",
                  aReader.Echo(), aReader.Where(), "\n");
@@ -113,45 +133,33 @@ void ReadRecord2(IDF3::RECORD_READER& aReader, const HEADER_KIND& aKind, HEADER_
         return;
     }
 
-    if (!IDF3::ParseInteger(token, aValues.fileVersion)) {
+    if (!IDF3::ParseInteger(*fileVersion, aValues.fileVersion)) {
         IDF_WARN(method, "invalid ", aKind.fileWord, " File Version in header\n",
                  "* Setting default version of 1\n");
         aValues.fileVersion = 1;
     }
 
-    if (aReader.Quoted())
-        IDF_THROW(method, heading, field, "5: ", aKind.fileWord,
-                  " File Version must not be in quotes");
+    aReader.RefuseQuotes(heading.Quoted(aKind.fileVersionQuoted), "file version");
 }
 
 // RECORD 3 of the board header: board name, unit.
 void ReadBoardRecord3(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion,
                       std::string& aBoardName, IDF3::UNIT_KIND& aUnit) {
-    std::string token;
+    // A record of one field has no unit; it has always been worded as a missing name.
+    static const IDF3::WORDING unitWording =
+        IDF3::WORDING("invalid IDF file\n")
+            .Missing(PHRASE::Bare("* Violation of specification:\n* HEADER section, RECORD 3, "
+                                  "FIELD 1: no Board Name"))
+            .Quoted(PHRASE::Bare("* Violation of specification:\n* HEADER section, RECORD 3, "
+                                 "FIELD 2: UNIT may not be in quotes"))
+            .Invalid(PHRASE::Bare("* HEADER section, RECORD 3, FIELD 2: expecting MM or THOU (got "
+                                  "'{value}')\n"));
 
-    aReader.Next(token);
-    aBoardName = token;
-
-    if (!aReader.Next(token))
-        IDF_THROW(BOARD_METHOD,
-                  "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 3, "
-                  "FIELD 1: no Board Name");
-
-    if (aReader.Quoted())
-        IDF_THROW(BOARD_METHOD,
-                  "invalid IDF file\n* Violation of specification:\n* HEADER section, RECORD 3, "
-                  "FIELD 2: UNIT may not be in quotes");
+    aBoardName = aReader.OptionalText(IDF3::WORDING(), "board name").value_or("");
 
     const IDF3::UNIT_KIND units[] = {IDF3::UNIT_MM, IDF3::UNIT_THOU, IDF3::UNIT_TNM};
-    const int found = IDF3::RECORD_READER::KeywordIndex(
-        token, {"MM", "THOU", aVersion == IDF3::VERSION_2 ? "TNM" : nullptr});
-
-    if (found < 0)
-        IDF_THROW(BOARD_METHOD, "invalid IDF file\n",
-                  "* HEADER section, RECORD 3, FIELD 2: expecting MM or THOU (got '", token,
-                  "')\n");
-
-    aUnit = units[found];
+    aUnit = units[aReader.Keyword(unitWording, "UNIT",
+                                  {"MM", "THOU", aVersion == IDF3::VERSION_2 ? "TNM" : nullptr})];
 }
 
 // A header record that is neither the first nor the last: read, and no comment.

@@ -13,6 +13,15 @@ namespace {
 
 const char* const SECTION_METHOD = "IDF3_BOARD::readLibSection";
 
+// The section line's faults echo it with a short position label.
+const IDF3::WORDING NAME_WORDING =
+    IDF3::WORDING("invalid IDF library\n")
+        .Quoted(IDF3::PHRASE::Echoed("* Violation of specification: quoted string where "
+                                     ".ELECTRICAL or .MECHANICAL expected\n",
+                                     "pos"))
+        .Invalid(
+            IDF3::PHRASE::Echoed("* Expecting .ELECTRICAL or .MECHANICAL, got '{value}'\n", "pos"));
+
 // Points of two segments within this distance are the same point.
 constexpr double SAME_OUTLINE_TOLERANCE = 0.001;
 
@@ -103,18 +112,10 @@ void IDF3_BOARD::readLibSection(std::istream& aLibFile, IDF3::READ_STAGE* /*aLib
 
     std::string name;
     reader.Next(name);
+    reader.RefuseQuotes(NAME_WORDING, "section name");
+    reader.KeywordOf(name, NAME_WORDING, "section name", {".ELECTRICAL", ".MECHANICAL"});
 
     const std::string echo = reader.Echo() + IDF3::FilePosition(reader.Position(), "pos");
-
-    if (reader.Quoted())
-        IDF_THROW(SECTION_METHOD, "invalid IDF library\n",
-                  "* Violation of specification: quoted string where .ELECTRICAL or .MECHANICAL "
-                  "expected\n",
-                  echo);
-
-    if (!IDF3::MatchToken(".ELECTRICAL", name) && !IDF3::MatchToken(".MECHANICAL", name))
-        IDF_THROW(SECTION_METHOD, "invalid IDF library\n",
-                  "* Expecting .ELECTRICAL or .MECHANICAL, got '", name, "'\n", echo);
 
     outline->readData(aLibFile, name, idfVer);
 

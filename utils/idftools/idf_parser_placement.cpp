@@ -18,35 +18,37 @@ const char* const METHOD = "IDF3_COMP_OUTLINE_DATA::readPlaceData";
 const char* const INVALID_FILE = "invalid IDF file\n";
 
 // Every violation of a placement record echoes its line and position.
-const IDF3::WORDING RECORD2_WORDING = {
-    INVALID_FILE, {"* violation: no ", " in PLACEMENT RECORD2\n", true}, {}, {}, {}};
+using IDF3::PHRASE;
 
-const IDF3::WORDING RECORD3_WORDING = {
-    INVALID_FILE,
-    {"* violation: no ", " value (PLACEMENT RECORD 3)\n", true},
-    {},
-    {"* violation: ", " value is not numeric (PLACEMENT RECORD 3)\n", true},
-    {}};
+const IDF3::WORDING RECORD2_WORDING =
+    IDF3::WORDING(INVALID_FILE)
+        .Missing(PHRASE::Echoed("* violation: no {name} in PLACEMENT RECORD2\n"));
 
-const IDF3::WORDING Z_WORDING = {
-    "invalid IDFv3 file\n", RECORD3_WORDING.missing, {}, RECORD3_WORDING.notNumeric, {}};
+const IDF3::WORDING RECORD3_WORDING =
+    IDF3::WORDING(INVALID_FILE)
+        .Missing(PHRASE::Echoed("* violation: no {name} value (PLACEMENT RECORD 3)\n"))
+        .NotNumeric(
+            PHRASE::Echoed("* violation: {name} value is not numeric (PLACEMENT RECORD 3)\n"));
 
-const IDF3::PHRASE X_QUOTED = {
-    "* violation: ", " value must not be in quotes (PLACEMENT RECORD 3)\n", true};
+const IDF3::WORDING Z_WORDING = IDF3::WORDING("invalid IDFv3 file\n")
+                                    .Missing(RECORD3_WORDING.missing)
+                                    .NotNumeric(RECORD3_WORDING.notNumeric);
 
-const IDF3::WORDING SIDE_WORDING = {INVALID_FILE,
-                                    RECORD3_WORDING.missing,
-                                    {},
-                                    {},
-                                    {"* violation: invalid ", " value in PLACEMENT RECORD 3 ('",
-                                     true, "'); must be one of TOP/BOTTOM\n"}};
+// The first field, taken before the others: its quotes are worded apart.
+const IDF3::WORDING X_WORDING = RECORD3_WORDING.Quoted(
+    PHRASE::Echoed("* violation: {name} value must not be in quotes (PLACEMENT RECORD 3)\n"));
 
-const IDF3::WORDING STATUS_WORDING = {
-    INVALID_FILE,
-    {"* violation: no ", " value in PLACEMENT RECORD 3\n", true},
-    {},
-    {},
-    {"* violation: invalid ", " value ('", true, "') in PLACEMENT RECORD 3\n"}};
+const IDF3::WORDING SIDE_WORDING =
+    IDF3::WORDING(INVALID_FILE)
+        .Missing(RECORD3_WORDING.missing)
+        .Invalid(PHRASE::Echoed("* violation: invalid {name} value in PLACEMENT RECORD 3 "
+                                "('{value}'); must be one of TOP/BOTTOM\n"));
+
+const IDF3::WORDING STATUS_WORDING =
+    IDF3::WORDING(INVALID_FILE)
+        .Missing(PHRASE::Echoed("* violation: no {name} value in PLACEMENT RECORD 3\n"))
+        .Invalid(PHRASE::Echoed(
+            "* violation: invalid {name} value ('{value}') in PLACEMENT RECORD 3\n"));
 
 // What one placement record pair says, before it is filed.
 struct PLACEMENT_RECORD {
@@ -100,10 +102,8 @@ void ReadRecord3(IDF3::RECORD_READER& aReader, IDF3::FILE_VERSION aVersion, IDF3
                  PLACEMENT_RECORD& aRecord) {
     std::string field;
     aReader.Next(field);
-
-    if (aReader.Quoted()) aReader.Fault(RECORD3_WORDING, X_QUOTED, "X");
-
-    aRecord.x = aReader.NumberOf(field, RECORD3_WORDING, "X");
+    aReader.RefuseQuotes(X_WORDING, "X");
+    aRecord.x = aReader.NumberOf(field, X_WORDING, "X");
     aRecord.y = aReader.Number(RECORD3_WORDING, "Y");
 
     if (aVersion == IDF3::VERSION_3) aRecord.z = aReader.Number(Z_WORDING, "Z");

@@ -49,6 +49,13 @@ const SECTION_ENTRY SECTIONS[] = {
     {".PLACEMENT", SECTION_PLACEMENT, nullptr},
 };
 
+// The echo runs straight on into the position here, as it always has.
+const IDF3::WORDING NAME_WORDING =
+    IDF3::WORDING("invalid IDF file\n")
+        .Quoted(IDF3::PHRASE::Quoting("* Violation of specification: quoted string where "
+                                      "SECTION HEADER expected\n",
+                                      "position"));
+
 const SECTION_ENTRY* FindSection(const std::string& aName) {
     for (const SECTION_ENTRY& entry : SECTIONS) {
         if (IDF3::MatchToken(entry.keyword, aName)) return &entry;
@@ -127,14 +134,7 @@ const SECTION_ENTRY* FindNextSection(IDF3::RECORD_READER& aReader, IDF3::READ_ST
 
         std::string name;
         aReader.Next(name);
-
-        // The echo runs straight on into the position here, as it always has.
-        if (aReader.Quoted())
-            IDF_THROW(SECTION_METHOD, "invalid IDF file\n",
-                      "* Violation of specification: quoted string where SECTION HEADER "
-                      "expected\n",
-                      IDF3::LineQuote(aReader.Line()),
-                      IDF3::FilePosition(aReader.Position(), "position"));
+        aReader.RefuseQuotes(NAME_WORDING, "SECTION HEADER");
 
         if (const SECTION_ENTRY* section = FindSection(name)) return section;
 
