@@ -97,8 +97,13 @@ bool FAST_TESS::Run() {
 
     chooseProbes();
 
-    return checkNesting() && chooseLines() && cutContours() && collectBorders() && collectTiles() &&
-           tessellateTiles();
+    if (!checkNesting()) return false;
+
+    lines = ChooseLines(checked());
+    nxs = static_cast<int>(lines.xs.size());
+    nys = static_cast<int>(lines.ys.size());
+
+    return cutContours() && collectBorders() && collectTiles() && tessellateTiles();
 }
 
 VP FAST_TESS::NewVertex(double x, double y, bool aPlated) {

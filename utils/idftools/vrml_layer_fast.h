@@ -189,6 +189,63 @@ struct GRID : BUCKETS {
 bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
               const std::function<std::function<bool(int)>()>& aMakeWork);
 
+// Which way a cut line runs: a horizontal one stands at one y, a vertical one at one x.
+enum class LINE_DIR : unsigned char { HORIZONTAL, VERTICAL };
+
+// The vertices the fast path makes (repair points, cut points, tile corners), numbered on
+// from the layer's own in the order they are made.
+struct NEW_VERTICES {
+    int nextId = 0;
+    std::vector<std::unique_ptr<LAYER_VERTEX>> made;
+
+    VP Make(double x, double y, bool aPlated);
+};
+
+// The checked contours as the stages after the checks read them: contour k is
+// pts[cstart[k] .. cstart[k + 1]). Views of the lists the checks leave.
+struct CHECKED_CONTOURS {
+    const std::vector<VP>& pts;
+    const std::vector<int>& cstart;
+    const std::vector<int>& contourOf;  // per entry of pts
+    const std::vector<BOX>& boxes;
+    const std::vector<char>& big;       // cut along the lines, where a small one stays whole
+    const std::vector<char>& resolved;  // came out of a repair
+    BOX all;
+    double tileW;
+    double tileH;
+
+    int Count() const { return static_cast<int>(cstart.size()) - 1; }
+    // The entry after e in its contour k.
+    int Next(int e, int k) const { return e + 1 < cstart[k + 1] ? e + 1 : cstart[k]; }
+    int Next(int e) const { return Next(e, contourOf[e]); }
+};
+
+// The cut lines, each list increasing. Tiles are numbered row by row: row r lies between
+// horizontal lines r - 1 and r, column c between vertical lines c - 1 and c.
+struct CUT_LINES {
+    std::vector<double> ys;  // horizontal lines
+    std::vector<double> xs;  // vertical lines
+
+    const std::vector<double>& Of(LINE_DIR aDir) const {
+        return aDir == LINE_DIR::HORIZONTAL ? ys : xs;
+    }
+    int RowOf(double y) const {
+        return static_cast<int>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
+    }
+    int ColOf(double x) const {
+        return static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+    }
+    int Tile(int aRow, int aCol) const { return aRow * (static_cast<int>(xs.size()) + 1) + aCol; }
+    int TileOf(double x, double y) const { return Tile(RowOf(y), ColOf(x)); }
+    int Tiles() const {
+        return (static_cast<int>(xs.size()) + 1) * (static_cast<int>(ys.size()) + 1);
+    }
+};
+
+// vrml_layer_fast_lines.cpp: horizontal lines about a tile apart, then vertical ones, each
+// in a gap between the small contours and clear of the big ones' vertices and cut points.
+CUT_LINES ChooseLines(const CHECKED_CONTOURS& aIn);
+
 class FAST_TESS {
 public:
     FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)
@@ -262,20 +319,10 @@ private:
     // Keeps the contours k with aKeep[k], in order.
     void compact(const std::vector<char>& aKeep);
 
-    // vrml_layer_fast_lines.cpp
-    bool chooseLines();
-    // Its steps, on what the lines keep clear of.
-    struct LINE_WORK;
-    void collectObstacles(LINE_WORK& aWork) const;
-    void coverRepairedPinches(LINE_WORK& aWork) const;
-    std::vector<double> wantedLines(bool aAcrossY, int aCount) const;
-    void chooseHorizontalLines(const LINE_WORK& aWork);
-    void findHorizontalCuts(LINE_WORK& aWork) const;
-    bool verticalLineClear(const LINE_WORK& aWork, double d) const;
-    void chooseVerticalLines(const LINE_WORK& aWork);
-    bool pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
-                  const std::vector<double>& aBigValues, double aLo, double aHi,
-                  const std::function<bool(double)>& aValid, double& aLine) const;
+    // What the checks leave, for the stages after them.
+    CHECKED_CONTOURS checked() const {
+        return {pts, cstart, contourOf, boxes, big, resolved, all, tileW, tileH};
+    }
 
     // vrml_layer_fast_cut.cpp
     bool cutContours();
@@ -288,14 +335,6 @@ private:
     bool tessellateTiles();
     bool tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char>& aUsed,
                         std::vector<TRI>& aOut);
-
-    int rowOf(double y) const {
-        return static_cast<int>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
-    }
-    int colOf(double x) const {
-        return static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
-    }
-    int tileOf(double x, double y) const { return rowOf(y) * (nxs + 1) + colOf(x); }
 
     int nc = 0;
     int nextId;
@@ -313,8 +352,7 @@ private:
     BOX all;
     double tileW = 1.0;
     double tileH = 1.0;
-    std::vector<double> ys;  // horizontal cut lines, increasing
-    std::vector<double> xs;  // vertical cut lines, increasing
+    CUT_LINES lines;
     int nxs = 0;
     int nys = 0;
     std::vector<std::vector<VP>> yCuts;  // cut points on each horizontal line

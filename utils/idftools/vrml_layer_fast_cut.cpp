@@ -34,19 +34,19 @@ bool FAST_TESS::cutContours() {
             loop.push_back(a);
             crossings.clear();
 
-            auto ylo = std::upper_bound(ys.begin(), ys.end(), std::min(a->y, b->y));
-            auto yhi = std::lower_bound(ys.begin(), ys.end(), std::max(a->y, b->y));
+            auto ylo = std::upper_bound(lines.ys.begin(), lines.ys.end(), std::min(a->y, b->y));
+            auto yhi = std::lower_bound(lines.ys.begin(), lines.ys.end(), std::max(a->y, b->y));
 
             for (auto it = ylo; it < yhi; ++it)
                 crossings.push_back(
-                    {(*it - a->y) / (b->y - a->y), static_cast<int>(it - ys.begin())});
+                    {(*it - a->y) / (b->y - a->y), static_cast<int>(it - lines.ys.begin())});
 
-            auto xlo = std::upper_bound(xs.begin(), xs.end(), std::min(a->x, b->x));
-            auto xhi = std::lower_bound(xs.begin(), xs.end(), std::max(a->x, b->x));
+            auto xlo = std::upper_bound(lines.xs.begin(), lines.xs.end(), std::min(a->x, b->x));
+            auto xhi = std::lower_bound(lines.xs.begin(), lines.xs.end(), std::max(a->x, b->x));
 
             for (auto it = xlo; it < xhi; ++it)
                 crossings.push_back(
-                    {(*it - a->x) / (b->x - a->x), -1 - static_cast<int>(it - xs.begin())});
+                    {(*it - a->x) / (b->x - a->x), -1 - static_cast<int>(it - lines.xs.begin())});
 
             std::sort(crossings.begin(), crossings.end(),
                       [](const CROSSING& p, const CROSSING& q) { return p.t < q.t; });
@@ -57,11 +57,11 @@ bool FAST_TESS::cutContours() {
                 // The point lies exactly on its line, so that both tiles and
                 // the border between them see the same coordinate.
                 if (c.line >= 0) {
-                    v = NewVertex(a->x + c.t * (b->x - a->x), ys[c.line], a->plated);
+                    v = NewVertex(a->x + c.t * (b->x - a->x), lines.ys[c.line], a->plated);
                     yCuts[c.line].push_back(v);
                 } else {
                     int j = -1 - c.line;
-                    v = NewVertex(xs[j], a->y + c.t * (b->y - a->y), a->plated);
+                    v = NewVertex(lines.xs[j], a->y + c.t * (b->y - a->y), a->plated);
                     xCuts[j].push_back(v);
                 }
 
@@ -86,7 +86,7 @@ bool FAST_TESS::cutContours() {
 VP FAST_TESS::corner(int i, int j, char aMark) {
     size_t at = static_cast<size_t>(i) * nxs + j;
 
-    if (!corners[at]) corners[at] = NewVertex(xs[j], ys[i], false);
+    if (!corners[at]) corners[at] = NewVertex(lines.xs[j], lines.ys[i], false);
 
     cornerMarks[at] |= aMark;
     return corners[at];
@@ -95,11 +95,11 @@ VP FAST_TESS::corner(int i, int j, char aMark) {
 void FAST_TESS::addPiece(VP u, VP v, bool aHorizontal, int aLine) {
     // u before v along the line; the region lies on both sides of the piece.
     if (aHorizontal) {
-        int col = colOf(0.5 * (u->x + v->x));
+        int col = lines.ColOf(0.5 * (u->x + v->x));
         edges.push_back({aLine * (nxs + 1) + col, v, u});        // tile below: leftwards
         edges.push_back({(aLine + 1) * (nxs + 1) + col, u, v});  // tile above: rightwards
     } else {
-        int row = rowOf(0.5 * (u->y + v->y));
+        int row = lines.RowOf(0.5 * (u->y + v->y));
         edges.push_back({row * (nxs + 1) + aLine, u, v});      // tile on the left: upwards
         edges.push_back({row * (nxs + 1) + aLine + 1, v, u});  // tile on the right: downwards
     }
@@ -124,9 +124,9 @@ bool FAST_TESS::collectBorders() {
 
         for (size_t m = 0; m < cuts.size(); m += 2) {
             VP u = cuts[m];
-            auto j = std::upper_bound(xs.begin(), xs.end(), u->x) - xs.begin();
+            auto j = std::upper_bound(lines.xs.begin(), lines.xs.end(), u->x) - lines.xs.begin();
 
-            for (; j < nxs && xs[j] < cuts[m + 1]->x; ++j) {
+            for (; j < nxs && lines.xs[j] < cuts[m + 1]->x; ++j) {
                 VP c = corner(i, static_cast<int>(j), 1);
                 addPiece(u, c, true, i);
                 u = c;
@@ -149,9 +149,9 @@ bool FAST_TESS::collectBorders() {
 
         for (size_t m = 0; m < cuts.size(); m += 2) {
             VP u = cuts[m];
-            auto i = std::upper_bound(ys.begin(), ys.end(), u->y) - ys.begin();
+            auto i = std::upper_bound(lines.ys.begin(), lines.ys.end(), u->y) - lines.ys.begin();
 
-            for (; i < nys && ys[i] < cuts[m + 1]->y; ++i) {
+            for (; i < nys && lines.ys[i] < cuts[m + 1]->y; ++i) {
                 VP c = corner(static_cast<int>(i), j, 2);
                 addPiece(u, c, false, j);
                 u = c;
@@ -180,7 +180,7 @@ bool FAST_TESS::collectTiles() {
         for (size_t i = 0; i < loop.size(); ++i) {
             VP a = loop[i];
             VP b = loop[i + 1 < loop.size() ? i + 1 : 0];
-            edges.push_back({tileOf(0.5 * (a->x + b->x), 0.5 * (a->y + b->y)), a, b});
+            edges.push_back({lines.TileOf(0.5 * (a->x + b->x), 0.5 * (a->y + b->y)), a, b});
         }
     }
 
@@ -197,7 +197,7 @@ bool FAST_TESS::collectTiles() {
 
     // A small contour lies wholly in one tile: the one of its first vertex.
     smallByTile.Build(ntiles, nc, [&](int k, auto&& emit) {
-        if (!big[k]) emit(static_cast<size_t>(tileOf(pts[cstart[k]]->x, pts[cstart[k]]->y)));
+        if (!big[k]) emit(static_cast<size_t>(lines.TileOf(pts[cstart[k]]->x, pts[cstart[k]]->y)));
     });
 
     return true;
