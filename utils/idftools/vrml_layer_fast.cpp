@@ -103,18 +103,26 @@ bool FAST_TESS::Run() {
     nxs = static_cast<int>(lines.xs.size());
     nys = static_cast<int>(lines.ys.size());
 
-    return cutContours() && collectBorders() && collectTiles() && tessellateTiles();
+    OUTCOME<CUTS> cuts = CutContours(checked(), lines, extra);
+
+    if (!cuts.Ok()) return fail(cuts.failure);
+
+    refined = std::move(cuts.value.refined);
+    yCuts = std::move(cuts.value.points.onY);
+    xCuts = std::move(cuts.value.points.onX);
+
+    return collectBorders() && collectTiles() && tessellateTiles();
 }
 
-VP FAST_TESS::NewVertex(double x, double y, bool aPlated) {
+VP NEW_VERTICES::Make(double x, double y, bool aPlated) {
     auto v = std::make_unique<LAYER_VERTEX>();
     v->x = x;
     v->y = y;
     v->id = nextId++;
     v->outIndex = -1;
     v->plated = aPlated;
-    extra.push_back(std::move(v));
-    return extra.back().get();
+    list.push_back(std::move(v));
+    return list.back().get();
 }
 
 }  // namespace vrml_layer_detail
@@ -146,7 +154,7 @@ bool VRML_LAYER::tesselateFast() {
 
         // Results are built in the layer's own members only from here on;
         // any failure below leaves them to DropResults.
-        extraVertices = std::move(fast.extra);
+        extraVertices = std::move(fast.extra.list);
         nextExtraId = nextVertexId + static_cast<int>(extraVertices.size());
         ordmap.reserve(fast.pts.size() + extraVertices.size());
         takeFastOutlines(fast);

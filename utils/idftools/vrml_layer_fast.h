@@ -196,7 +196,7 @@ enum class LINE_DIR : unsigned char { HORIZONTAL, VERTICAL };
 // from the layer's own in the order they are made.
 struct NEW_VERTICES {
     int nextId = 0;
-    std::vector<std::unique_ptr<LAYER_VERTEX>> made;
+    std::vector<std::unique_ptr<LAYER_VERTEX>> list;
 
     VP Make(double x, double y, bool aPlated);
 };
@@ -242,14 +242,49 @@ struct CUT_LINES {
     }
 };
 
+// A stage's product, or why the layer must go to the three passes instead.
+template <typename T>
+struct OUTCOME {
+    T value{};
+    const char* failure = nullptr;
+
+    bool Ok() const { return failure == nullptr; }
+    static OUTCOME Failed(const char* aWhy) {
+        OUTCOME out;
+        out.failure = aWhy;
+        return out;
+    }
+};
+
+// The points where the big contours cross each line, in the order they were made.
+struct LINE_CUTS {
+    std::vector<std::vector<VP>> onY;  // per horizontal line
+    std::vector<std::vector<VP>> onX;  // per vertical line
+
+    std::vector<std::vector<VP>>& On(LINE_DIR aDir) {
+        return aDir == LINE_DIR::HORIZONTAL ? onY : onX;
+    }
+};
+
+// What cutting the big contours makes: each big contour's loop with its cut points in it
+// (empty for a small contour, which is its own loop), and the cut points by line.
+struct CUTS {
+    std::vector<std::vector<VP>> refined;
+    LINE_CUTS points;
+};
+
 // vrml_layer_fast_lines.cpp: horizontal lines about a tile apart, then vertical ones, each
 // in a gap between the small contours and clear of the big ones' vertices and cut points.
 CUT_LINES ChooseLines(const CHECKED_CONTOURS& aIn);
 
+// vrml_layer_fast_cut.cpp: a vertex wherever a big contour crosses a line, exactly on it;
+// fails where one would lie too close to a vertex.
+OUTCOME<CUTS> CutContours(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines, NEW_VERTICES& aNew);
+
 class FAST_TESS {
 public:
     FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)
-        : nextId(aFirstExtraId), tileVertices(std::max(1, aTileVertices)), snap2(aSnap2) {}
+        : extra{aFirstExtraId, {}}, tileVertices(std::max(1, aTileVertices)), snap2(aSnap2) {}
 
     FAST_TESS(const FAST_TESS&) = delete;
     FAST_TESS& operator=(const FAST_TESS&) = delete;
@@ -264,7 +299,7 @@ public:
     std::vector<std::vector<VP>> refined;
     std::vector<char> big;
     std::vector<std::vector<TRI>> tileTris;  // per tile, in tile order
-    std::vector<std::unique_ptr<LAYER_VERTEX>> extra;
+    NEW_VERTICES extra;
 
     // Why the layer must go to the three passes, in words (set on failure).
     const char* reason = "";
@@ -274,7 +309,7 @@ public:
 
     bool Run();
 
-    VP NewVertex(double x, double y, bool aPlated);
+    VP NewVertex(double x, double y, bool aPlated) { return extra.Make(x, y, aPlated); }
     double Snap2() const { return snap2; }
 
 private:
@@ -325,7 +360,6 @@ private:
     }
 
     // vrml_layer_fast_cut.cpp
-    bool cutContours();
     bool collectBorders();
     bool collectTiles();
     void addPiece(VP u, VP v, bool aHorizontal, int aLine);
@@ -337,7 +371,8 @@ private:
                         std::vector<TRI>& aOut);
 
     int nc = 0;
-    int nextId;
+    // The next free vertex id, for the checks that count uses by id.
+    const int& nextId = extra.nextId;
     int tileVertices;
     double snap2;
     // Contours that share an entity came out of one repair: they may touch each

@@ -10,77 +10,78 @@
 
 namespace vrml_layer_detail {
 
-bool FAST_TESS::cutContours() {
-    refined.resize(nc);
-    yCuts.resize(nys);
-    xCuts.resize(nxs);
+namespace {
 
-    struct CROSSING {
-        double t;
-        int line;  // >= 0: horizontal line; < 0: vertical line -1 - index
-    };
+// Where a side crosses a cut line: at t along the side (0 at its start, 1 at its end).
+struct CROSSING {
+    double t;
+    LINE_DIR dir;
+    int line;
+};
 
+bool tooClose(const LAYER_VERTEX* p, const LAYER_VERTEX* q) {
+    double dx = p->x - q->x, dy = p->y - q->y;
+    return dx * dx + dy * dy < CLEAR * CLEAR;
+}
+
+}  // namespace
+
+OUTCOME<CUTS> CutContours(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines,
+                          NEW_VERTICES& aNew) {
+    constexpr const char* TOO_CLOSE = "a cut line passes too close to a vertex";
+    const int nc = aIn.Count();
+    OUTCOME<CUTS> out;
+    CUTS& cuts = out.value;
+    cuts.refined.resize(nc);
+    cuts.points.onY.resize(aLines.ys.size());
+    cuts.points.onX.resize(aLines.xs.size());
     std::vector<CROSSING> crossings;
 
+    // The lines of aDir that the side from p to q (its coordinates across them) crosses.
+    auto addCrossings = [&](LINE_DIR aDir, double p, double q) {
+        const std::vector<double>& at = aLines.Of(aDir);
+        auto lo = std::upper_bound(at.begin(), at.end(), std::min(p, q));
+        auto hi = std::lower_bound(at.begin(), at.end(), std::max(p, q));
+
+        for (auto it = lo; it < hi; ++it)
+            crossings.push_back({(*it - p) / (q - p), aDir, static_cast<int>(it - at.begin())});
+    };
+
     for (int k = 0; k < nc; ++k) {
-        if (!big[k]) continue;
+        if (!aIn.big[k]) continue;
 
-        std::vector<VP>& loop = refined[k];
-        loop.reserve(cstart[k + 1] - cstart[k] + 8);
+        std::vector<VP>& loop = cuts.refined[k];
+        loop.reserve(aIn.cstart[k + 1] - aIn.cstart[k] + 8);
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-            VP a = pts[e];
-            VP b = pts[next(e, k)];
+        for (int e = aIn.cstart[k]; e < aIn.cstart[k + 1]; ++e) {
+            VP a = aIn.pts[e];
+            VP b = aIn.pts[aIn.Next(e, k)];
             loop.push_back(a);
             crossings.clear();
-
-            auto ylo = std::upper_bound(lines.ys.begin(), lines.ys.end(), std::min(a->y, b->y));
-            auto yhi = std::lower_bound(lines.ys.begin(), lines.ys.end(), std::max(a->y, b->y));
-
-            for (auto it = ylo; it < yhi; ++it)
-                crossings.push_back(
-                    {(*it - a->y) / (b->y - a->y), static_cast<int>(it - lines.ys.begin())});
-
-            auto xlo = std::upper_bound(lines.xs.begin(), lines.xs.end(), std::min(a->x, b->x));
-            auto xhi = std::lower_bound(lines.xs.begin(), lines.xs.end(), std::max(a->x, b->x));
-
-            for (auto it = xlo; it < xhi; ++it)
-                crossings.push_back(
-                    {(*it - a->x) / (b->x - a->x), -1 - static_cast<int>(it - lines.xs.begin())});
-
+            addCrossings(LINE_DIR::HORIZONTAL, a->y, b->y);
+            addCrossings(LINE_DIR::VERTICAL, a->x, b->x);
             std::sort(crossings.begin(), crossings.end(),
                       [](const CROSSING& p, const CROSSING& q) { return p.t < q.t; });
 
             for (const CROSSING& c : crossings) {
-                VP v;
-
                 // The point lies exactly on its line, so that both tiles and
                 // the border between them see the same coordinate.
-                if (c.line >= 0) {
-                    v = NewVertex(a->x + c.t * (b->x - a->x), lines.ys[c.line], a->plated);
-                    yCuts[c.line].push_back(v);
-                } else {
-                    int j = -1 - c.line;
-                    v = NewVertex(lines.xs[j], a->y + c.t * (b->y - a->y), a->plated);
-                    xCuts[j].push_back(v);
-                }
+                const double at = aLines.Of(c.dir)[c.line];
+                VP v = c.dir == LINE_DIR::HORIZONTAL
+                           ? aNew.Make(a->x + c.t * (b->x - a->x), at, a->plated)
+                           : aNew.Make(at, a->y + c.t * (b->y - a->y), a->plated);
+                cuts.points.On(c.dir)[c.line].push_back(v);
 
-                double dx = v->x - loop.back()->x, dy = v->y - loop.back()->y;
-
-                if (dx * dx + dy * dy < CLEAR * CLEAR)
-                    return fail("a cut line passes too close to a vertex");
+                if (tooClose(v, loop.back())) return OUTCOME<CUTS>::Failed(TOO_CLOSE);
 
                 loop.push_back(v);
             }
 
-            double dx = b->x - loop.back()->x, dy = b->y - loop.back()->y;
-
-            if (dx * dx + dy * dy < CLEAR * CLEAR)
-                return fail("a cut line passes too close to a vertex");
+            if (tooClose(b, loop.back())) return OUTCOME<CUTS>::Failed(TOO_CLOSE);
         }
     }
 
-    return true;
+    return out;
 }
 
 VP FAST_TESS::corner(int i, int j, char aMark) {
