@@ -108,10 +108,14 @@ bool FAST_TESS::Run() {
     if (!cuts.Ok()) return fail(cuts.failure);
 
     refined = std::move(cuts.value.refined);
-    yCuts = std::move(cuts.value.points.onY);
-    xCuts = std::move(cuts.value.points.onX);
+    OUTCOME<std::vector<TILE_EDGE>> borders =
+        CollectBorders(lines, std::move(cuts.value.points), extra);
 
-    return collectBorders() && collectTiles() && tessellateTiles();
+    if (!borders.Ok()) return fail(borders.failure);
+
+    edges = std::move(borders.value);
+
+    return collectTiles() && tessellateTiles();
 }
 
 VP NEW_VERTICES::Make(double x, double y, bool aPlated) {

@@ -281,6 +281,12 @@ CUT_LINES ChooseLines(const CHECKED_CONTOURS& aIn);
 // fails where one would lie too close to a vertex.
 OUTCOME<CUTS> CutContours(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines, NEW_VERTICES& aNew);
 
+// vrml_layer_fast_cut.cpp: the pieces of the lines inside the region, split at the corners
+// and given to the tiles on both sides, each its way round; fails where the borders do
+// not close or two cut points lie too close together.
+OUTCOME<std::vector<TILE_EDGE>> CollectBorders(const CUT_LINES& aLines, LINE_CUTS aCuts,
+                                               NEW_VERTICES& aNew);
+
 class FAST_TESS {
 public:
     FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)
@@ -360,10 +366,7 @@ private:
     }
 
     // vrml_layer_fast_cut.cpp
-    bool collectBorders();
     bool collectTiles();
-    void addPiece(VP u, VP v, bool aHorizontal, int aLine);
-    VP corner(int i, int j, char aMark);
 
     // vrml_layer_fast_tiles.cpp
     bool tessellateTiles();
@@ -390,10 +393,6 @@ private:
     CUT_LINES lines;
     int nxs = 0;
     int nys = 0;
-    std::vector<std::vector<VP>> yCuts;  // cut points on each horizontal line
-    std::vector<std::vector<VP>> xCuts;
-    std::vector<VP> corners;
-    std::vector<char> cornerMarks;
     std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
     std::vector<int> edgeStart;    // per tile
     BUCKETS smallByTile;           // the small contours in each tile
