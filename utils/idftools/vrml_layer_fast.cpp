@@ -99,23 +99,26 @@ bool FAST_TESS::Run() {
 
     if (!checkNesting()) return false;
 
-    lines = ChooseLines(checked());
-    nxs = static_cast<int>(lines.xs.size());
-    nys = static_cast<int>(lines.ys.size());
-
-    OUTCOME<CUTS> cuts = CutContours(checked(), lines, extra);
+    // From here on each stage takes what the ones before it made.
+    const CHECKED_CONTOURS in = checked();
+    const CUT_LINES lines = ChooseLines(in);
+    OUTCOME<CUTS> cuts = CutContours(in, lines, extra);
 
     if (!cuts.Ok()) return fail(cuts.failure);
 
-    refined = std::move(cuts.value.refined);
     OUTCOME<std::vector<TILE_EDGE>> borders =
         CollectBorders(lines, std::move(cuts.value.points), extra);
 
     if (!borders.Ok()) return fail(borders.failure);
 
-    edges = std::move(borders.value);
+    const TILE_SIDES sides = CollectTiles(in, lines, cuts.value.refined, std::move(borders.value));
+    OUTCOME<std::vector<std::vector<TRI>>> triangles = TessellateTiles(in, sides, threads);
 
-    return collectTiles() && tessellateTiles();
+    if (!triangles.Ok()) return fail(triangles.failure);
+
+    refined = std::move(cuts.value.refined);
+    tileTris = std::move(triangles.value);
+    return true;
 }
 
 VP NEW_VERTICES::Make(double x, double y, bool aPlated) {

@@ -287,6 +287,27 @@ OUTCOME<CUTS> CutContours(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines, 
 OUTCOME<std::vector<TILE_EDGE>> CollectBorders(const CUT_LINES& aLines, LINE_CUTS aCuts,
                                                NEW_VERTICES& aNew);
 
+// Each tile's sides (pieces of the borders and of the big contours' loops) and its small
+// contours, as GLU gets them. Tile t's sides are edges[edgeStart[t] .. edgeStart[t + 1]).
+struct TILE_SIDES {
+    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
+    std::vector<int> edgeStart;    // per tile, and one past the last
+    BUCKETS smallByTile;           // the small contours in each tile
+
+    int Tiles() const { return static_cast<int>(edgeStart.size()) - 1; }
+};
+
+// vrml_layer_fast_cut.cpp: the borders with the big contours' loops cut into tile sides,
+// and the small contours by the tile of their first vertex.
+TILE_SIDES CollectTiles(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines,
+                        const std::vector<std::vector<VP>>& aRefined,
+                        std::vector<TILE_EDGE> aBorders);
+
+// vrml_layer_fast_tiles.cpp: GLU on every tile, on up to aThreads threads; each tile's
+// triangles, in tile order. Fails where GLU would need a vertex the tile does not have.
+OUTCOME<std::vector<std::vector<TRI>>> TessellateTiles(const CHECKED_CONTOURS& aIn,
+                                                       const TILE_SIDES& aSides, int aThreads);
+
 class FAST_TESS {
 public:
     FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)
@@ -365,14 +386,6 @@ private:
         return {pts, cstart, contourOf, boxes, big, resolved, all, tileW, tileH};
     }
 
-    // vrml_layer_fast_cut.cpp
-    bool collectTiles();
-
-    // vrml_layer_fast_tiles.cpp
-    bool tessellateTiles();
-    bool tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char>& aUsed,
-                        std::vector<TRI>& aOut);
-
     int nc = 0;
     // The next free vertex id, for the checks that count uses by id.
     const int& nextId = extra.nextId;
@@ -390,12 +403,6 @@ private:
     BOX all;
     double tileW = 1.0;
     double tileH = 1.0;
-    CUT_LINES lines;
-    int nxs = 0;
-    int nys = 0;
-    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
-    std::vector<int> edgeStart;    // per tile
-    BUCKETS smallByTile;           // the small contours in each tile
 };
 
 }  // namespace vrml_layer_detail

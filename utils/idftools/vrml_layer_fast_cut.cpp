@@ -4,6 +4,7 @@
 // tile's sides and small contours are listed for GLU.
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "vrml_layer_fast.h"
@@ -220,18 +221,23 @@ OUTCOME<std::vector<TILE_EDGE>> CollectBorders(const CUT_LINES& aLines, LINE_CUT
     return out;
 }
 
-bool FAST_TESS::collectTiles() {
-    int ntiles = (nxs + 1) * (nys + 1);
+TILE_SIDES CollectTiles(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines,
+                        const std::vector<std::vector<VP>>& aRefined,
+                        std::vector<TILE_EDGE> aBorders) {
+    const int ntiles = aLines.Tiles();
+    TILE_SIDES sides;
+    std::vector<TILE_EDGE>& edges = sides.edges;
+    edges = std::move(aBorders);
 
-    for (int k = 0; k < nc; ++k) {
-        if (!big[k]) continue;
+    for (int k = 0; k < aIn.Count(); ++k) {
+        if (!aIn.big[k]) continue;
 
-        const std::vector<VP>& loop = refined[k];
+        const std::vector<VP>& loop = aRefined[k];
 
         for (size_t i = 0; i < loop.size(); ++i) {
             VP a = loop[i];
             VP b = loop[i + 1 < loop.size() ? i + 1 : 0];
-            edges.push_back({lines.TileOf(0.5 * (a->x + b->x), 0.5 * (a->y + b->y)), a, b});
+            edges.push_back({aLines.TileOf(0.5 * (a->x + b->x), 0.5 * (a->y + b->y)), a, b});
         }
     }
 
@@ -241,17 +247,20 @@ bool FAST_TESS::collectTiles() {
         return p.from->id < q.from->id;
     });
 
+    std::vector<int>& edgeStart = sides.edgeStart;
     edgeStart.assign(ntiles + 1, 0);
 
     for (const TILE_EDGE& e : edges) ++edgeStart[e.tile + 1];
     for (int t = 0; t < ntiles; ++t) edgeStart[t + 1] += edgeStart[t];
 
     // A small contour lies wholly in one tile: the one of its first vertex.
-    smallByTile.Build(ntiles, nc, [&](int k, auto&& emit) {
-        if (!big[k]) emit(static_cast<size_t>(lines.TileOf(pts[cstart[k]]->x, pts[cstart[k]]->y)));
+    sides.smallByTile.Build(ntiles, aIn.Count(), [&](int k, auto&& emit) {
+        const LAYER_VERTEX* first = aIn.pts[aIn.cstart[k]];
+
+        if (!aIn.big[k]) emit(static_cast<size_t>(aLines.TileOf(first->x, first->y)));
     });
 
-    return true;
+    return sides;
 }
 
 }  // namespace vrml_layer_detail
