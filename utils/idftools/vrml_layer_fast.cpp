@@ -76,7 +76,9 @@ bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
     return !failed;
 }
 
-bool FAST_TESS::Run() {
+// The checks and repairs, on the contour lists they share: afterwards no two contours
+// touch (or those that do came out of one repair) and they nest as the tiles expect.
+bool FAST_TESS::checkContours() {
     nc = static_cast<int>(hole.size());
 
     if (nc == 0) return fail("no contours");
@@ -96,8 +98,11 @@ bool FAST_TESS::Run() {
     }
 
     chooseProbes();
+    return checkNesting();
+}
 
-    if (!checkNesting()) return false;
+bool FAST_TESS::Run() {
+    if (!checkContours()) return false;
 
     // From here on each stage takes what the ones before it made.
     const CHECKED_CONTOURS in = checked();

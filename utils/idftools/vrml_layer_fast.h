@@ -10,6 +10,11 @@
 //   vrml_layer_fast_lines.cpp   the choice of cut lines
 //   vrml_layer_fast_cut.cpp     cutting the big contours, the tile borders
 //   vrml_layer_fast_tiles.cpp   GLU on each tile
+// The checks and repairs work on FAST_TESS's contour lists; the stages after them are
+// functions that take what they read and return what they make:
+//   CHECKED_CONTOURS -> ChooseLines -> CUT_LINES -> CutContours -> CUTS (loops, LINE_CUTS)
+//   -> CollectBorders -> border sides -> CollectTiles -> TILE_SIDES -> TessellateTiles
+//   -> triangles per tile.
 // Not part of the layer's interface.
 
 #include <algorithm>
@@ -346,6 +351,9 @@ private:
     }
 
     int next(int e, int k) const { return e + 1 < cstart[k + 1] ? e + 1 : cstart[k]; }
+
+    // The stages before the cut, in vrml_layer_fast.cpp.
+    bool checkContours();
 
     // vrml_layer_fast_check.cpp
     bool measure();
