@@ -73,6 +73,41 @@ GLUtesselator* NewTileTess() {
     return tess;
 }
 
+// The loop of the tile's sides edges[aEb .. aEe) from unused side aFirst, each side
+// followed by an unused one from its end, until the loop closes. False where a side has
+// none, or the loop would be longer than the tile's sides.
+bool joinLoop(const std::vector<TILE_EDGE>& aEdges, int aEb, int aEe, int aFirst,
+              std::vector<char>& aUsed, std::vector<VP>& aLoop) {
+    VP first = aEdges[aFirst].from;
+    int cur = aFirst;
+    aLoop.clear();
+
+    while (true) {
+        aUsed[cur] = 1;
+        aLoop.push_back(aEdges[cur].from);
+        VP to = aEdges[cur].to;
+
+        if (to == first) return true;
+
+        auto it = std::lower_bound(aEdges.begin() + aEb, aEdges.begin() + aEe, to,
+                                   [](const TILE_EDGE& e, VP v) { return e.from->id < v->id; });
+        int found = -1;
+
+        for (; it != aEdges.begin() + aEe && it->from == to; ++it) {
+            int at = static_cast<int>(it - aEdges.begin());
+
+            if (!aUsed[at]) {
+                found = at;
+                break;
+            }
+        }
+
+        if (found < 0 || static_cast<int>(aLoop.size()) > aEe - aEb) return false;
+
+        cur = found;
+    }
+}
+
 bool tessellateTile(const CHECKED_CONTOURS& aIn, const TILE_SIDES& aSides, GLUtesselator* aTess,
                     int aTile, std::vector<char>& aUsed, std::vector<TRI>& aOut) {
     const std::vector<TILE_EDGE>& edges = aSides.edges;
@@ -93,39 +128,10 @@ bool tessellateTile(const CHECKED_CONTOURS& aIn, const TILE_SIDES& aSides, GLUte
     for (int i = eb; i < ee; ++i) {
         if (aUsed[i]) continue;
 
-        VP first = edges[i].from;
-        int cur = i;
-        loop.clear();
-
-        while (true) {
-            aUsed[cur] = 1;
-            loop.push_back(edges[cur].from);
-            VP to = edges[cur].to;
-
-            if (to == first) break;
-
-            auto it = std::lower_bound(edges.begin() + eb, edges.begin() + ee, to,
-                                       [](const TILE_EDGE& e, VP v) { return e.from->id < v->id; });
-            int found = -1;
-
-            for (; it != edges.begin() + ee && it->from == to; ++it) {
-                int at = static_cast<int>(it - edges.begin());
-
-                if (!aUsed[at]) {
-                    found = at;
-                    break;
-                }
-            }
-
-            if (found < 0 || static_cast<int>(loop.size()) > ee - eb) {
-                sink.failed = true;
-                break;
-            }
-
-            cur = found;
+        if (!joinLoop(edges, eb, ee, i, aUsed, loop)) {
+            sink.failed = true;
+            break;
         }
-
-        if (sink.failed) break;
 
         if (!PushContour(aTess, sink.outOfMemory, loop.size(),
                          [&loop](size_t k) { return loop[k]; }))
