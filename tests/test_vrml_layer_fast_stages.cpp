@@ -356,4 +356,32 @@ TEST(FastCuts, ALinePassingCloseToAVertexFails) {
     }
 }
 
+// GLU on a tile may not make vertices of its own, nor leave a side unjoined: either sends
+// the layer to the three passes.
+TEST(FastTiles, ATileGluCannotTakeAsItIsFails) {
+    constexpr const char* FAILURE = "GLU could not tessellate a tile without new vertices";
+
+    // Two small squares that cross: GLU would need a vertex where their sides meet.
+    TINY_LAYER crossing(10.0, 10.0);
+    crossing.Add(rect(0, 0, 4, 4, false), false);
+    crossing.Add(rect(2, 2, 6, 6, false), false);
+    CUT_LINES none;
+    TILE_SIDES sides = CollectTiles(crossing.View(), none, {{}, {}}, {});
+    ASSERT_EQ(sides.Tiles(), 1);
+    OUTCOME<std::vector<std::vector<TRI>>> tris = TessellateTiles(crossing.View(), sides, 1);
+    ASSERT_FALSE(tris.Ok());
+    EXPECT_STREQ(tris.failure, FAILURE);
+
+    // Three sides of a square: the loop does not close.
+    TINY_LAYER open(10.0, 10.0);
+    VP a = open.Point(0, 0), b = open.Point(4, 0), c = open.Point(4, 4), d = open.Point(0, 4);
+    TILE_SIDES chain;
+    chain.edges = {{0, a, b}, {0, b, c}, {0, c, d}};
+    chain.edgeStart = {0, 3};
+    chain.smallByTile.Build(1, 0, [](int, auto&&) {});
+    tris = TessellateTiles(open.View(), chain, 1);
+    ASSERT_FALSE(tris.Ok());
+    EXPECT_STREQ(tris.failure, FAILURE);
+}
+
 }  // namespace
