@@ -76,7 +76,9 @@ bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
     return !failed;
 }
 
-bool FAST_TESS::Run() {
+// The checks and repairs, on the contour lists they share: afterwards no two contours
+// touch (or those that do came out of one repair) and they nest as the tiles expect.
+bool FAST_TESS::checkContours() {
     nc = static_cast<int>(hole.size());
 
     if (nc == 0) return fail("no contours");
@@ -96,20 +98,43 @@ bool FAST_TESS::Run() {
     }
 
     chooseProbes();
-
-    return checkNesting() && chooseLines() && cutContours() && collectBorders() && collectTiles() &&
-           tessellateTiles();
+    return checkNesting();
 }
 
-VP FAST_TESS::NewVertex(double x, double y, bool aPlated) {
+bool FAST_TESS::Run() {
+    if (!checkContours()) return false;
+
+    // From here on each stage takes what the ones before it made.
+    const CHECKED_CONTOURS in = checked();
+    const CUT_LINES lines = ChooseLines(in);
+    OUTCOME<CUTS> cuts = CutContours(in, lines, extra);
+
+    if (!cuts.Ok()) return fail(cuts.failure);
+
+    OUTCOME<std::vector<TILE_EDGE>> borders =
+        CollectBorders(lines, std::move(cuts.value.points), extra);
+
+    if (!borders.Ok()) return fail(borders.failure);
+
+    const TILE_SIDES sides = CollectTiles(in, lines, cuts.value.refined, std::move(borders.value));
+    OUTCOME<std::vector<std::vector<TRI>>> triangles = TessellateTiles(in, sides, threads);
+
+    if (!triangles.Ok()) return fail(triangles.failure);
+
+    refined = std::move(cuts.value.refined);
+    tileTris = std::move(triangles.value);
+    return true;
+}
+
+VP NEW_VERTICES::Make(double x, double y, bool aPlated) {
     auto v = std::make_unique<LAYER_VERTEX>();
     v->x = x;
     v->y = y;
     v->id = nextId++;
     v->outIndex = -1;
     v->plated = aPlated;
-    extra.push_back(std::move(v));
-    return extra.back().get();
+    list.push_back(std::move(v));
+    return list.back().get();
 }
 
 }  // namespace vrml_layer_detail
@@ -141,7 +166,7 @@ bool VRML_LAYER::tesselateFast() {
 
         // Results are built in the layer's own members only from here on;
         // any failure below leaves them to DropResults.
-        extraVertices = std::move(fast.extra);
+        extraVertices = std::move(fast.extra.list);
         nextExtraId = nextVertexId + static_cast<int>(extraVertices.size());
         ordmap.reserve(fast.pts.size() + extraVertices.size());
         takeFastOutlines(fast);

@@ -10,6 +10,11 @@
 //   vrml_layer_fast_lines.cpp   the choice of cut lines
 //   vrml_layer_fast_cut.cpp     cutting the big contours, the tile borders
 //   vrml_layer_fast_tiles.cpp   GLU on each tile
+// The checks and repairs work on FAST_TESS's contour lists; the stages after them are
+// functions that take what they read and return what they make:
+//   CHECKED_CONTOURS -> ChooseLines -> CUT_LINES -> CutContours -> CUTS (loops, LINE_CUTS)
+//   -> CollectBorders -> border sides -> CollectTiles -> TILE_SIDES -> TessellateTiles
+//   -> triangles per tile.
 // Not part of the layer's interface.
 
 #include <algorithm>
@@ -189,10 +194,129 @@ struct GRID : BUCKETS {
 bool ShareOut(int aThreads, int aItems, int aItemsPerThread,
               const std::function<std::function<bool(int)>()>& aMakeWork);
 
+// Which way a cut line runs: a horizontal one stands at one y, a vertical one at one x.
+enum class LINE_DIR : unsigned char { HORIZONTAL, VERTICAL };
+
+// The vertices the fast path makes (repair points, cut points, tile corners), numbered on
+// from the layer's own in the order they are made.
+struct NEW_VERTICES {
+    int nextId = 0;
+    std::vector<std::unique_ptr<LAYER_VERTEX>> list;
+
+    VP Make(double x, double y, bool aPlated);
+};
+
+// The checked contours as the stages after the checks read them: contour k is
+// pts[cstart[k] .. cstart[k + 1]). Views of the lists the checks leave.
+struct CHECKED_CONTOURS {
+    const std::vector<VP>& pts;
+    const std::vector<int>& cstart;
+    const std::vector<int>& contourOf;  // per entry of pts
+    const std::vector<BOX>& boxes;
+    const std::vector<char>& big;       // cut along the lines, where a small one stays whole
+    const std::vector<char>& resolved;  // came out of a repair
+    BOX all;
+    double tileW;
+    double tileH;
+
+    int Count() const { return static_cast<int>(cstart.size()) - 1; }
+    // The entry after e in its contour k.
+    int Next(int e, int k) const { return e + 1 < cstart[k + 1] ? e + 1 : cstart[k]; }
+    int Next(int e) const { return Next(e, contourOf[e]); }
+};
+
+// The cut lines, each list increasing. Tiles are numbered row by row: row r lies between
+// horizontal lines r - 1 and r, column c between vertical lines c - 1 and c.
+struct CUT_LINES {
+    std::vector<double> ys;  // horizontal lines
+    std::vector<double> xs;  // vertical lines
+
+    const std::vector<double>& Of(LINE_DIR aDir) const {
+        return aDir == LINE_DIR::HORIZONTAL ? ys : xs;
+    }
+    int RowOf(double y) const {
+        return static_cast<int>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
+    }
+    int ColOf(double x) const {
+        return static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+    }
+    int Tile(int aRow, int aCol) const { return aRow * (static_cast<int>(xs.size()) + 1) + aCol; }
+    int TileOf(double x, double y) const { return Tile(RowOf(y), ColOf(x)); }
+    int Tiles() const {
+        return (static_cast<int>(xs.size()) + 1) * (static_cast<int>(ys.size()) + 1);
+    }
+};
+
+// A stage's product, or why the layer must go to the three passes instead.
+template <typename T>
+struct OUTCOME {
+    T value{};
+    const char* failure = nullptr;
+
+    bool Ok() const { return failure == nullptr; }
+    static OUTCOME Failed(const char* aWhy) {
+        OUTCOME out;
+        out.failure = aWhy;
+        return out;
+    }
+};
+
+// The points where the big contours cross each line, in the order they were made.
+struct LINE_CUTS {
+    std::vector<std::vector<VP>> onY;  // per horizontal line
+    std::vector<std::vector<VP>> onX;  // per vertical line
+
+    std::vector<std::vector<VP>>& On(LINE_DIR aDir) {
+        return aDir == LINE_DIR::HORIZONTAL ? onY : onX;
+    }
+};
+
+// What cutting the big contours makes: each big contour's loop with its cut points in it
+// (empty for a small contour, which is its own loop), and the cut points by line.
+struct CUTS {
+    std::vector<std::vector<VP>> refined;
+    LINE_CUTS points;
+};
+
+// vrml_layer_fast_lines.cpp: horizontal lines about a tile apart, then vertical ones, each
+// in a gap between the small contours and clear of the big ones' vertices and cut points.
+CUT_LINES ChooseLines(const CHECKED_CONTOURS& aIn);
+
+// vrml_layer_fast_cut.cpp: a vertex wherever a big contour crosses a line, exactly on it;
+// fails where one would lie too close to a vertex.
+OUTCOME<CUTS> CutContours(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines, NEW_VERTICES& aNew);
+
+// vrml_layer_fast_cut.cpp: the pieces of the lines inside the region, split at the corners
+// and given to the tiles on both sides, each its way round; fails where the borders do
+// not close or two cut points lie too close together.
+OUTCOME<std::vector<TILE_EDGE>> CollectBorders(const CUT_LINES& aLines, LINE_CUTS aCuts,
+                                               NEW_VERTICES& aNew);
+
+// Each tile's sides (pieces of the borders and of the big contours' loops) and its small
+// contours, as GLU gets them. Tile t's sides are edges[edgeStart[t] .. edgeStart[t + 1]).
+struct TILE_SIDES {
+    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
+    std::vector<int> edgeStart;    // per tile, and one past the last
+    BUCKETS smallByTile;           // the small contours in each tile
+
+    int Tiles() const { return static_cast<int>(edgeStart.size()) - 1; }
+};
+
+// vrml_layer_fast_cut.cpp: the borders with the big contours' loops cut into tile sides,
+// and the small contours by the tile of their first vertex.
+TILE_SIDES CollectTiles(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines,
+                        const std::vector<std::vector<VP>>& aRefined,
+                        std::vector<TILE_EDGE> aBorders);
+
+// vrml_layer_fast_tiles.cpp: GLU on every tile, on up to aThreads threads; each tile's
+// triangles, in tile order. Fails where GLU would need a vertex the tile does not have.
+OUTCOME<std::vector<std::vector<TRI>>> TessellateTiles(const CHECKED_CONTOURS& aIn,
+                                                       const TILE_SIDES& aSides, int aThreads);
+
 class FAST_TESS {
 public:
     FAST_TESS(int aFirstExtraId, int aTileVertices, double aSnap2)
-        : nextId(aFirstExtraId), tileVertices(std::max(1, aTileVertices)), snap2(aSnap2) {}
+        : extra{aFirstExtraId, {}}, tileVertices(std::max(1, aTileVertices)), snap2(aSnap2) {}
 
     FAST_TESS(const FAST_TESS&) = delete;
     FAST_TESS& operator=(const FAST_TESS&) = delete;
@@ -207,7 +331,7 @@ public:
     std::vector<std::vector<VP>> refined;
     std::vector<char> big;
     std::vector<std::vector<TRI>> tileTris;  // per tile, in tile order
-    std::vector<std::unique_ptr<LAYER_VERTEX>> extra;
+    NEW_VERTICES extra;
 
     // Why the layer must go to the three passes, in words (set on failure).
     const char* reason = "";
@@ -217,7 +341,7 @@ public:
 
     bool Run();
 
-    VP NewVertex(double x, double y, bool aPlated);
+    VP NewVertex(double x, double y, bool aPlated) { return extra.Make(x, y, aPlated); }
     double Snap2() const { return snap2; }
 
 private:
@@ -227,6 +351,9 @@ private:
     }
 
     int next(int e, int k) const { return e + 1 < cstart[k + 1] ? e + 1 : cstart[k]; }
+
+    // The stages before the cut, in vrml_layer_fast.cpp.
+    bool checkContours();
 
     // vrml_layer_fast_check.cpp
     bool measure();
@@ -262,43 +389,14 @@ private:
     // Keeps the contours k with aKeep[k], in order.
     void compact(const std::vector<char>& aKeep);
 
-    // vrml_layer_fast_lines.cpp
-    bool chooseLines();
-    // Its steps, on what the lines keep clear of.
-    struct LINE_WORK;
-    void collectObstacles(LINE_WORK& aWork) const;
-    void coverRepairedPinches(LINE_WORK& aWork) const;
-    std::vector<double> wantedLines(bool aAcrossY, int aCount) const;
-    void chooseHorizontalLines(const LINE_WORK& aWork);
-    void findHorizontalCuts(LINE_WORK& aWork) const;
-    bool verticalLineClear(const LINE_WORK& aWork, double d) const;
-    void chooseVerticalLines(const LINE_WORK& aWork);
-    bool pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
-                  const std::vector<double>& aBigValues, double aLo, double aHi,
-                  const std::function<bool(double)>& aValid, double& aLine) const;
-
-    // vrml_layer_fast_cut.cpp
-    bool cutContours();
-    bool collectBorders();
-    bool collectTiles();
-    void addPiece(VP u, VP v, bool aHorizontal, int aLine);
-    VP corner(int i, int j, char aMark);
-
-    // vrml_layer_fast_tiles.cpp
-    bool tessellateTiles();
-    bool tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char>& aUsed,
-                        std::vector<TRI>& aOut);
-
-    int rowOf(double y) const {
-        return static_cast<int>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
+    // What the checks leave, for the stages after them.
+    CHECKED_CONTOURS checked() const {
+        return {pts, cstart, contourOf, boxes, big, resolved, all, tileW, tileH};
     }
-    int colOf(double x) const {
-        return static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
-    }
-    int tileOf(double x, double y) const { return rowOf(y) * (nxs + 1) + colOf(x); }
 
     int nc = 0;
-    int nextId;
+    // The next free vertex id, for the checks that count uses by id.
+    const int& nextId = extra.nextId;
     int tileVertices;
     double snap2;
     // Contours that share an entity came out of one repair: they may touch each
@@ -313,17 +411,6 @@ private:
     BOX all;
     double tileW = 1.0;
     double tileH = 1.0;
-    std::vector<double> ys;  // horizontal cut lines, increasing
-    std::vector<double> xs;  // vertical cut lines, increasing
-    int nxs = 0;
-    int nys = 0;
-    std::vector<std::vector<VP>> yCuts;  // cut points on each horizontal line
-    std::vector<std::vector<VP>> xCuts;
-    std::vector<VP> corners;
-    std::vector<char> cornerMarks;
-    std::vector<TILE_EDGE> edges;  // sorted by tile, then by start vertex id
-    std::vector<int> edgeStart;    // per tile
-    BUCKETS smallByTile;           // the small contours in each tile
 };
 
 }  // namespace vrml_layer_detail

@@ -4,183 +4,240 @@
 // tile's sides and small contours are listed for GLU.
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "vrml_layer_fast.h"
 
 namespace vrml_layer_detail {
 
-bool FAST_TESS::cutContours() {
-    refined.resize(nc);
-    yCuts.resize(nys);
-    xCuts.resize(nxs);
+namespace {
 
-    struct CROSSING {
-        double t;
-        int line;  // >= 0: horizontal line; < 0: vertical line -1 - index
-    };
+// Where a side crosses a cut line: at t along the side (0 at its start, 1 at its end).
+struct CROSSING {
+    double t;
+    LINE_DIR dir;
+    int line;
+};
 
+bool tooClose(const LAYER_VERTEX* p, const LAYER_VERTEX* q) {
+    double dx = p->x - q->x, dy = p->y - q->y;
+    return dx * dx + dy * dy < CLEAR * CLEAR;
+}
+
+}  // namespace
+
+OUTCOME<CUTS> CutContours(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines,
+                          NEW_VERTICES& aNew) {
+    constexpr const char* TOO_CLOSE = "a cut line passes too close to a vertex";
+    const int nc = aIn.Count();
+    OUTCOME<CUTS> out;
+    CUTS& cuts = out.value;
+    cuts.refined.resize(nc);
+    cuts.points.onY.resize(aLines.ys.size());
+    cuts.points.onX.resize(aLines.xs.size());
     std::vector<CROSSING> crossings;
 
+    // The lines of aDir that the side from p to q (its coordinates across them) crosses.
+    auto addCrossings = [&](LINE_DIR aDir, double p, double q) {
+        const std::vector<double>& at = aLines.Of(aDir);
+        auto lo = std::upper_bound(at.begin(), at.end(), std::min(p, q));
+        auto hi = std::lower_bound(at.begin(), at.end(), std::max(p, q));
+
+        for (auto it = lo; it < hi; ++it)
+            crossings.push_back({(*it - p) / (q - p), aDir, static_cast<int>(it - at.begin())});
+    };
+
     for (int k = 0; k < nc; ++k) {
-        if (!big[k]) continue;
+        if (!aIn.big[k]) continue;
 
-        std::vector<VP>& loop = refined[k];
-        loop.reserve(cstart[k + 1] - cstart[k] + 8);
+        std::vector<VP>& loop = cuts.refined[k];
+        loop.reserve(aIn.cstart[k + 1] - aIn.cstart[k] + 8);
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-            VP a = pts[e];
-            VP b = pts[next(e, k)];
+        for (int e = aIn.cstart[k]; e < aIn.cstart[k + 1]; ++e) {
+            VP a = aIn.pts[e];
+            VP b = aIn.pts[aIn.Next(e, k)];
             loop.push_back(a);
             crossings.clear();
-
-            auto ylo = std::upper_bound(ys.begin(), ys.end(), std::min(a->y, b->y));
-            auto yhi = std::lower_bound(ys.begin(), ys.end(), std::max(a->y, b->y));
-
-            for (auto it = ylo; it < yhi; ++it)
-                crossings.push_back(
-                    {(*it - a->y) / (b->y - a->y), static_cast<int>(it - ys.begin())});
-
-            auto xlo = std::upper_bound(xs.begin(), xs.end(), std::min(a->x, b->x));
-            auto xhi = std::lower_bound(xs.begin(), xs.end(), std::max(a->x, b->x));
-
-            for (auto it = xlo; it < xhi; ++it)
-                crossings.push_back(
-                    {(*it - a->x) / (b->x - a->x), -1 - static_cast<int>(it - xs.begin())});
-
+            addCrossings(LINE_DIR::HORIZONTAL, a->y, b->y);
+            addCrossings(LINE_DIR::VERTICAL, a->x, b->x);
             std::sort(crossings.begin(), crossings.end(),
                       [](const CROSSING& p, const CROSSING& q) { return p.t < q.t; });
 
             for (const CROSSING& c : crossings) {
-                VP v;
-
                 // The point lies exactly on its line, so that both tiles and
                 // the border between them see the same coordinate.
-                if (c.line >= 0) {
-                    v = NewVertex(a->x + c.t * (b->x - a->x), ys[c.line], a->plated);
-                    yCuts[c.line].push_back(v);
-                } else {
-                    int j = -1 - c.line;
-                    v = NewVertex(xs[j], a->y + c.t * (b->y - a->y), a->plated);
-                    xCuts[j].push_back(v);
-                }
+                const double at = aLines.Of(c.dir)[c.line];
+                VP v = c.dir == LINE_DIR::HORIZONTAL
+                           ? aNew.Make(a->x + c.t * (b->x - a->x), at, a->plated)
+                           : aNew.Make(at, a->y + c.t * (b->y - a->y), a->plated);
+                cuts.points.On(c.dir)[c.line].push_back(v);
 
-                double dx = v->x - loop.back()->x, dy = v->y - loop.back()->y;
-
-                if (dx * dx + dy * dy < CLEAR * CLEAR)
-                    return fail("a cut line passes too close to a vertex");
+                if (tooClose(v, loop.back())) return OUTCOME<CUTS>::Failed(TOO_CLOSE);
 
                 loop.push_back(v);
             }
 
-            double dx = b->x - loop.back()->x, dy = b->y - loop.back()->y;
-
-            if (dx * dx + dy * dy < CLEAR * CLEAR)
-                return fail("a cut line passes too close to a vertex");
+            if (tooClose(b, loop.back())) return OUTCOME<CUTS>::Failed(TOO_CLOSE);
         }
     }
 
-    return true;
+    return out;
 }
 
-VP FAST_TESS::corner(int i, int j, char aMark) {
-    size_t at = static_cast<size_t>(i) * nxs + j;
+namespace {
 
-    if (!corners[at]) corners[at] = NewVertex(xs[j], ys[i], false);
+// The tile corners, where a horizontal and a vertical line meet inside the region: made
+// when a border first reaches one, and marked with the direction of every line that does.
+class CORNERS {
+public:
+    CORNERS(const CUT_LINES& aLines, NEW_VERTICES& aNew)
+        : lines(aLines),
+          made(aNew),
+          vertex(aLines.ys.size() * aLines.xs.size(), nullptr),
+          reached(vertex.size(), 0) {}
 
-    cornerMarks[at] |= aMark;
-    return corners[at];
-}
+    // The corner of horizontal line i and vertical line j, reached along aDir.
+    VP At(int i, int j, LINE_DIR aDir) {
+        size_t at = static_cast<size_t>(i) * lines.xs.size() + j;
 
-void FAST_TESS::addPiece(VP u, VP v, bool aHorizontal, int aLine) {
-    // u before v along the line; the region lies on both sides of the piece.
-    if (aHorizontal) {
-        int col = colOf(0.5 * (u->x + v->x));
-        edges.push_back({aLine * (nxs + 1) + col, v, u});        // tile below: leftwards
-        edges.push_back({(aLine + 1) * (nxs + 1) + col, u, v});  // tile above: rightwards
-    } else {
-        int row = rowOf(0.5 * (u->y + v->y));
-        edges.push_back({row * (nxs + 1) + aLine, u, v});      // tile on the left: upwards
-        edges.push_back({row * (nxs + 1) + aLine + 1, v, u});  // tile on the right: downwards
-    }
-}
+        if (!vertex[at]) vertex[at] = made.Make(lines.xs[j], lines.ys[i], false);
 
-bool FAST_TESS::collectBorders() {
-    corners.assign(static_cast<size_t>(nxs) * nys, nullptr);
-    cornerMarks.assign(corners.size(), 0);
-
-    // Along a line the region starts outside and every cut point toggles it,
-    // since it winds at most once; between the pairs it lies on both sides.
-    for (int i = 0; i < nys; ++i) {
-        std::vector<VP>& cuts = yCuts[i];
-        std::sort(cuts.begin(), cuts.end(), [](VP p, VP q) { return p->x < q->x; });
-
-        if (cuts.size() & 1) return fail("the tile borders do not close");
-
-        for (size_t m = 0; m + 1 < cuts.size(); ++m) {
-            if (cuts[m + 1]->x - cuts[m]->x <= CLEAR)
-                return fail("two cut points lie too close together");
-        }
-
-        for (size_t m = 0; m < cuts.size(); m += 2) {
-            VP u = cuts[m];
-            auto j = std::upper_bound(xs.begin(), xs.end(), u->x) - xs.begin();
-
-            for (; j < nxs && xs[j] < cuts[m + 1]->x; ++j) {
-                VP c = corner(i, static_cast<int>(j), 1);
-                addPiece(u, c, true, i);
-                u = c;
-            }
-
-            addPiece(u, cuts[m + 1], true, i);
-        }
-    }
-
-    for (int j = 0; j < nxs; ++j) {
-        std::vector<VP>& cuts = xCuts[j];
-        std::sort(cuts.begin(), cuts.end(), [](VP p, VP q) { return p->y < q->y; });
-
-        if (cuts.size() & 1) return fail("the tile borders do not close");
-
-        for (size_t m = 0; m + 1 < cuts.size(); ++m) {
-            if (cuts[m + 1]->y - cuts[m]->y <= CLEAR)
-                return fail("two cut points lie too close together");
-        }
-
-        for (size_t m = 0; m < cuts.size(); m += 2) {
-            VP u = cuts[m];
-            auto i = std::upper_bound(ys.begin(), ys.end(), u->y) - ys.begin();
-
-            for (; i < nys && ys[i] < cuts[m + 1]->y; ++i) {
-                VP c = corner(static_cast<int>(i), j, 2);
-                addPiece(u, c, false, j);
-                u = c;
-            }
-
-            addPiece(u, cuts[m + 1], false, j);
-        }
+        reached[at] |= aDir == LINE_DIR::HORIZONTAL ? 1 : 2;
+        return vertex[at];
     }
 
     // A corner inside the region along one line must be inside along the other.
-    for (size_t c = 0; c < corners.size(); ++c) {
-        if (corners[c] && cornerMarks[c] != 3) return fail("the tile borders do not close");
+    bool Closed() const {
+        for (size_t c = 0; c < vertex.size(); ++c) {
+            if (vertex[c] && reached[c] != 3) return false;
+        }
+
+        return true;
     }
 
-    return true;
+private:
+    const CUT_LINES& lines;
+    NEW_VERTICES& made;
+    std::vector<VP> vertex;
+    std::vector<char> reached;
+};
+
+// The borders along one line: the pieces between its cut points that lie inside the
+// region, split at the corners, each given to the tiles on both sides of it.
+class LINE_BORDERS {
+public:
+    LINE_BORDERS(const CUT_LINES& aLines, LINE_DIR aDir, int aLine)
+        : lines(aLines),
+          dir(aDir),
+          line(aLine),
+          crossing(aLines.Of(aDir == LINE_DIR::HORIZONTAL ? LINE_DIR::VERTICAL
+                                                          : LINE_DIR::HORIZONTAL)) {}
+
+    // Where a point lies along the line.
+    double Along(const LAYER_VERTEX* v) const { return dir == LINE_DIR::HORIZONTAL ? v->x : v->y; }
+
+    // The reason the borders cannot be built, or null.
+    const char* Collect(std::vector<VP>& aCuts, CORNERS& aCorners, std::vector<TILE_EDGE>& aEdges) {
+        std::sort(aCuts.begin(), aCuts.end(), [this](VP p, VP q) { return Along(p) < Along(q); });
+
+        // Along a line the region starts outside and every cut point toggles it,
+        // since it winds at most once; between the pairs it lies on both sides.
+        if (aCuts.size() & 1) return "the tile borders do not close";
+
+        for (size_t m = 0; m + 1 < aCuts.size(); ++m) {
+            if (Along(aCuts[m + 1]) - Along(aCuts[m]) <= CLEAR)
+                return "two cut points lie too close together";
+        }
+
+        const int nCrossing = static_cast<int>(crossing.size());
+
+        for (size_t m = 0; m < aCuts.size(); m += 2) {
+            VP u = aCuts[m];
+            const double end = Along(aCuts[m + 1]);
+            auto c =
+                std::upper_bound(crossing.begin(), crossing.end(), Along(u)) - crossing.begin();
+
+            for (; c < nCrossing && crossing[c] < end; ++c) {
+                int other = static_cast<int>(c);
+                VP corner = dir == LINE_DIR::HORIZONTAL ? aCorners.At(line, other, dir)
+                                                        : aCorners.At(other, line, dir);
+                addPiece(u, corner, aEdges);
+                u = corner;
+            }
+
+            addPiece(u, aCuts[m + 1], aEdges);
+        }
+
+        return nullptr;
+    }
+
+private:
+    // The tile beside the line, on its low side (below or left of it) for aSide == line
+    // and on its high side for line + 1, between crossing lines aBand - 1 and aBand.
+    int tile(int aSide, int aBand) const {
+        return dir == LINE_DIR::HORIZONTAL ? lines.Tile(aSide, aBand) : lines.Tile(aBand, aSide);
+    }
+
+    // u before v along the line; the region lies on both sides of the piece, and left of
+    // each tile's side: the tile below a horizontal line gets it leftwards, the one left
+    // of a vertical line upwards.
+    void addPiece(VP u, VP v, std::vector<TILE_EDGE>& aEdges) const {
+        const double mid = 0.5 * (Along(u) + Along(v));
+        const int band = static_cast<int>(std::upper_bound(crossing.begin(), crossing.end(), mid) -
+                                          crossing.begin());
+        const bool lowForward = dir == LINE_DIR::VERTICAL;
+        aEdges.push_back({tile(line, band), lowForward ? u : v, lowForward ? v : u});
+        aEdges.push_back({tile(line + 1, band), lowForward ? v : u, lowForward ? u : v});
+    }
+
+    const CUT_LINES& lines;
+    const LINE_DIR dir;
+    const int line;
+    const std::vector<double>& crossing;
+};
+
+}  // namespace
+
+OUTCOME<std::vector<TILE_EDGE>> CollectBorders(const CUT_LINES& aLines, LINE_CUTS aCuts,
+                                               NEW_VERTICES& aNew) {
+    using BORDERS = OUTCOME<std::vector<TILE_EDGE>>;
+    BORDERS out;
+    CORNERS corners(aLines, aNew);
+
+    for (LINE_DIR dir : {LINE_DIR::HORIZONTAL, LINE_DIR::VERTICAL}) {
+        std::vector<std::vector<VP>>& onLines = aCuts.On(dir);
+
+        for (size_t i = 0; i < onLines.size(); ++i) {
+            LINE_BORDERS line(aLines, dir, static_cast<int>(i));
+
+            if (const char* why = line.Collect(onLines[i], corners, out.value))
+                return BORDERS::Failed(why);
+        }
+    }
+
+    if (!corners.Closed()) return BORDERS::Failed("the tile borders do not close");
+
+    return out;
 }
 
-bool FAST_TESS::collectTiles() {
-    int ntiles = (nxs + 1) * (nys + 1);
+TILE_SIDES CollectTiles(const CHECKED_CONTOURS& aIn, const CUT_LINES& aLines,
+                        const std::vector<std::vector<VP>>& aRefined,
+                        std::vector<TILE_EDGE> aBorders) {
+    const int ntiles = aLines.Tiles();
+    TILE_SIDES sides;
+    std::vector<TILE_EDGE>& edges = sides.edges;
+    edges = std::move(aBorders);
 
-    for (int k = 0; k < nc; ++k) {
-        if (!big[k]) continue;
+    for (int k = 0; k < aIn.Count(); ++k) {
+        if (!aIn.big[k]) continue;
 
-        const std::vector<VP>& loop = refined[k];
+        const std::vector<VP>& loop = aRefined[k];
 
         for (size_t i = 0; i < loop.size(); ++i) {
             VP a = loop[i];
             VP b = loop[i + 1 < loop.size() ? i + 1 : 0];
-            edges.push_back({tileOf(0.5 * (a->x + b->x), 0.5 * (a->y + b->y)), a, b});
+            edges.push_back({aLines.TileOf(0.5 * (a->x + b->x), 0.5 * (a->y + b->y)), a, b});
         }
     }
 
@@ -190,17 +247,20 @@ bool FAST_TESS::collectTiles() {
         return p.from->id < q.from->id;
     });
 
+    std::vector<int>& edgeStart = sides.edgeStart;
     edgeStart.assign(ntiles + 1, 0);
 
     for (const TILE_EDGE& e : edges) ++edgeStart[e.tile + 1];
     for (int t = 0; t < ntiles; ++t) edgeStart[t + 1] += edgeStart[t];
 
     // A small contour lies wholly in one tile: the one of its first vertex.
-    smallByTile.Build(ntiles, nc, [&](int k, auto&& emit) {
-        if (!big[k]) emit(static_cast<size_t>(tileOf(pts[cstart[k]]->x, pts[cstart[k]]->y)));
+    sides.smallByTile.Build(ntiles, aIn.Count(), [&](int k, auto&& emit) {
+        const LAYER_VERTEX* first = aIn.pts[aIn.cstart[k]];
+
+        if (!aIn.big[k]) emit(static_cast<size_t>(aLines.TileOf(first->x, first->y)));
     });
 
-    return true;
+    return sides;
 }
 
 }  // namespace vrml_layer_detail

@@ -33,14 +33,13 @@ void mergeCovered(std::vector<std::pair<double, double>>& v) {
     v.resize(out);
 }
 
-}  // namespace
-
 // Where aCount - 1 lines across the axis are wanted: a tile apart, unless the
 // vertices crowd into a part of the layer (a dense patch on a large board), when
 // the lines are spaced so that each band holds about as many vertices.
-std::vector<double> FAST_TESS::wantedLines(bool aAcrossY, int aCount) const {
-    const double lo = aAcrossY ? all.y0 : all.x0;
-    const double hi = aAcrossY ? all.y1 : all.x1;
+std::vector<double> wantedLines(const CHECKED_CONTOURS& aIn, bool aAcrossY, int aCount) {
+    const std::vector<VP>& pts = aIn.pts;
+    const double lo = aAcrossY ? aIn.all.y0 : aIn.all.x0;
+    const double hi = aAcrossY ? aIn.all.y1 : aIn.all.x1;
     const double step = (hi - lo) / std::max(1, aCount);
     std::vector<double> wanted;
 
@@ -91,9 +90,9 @@ std::vector<double> FAST_TESS::wantedLines(bool aAcrossY, int aCount) const {
     return wanted;
 }
 
-bool FAST_TESS::pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
-                         const std::vector<double>& aBigValues, double aLo, double aHi,
-                         const std::function<bool(double)>& aValid, double& aLine) const {
+bool pickLine(double aWanted, const std::vector<std::pair<double, double>>& aCovered,
+              const std::vector<double>& aBigValues, double aLo, double aHi,
+              const std::function<bool(double)>& aValid, double& aLine) {
     // The gap between covered intervals that holds aWanted, or the nearer one.
     auto it = std::upper_bound(aCovered.begin(), aCovered.end(), std::make_pair(aWanted, 1e308));
     size_t idx = static_cast<size_t>(it - aCovered.begin());
@@ -147,41 +146,28 @@ bool FAST_TESS::pickLine(double aWanted, const std::vector<std::pair<double, dou
 // What the lines keep clear of: the spans the small contours (and the repaired
 // pinches) cover on each axis, the big contours' vertices and sides, and the
 // points where the horizontal lines cut those sides.
-struct FAST_TESS::LINE_WORK {
+struct LINE_WORK {
     std::vector<std::pair<double, double>> coverY, coverX;
     std::vector<double> bigY, bigX;
     std::vector<int> bigEdges;
     std::vector<double> cutX;
 };
 
-bool FAST_TESS::chooseLines() {
-    LINE_WORK work;
-    collectObstacles(work);
-    coverRepairedPinches(work);
-    mergeCovered(work.coverY);
-    mergeCovered(work.coverX);
-    std::sort(work.bigY.begin(), work.bigY.end());
-    std::sort(work.bigX.begin(), work.bigX.end());
-    chooseHorizontalLines(work);
-    findHorizontalCuts(work);
-    chooseVerticalLines(work);
-    nxs = static_cast<int>(xs.size());
-    nys = static_cast<int>(ys.size());
-    return true;
-}
-
 // The big contours' vertices and sides, and the spans of the small ones' boxes
 // with room to spare.
-void FAST_TESS::collectObstacles(LINE_WORK& aWork) const {
-    for (int k = 0; k < nc; ++k) {
-        if (big[k]) {
+void collectObstacles(const CHECKED_CONTOURS& aIn, LINE_WORK& aWork) {
+    const std::vector<VP>& pts = aIn.pts;
+    const std::vector<int>& cstart = aIn.cstart;
+
+    for (int k = 0; k < aIn.Count(); ++k) {
+        if (aIn.big[k]) {
             for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
                 aWork.bigY.push_back(pts[e]->y);
                 aWork.bigX.push_back(pts[e]->x);
                 aWork.bigEdges.push_back(e);
             }
         } else {
-            const BOX& b = boxes[k];
+            const BOX& b = aIn.boxes[k];
             aWork.coverY.emplace_back(b.y0 - 2.0 * CLEAR, b.y1 + 2.0 * CLEAR);
             aWork.coverX.emplace_back(b.x0 - 2.0 * CLEAR, b.x1 + 2.0 * CLEAR);
         }
@@ -191,11 +177,13 @@ void FAST_TESS::collectObstacles(LINE_WORK& aWork) const {
 // Where a repaired big loop passes a point twice (a hole tangent to the edge),
 // its two passes run close together near it: no line may cross them within the
 // shortest side there.
-void FAST_TESS::coverRepairedPinches(LINE_WORK& aWork) const {
+void coverRepairedPinches(const CHECKED_CONTOURS& aIn, LINE_WORK& aWork) {
+    const std::vector<VP>& pts = aIn.pts;
+    const std::vector<int>& cstart = aIn.cstart;
     std::vector<std::pair<VP, int>> repaired;
 
-    for (int k = 0; k < nc; ++k) {
-        if (!big[k] || !resolved[k]) continue;
+    for (int k = 0; k < aIn.Count(); ++k) {
+        if (!aIn.big[k] || !aIn.resolved[k]) continue;
 
         for (int e = cstart[k]; e < cstart[k + 1]; ++e) repaired.emplace_back(pts[e], e);
     }
@@ -210,9 +198,9 @@ void FAST_TESS::coverRepairedPinches(LINE_WORK& aWork) const {
 
         for (size_t j : {i, i + 1}) {
             int e = repaired[j].second;
-            int k = contourOf[e];
+            int k = aIn.contourOf[e];
             VP before = pts[e == cstart[k] ? cstart[k + 1] - 1 : e - 1];
-            VP after = pts[next(e, k)];
+            VP after = pts[aIn.Next(e, k)];
             d = std::min({d, std::hypot(v->x - before->x, v->y - before->y),
                           std::hypot(v->x - after->x, v->y - after->y)});
         }
@@ -223,24 +211,29 @@ void FAST_TESS::coverRepairedPinches(LINE_WORK& aWork) const {
     }
 }
 
-void FAST_TESS::chooseHorizontalLines(const LINE_WORK& aWork) {
-    int nby = static_cast<int>(std::lround((all.y1 - all.y0) / tileH));
+std::vector<double> chooseHorizontalLines(const CHECKED_CONTOURS& aIn, const LINE_WORK& aWork) {
+    const BOX& all = aIn.all;
+    int nby = static_cast<int>(std::lround((all.y1 - all.y0) / aIn.tileH));
+    std::vector<double> ys;
 
-    for (double wanted : wantedLines(true, nby)) {
+    for (double wanted : wantedLines(aIn, true, nby)) {
         double c;
 
         if (pickLine(wanted, aWork.coverY, aWork.bigY, all.y0, all.y1, nullptr, c) &&
             (ys.empty() || c > ys.back() + MIN_LINE_GAP))
             ys.push_back(c);
     }
+
+    return ys;
 }
 
 // Where the horizontal lines cut the big contours: no vertical line may pass
 // close to such a point, nor cut a big side close to a horizontal line.
-void FAST_TESS::findHorizontalCuts(LINE_WORK& aWork) const {
+void findHorizontalCuts(const CHECKED_CONTOURS& aIn, const std::vector<double>& ys,
+                        LINE_WORK& aWork) {
     for (int e : aWork.bigEdges) {
-        const LAYER_VERTEX* a = pts[e];
-        const LAYER_VERTEX* b = pts[next(e, contourOf[e])];
+        const LAYER_VERTEX* a = aIn.pts[e];
+        const LAYER_VERTEX* b = aIn.pts[aIn.Next(e)];
         auto lo = std::upper_bound(ys.begin(), ys.end(), std::min(a->y, b->y));
         auto hi = std::lower_bound(ys.begin(), ys.end(), std::max(a->y, b->y));
 
@@ -253,7 +246,8 @@ void FAST_TESS::findHorizontalCuts(LINE_WORK& aWork) const {
 
 // A vertical line at x = d keeps clear of the horizontal lines' cut points, and
 // cuts no big side close to a horizontal line.
-bool FAST_TESS::verticalLineClear(const LINE_WORK& aWork, double d) const {
+bool verticalLineClear(const CHECKED_CONTOURS& aIn, const std::vector<double>& ys,
+                       const LINE_WORK& aWork, double d) {
     const std::vector<double>& cutX = aWork.cutX;
     auto v = std::lower_bound(cutX.begin(), cutX.end(), d);
 
@@ -261,8 +255,8 @@ bool FAST_TESS::verticalLineClear(const LINE_WORK& aWork, double d) const {
     if (v != cutX.begin() && d - *(v - 1) <= CLEAR) return false;
 
     for (int e : aWork.bigEdges) {
-        const LAYER_VERTEX* a = pts[e];
-        const LAYER_VERTEX* b = pts[next(e, contourOf[e])];
+        const LAYER_VERTEX* a = aIn.pts[e];
+        const LAYER_VERTEX* b = aIn.pts[aIn.Next(e)];
 
         if ((a->x < d) == (b->x < d)) continue;
 
@@ -276,22 +270,45 @@ bool FAST_TESS::verticalLineClear(const LINE_WORK& aWork, double d) const {
     return true;
 }
 
-void FAST_TESS::chooseVerticalLines(const LINE_WORK& aWork) {
-    int nbx = static_cast<int>(std::lround((all.x1 - all.x0) / tileW));
+std::vector<double> chooseVerticalLines(const CHECKED_CONTOURS& aIn, const std::vector<double>& ys,
+                                        const LINE_WORK& aWork) {
+    const BOX& all = aIn.all;
+    int nbx = static_cast<int>(std::lround((all.x1 - all.x0) / aIn.tileW));
 
     // Each vertical line is tested against every big side; with very many of
     // them the region is cut into bands only.
     if (static_cast<double>(aWork.bigEdges.size()) * nbx > MAX_LINE_TESTS) nbx = 1;
 
-    auto valid = [&](double d) { return verticalLineClear(aWork, d); };
+    auto valid = [&](double d) { return verticalLineClear(aIn, ys, aWork, d); };
+    std::vector<double> xs;
 
-    for (double wanted : wantedLines(false, nbx)) {
+    for (double wanted : wantedLines(aIn, false, nbx)) {
         double d;
 
         if (pickLine(wanted, aWork.coverX, aWork.bigX, all.x0, all.x1, valid, d) &&
             (xs.empty() || d > xs.back() + MIN_LINE_GAP))
             xs.push_back(d);
     }
+
+    return xs;
+}
+
+}  // namespace
+
+CUT_LINES ChooseLines(const CHECKED_CONTOURS& aIn) {
+    LINE_WORK work;
+    collectObstacles(aIn, work);
+    coverRepairedPinches(aIn, work);
+    mergeCovered(work.coverY);
+    mergeCovered(work.coverX);
+    std::sort(work.bigY.begin(), work.bigY.end());
+    std::sort(work.bigX.begin(), work.bigX.end());
+
+    CUT_LINES lines;
+    lines.ys = chooseHorizontalLines(aIn, work);
+    findHorizontalCuts(aIn, lines.ys, work);
+    lines.xs = chooseVerticalLines(aIn, lines.ys, work);
+    return lines;
 }
 
 }  // namespace vrml_layer_detail

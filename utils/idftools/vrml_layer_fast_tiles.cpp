@@ -73,12 +73,46 @@ GLUtesselator* NewTileTess() {
     return tess;
 }
 
-}  // namespace
+// The loop of the tile's sides edges[aEb .. aEe) from unused side aFirst, each side
+// followed by an unused one from its end, until the loop closes. False where a side has
+// none, or the loop would be longer than the tile's sides.
+bool joinLoop(const std::vector<TILE_EDGE>& aEdges, int aEb, int aEe, int aFirst,
+              std::vector<char>& aUsed, std::vector<VP>& aLoop) {
+    VP first = aEdges[aFirst].from;
+    int cur = aFirst;
+    aLoop.clear();
 
-bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char>& aUsed,
-                               std::vector<TRI>& aOut) {
-    int eb = edgeStart[aTile], ee = edgeStart[aTile + 1];
-    int sb = smallByTile.Begin(aTile), se = smallByTile.End(aTile);
+    while (true) {
+        aUsed[cur] = 1;
+        aLoop.push_back(aEdges[cur].from);
+        VP to = aEdges[cur].to;
+
+        if (to == first) return true;
+
+        auto it = std::lower_bound(aEdges.begin() + aEb, aEdges.begin() + aEe, to,
+                                   [](const TILE_EDGE& e, VP v) { return e.from->id < v->id; });
+        int found = -1;
+
+        for (; it != aEdges.begin() + aEe && it->from == to; ++it) {
+            int at = static_cast<int>(it - aEdges.begin());
+
+            if (!aUsed[at]) {
+                found = at;
+                break;
+            }
+        }
+
+        if (found < 0 || static_cast<int>(aLoop.size()) > aEe - aEb) return false;
+
+        cur = found;
+    }
+}
+
+bool tessellateTile(const CHECKED_CONTOURS& aIn, const TILE_SIDES& aSides, GLUtesselator* aTess,
+                    int aTile, std::vector<char>& aUsed, std::vector<TRI>& aOut) {
+    const std::vector<TILE_EDGE>& edges = aSides.edges;
+    int eb = aSides.edgeStart[aTile], ee = aSides.edgeStart[aTile + 1];
+    int sb = aSides.smallByTile.Begin(aTile), se = aSides.smallByTile.End(aTile);
 
     if (eb == ee && sb == se) return true;
 
@@ -94,39 +128,10 @@ bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char
     for (int i = eb; i < ee; ++i) {
         if (aUsed[i]) continue;
 
-        VP first = edges[i].from;
-        int cur = i;
-        loop.clear();
-
-        while (true) {
-            aUsed[cur] = 1;
-            loop.push_back(edges[cur].from);
-            VP to = edges[cur].to;
-
-            if (to == first) break;
-
-            auto it = std::lower_bound(edges.begin() + eb, edges.begin() + ee, to,
-                                       [](const TILE_EDGE& e, VP v) { return e.from->id < v->id; });
-            int found = -1;
-
-            for (; it != edges.begin() + ee && it->from == to; ++it) {
-                int at = static_cast<int>(it - edges.begin());
-
-                if (!aUsed[at]) {
-                    found = at;
-                    break;
-                }
-            }
-
-            if (found < 0 || static_cast<int>(loop.size()) > ee - eb) {
-                sink.failed = true;
-                break;
-            }
-
-            cur = found;
+        if (!joinLoop(edges, eb, ee, i, aUsed, loop)) {
+            sink.failed = true;
+            break;
         }
-
-        if (sink.failed) break;
 
         if (!PushContour(aTess, sink.outOfMemory, loop.size(),
                          [&loop](size_t k) { return loop[k]; }))
@@ -135,11 +140,11 @@ bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char
 
     if (!sink.failed) {
         for (int s = sb; s < se; ++s) {
-            int k = smallByTile.items[s];
-            const VP* first = pts.data() + cstart[k];
+            int k = aSides.smallByTile.items[s];
+            const VP* first = aIn.pts.data() + aIn.cstart[k];
 
             if (!PushContour(aTess, sink.outOfMemory,
-                             static_cast<size_t>(cstart[k + 1] - cstart[k]),
+                             static_cast<size_t>(aIn.cstart[k + 1] - aIn.cstart[k]),
                              [first](size_t i) { return first[i]; }))
                 throw std::bad_alloc();
         }
@@ -152,21 +157,27 @@ bool FAST_TESS::tessellateTile(GLUtesselator* aTess, int aTile, std::vector<char
     return !sink.failed;
 }
 
-bool FAST_TESS::tessellateTiles() {
-    int ntiles = (nxs + 1) * (nys + 1);
+}  // namespace
+
+OUTCOME<std::vector<std::vector<TRI>>> TessellateTiles(const CHECKED_CONTOURS& aIn,
+                                                       const TILE_SIDES& aSides, int aThreads) {
+    using TRIANGLES = OUTCOME<std::vector<std::vector<TRI>>>;
+    const int ntiles = aSides.Tiles();
+    TRIANGLES out;
+    std::vector<std::vector<TRI>>& tileTris = out.value;
     tileTris.resize(ntiles);
-    std::vector<char> used(edges.size(), 0);
+    std::vector<char> used(aSides.edges.size(), 0);
 
     // Tiles are independent; each tile's triangles are kept apart and joined in
     // tile order, so the result does not depend on the threads.
-    bool done = ShareOut(threads, ntiles, 16, [&]() -> std::function<bool(int)> {
+    bool done = ShareOut(aThreads, ntiles, 16, [&]() -> std::function<bool(int)> {
         auto tess = std::make_shared<OWNED_TESS>(NewTileTess());
 
         if (!tess->Get()) return nullptr;
 
-        return [this, tess, &used](int t) {
+        return [&aIn, &aSides, &tileTris, tess, &used](int t) {
             try {
-                return tessellateTile(tess->Get(), t, used, tileTris[t]);
+                return tessellateTile(aIn, aSides, tess->Get(), t, used, tileTris[t]);
             } catch (const std::bad_alloc&) {
                 // GLU may have been left mid-way through a broken mesh.
                 tess->Abandon();
@@ -175,7 +186,9 @@ bool FAST_TESS::tessellateTiles() {
         };
     });
 
-    return done ? true : fail("GLU could not tessellate a tile without new vertices");
+    if (!done) return TRIANGLES::Failed("GLU could not tessellate a tile without new vertices");
+
+    return out;
 }
 
 }  // namespace vrml_layer_detail
