@@ -88,6 +88,76 @@ int windingAbout(const std::vector<VP>& pts, int first, int last, double px, dou
     return w;
 }
 
+// The sides of a large layer in aGrid's cells, as BUCKETS::Build lists them (each cell's
+// sides in side order), found on the threads: the cells counted and filled by atomic
+// steps, each cell's list then put back in side order. False when a thread could not
+// work; bad_alloc when memory ran out.
+template <typename COVER>
+bool buildOnThreads(GRID& aGrid, int aItems, int aThreads, COVER&& aCover) {
+    constexpr int CHUNK = 16384;
+    const int chunks = (aItems + CHUNK - 1) / CHUNK;
+
+    if (aThreads <= 1 || chunks < 2) {
+        aGrid.Build(aItems, aCover);
+        return true;
+    }
+
+    const size_t cells = aGrid.Cells();
+    std::vector<int>& start = aGrid.start;
+    std::vector<int>& items = aGrid.items;
+    start.assign(cells + 1, 0);
+    auto share = [&](int aCount, const std::function<void(int)>& aWork) {
+        return ShareOut(aThreads, aCount, 1, [&]() -> std::function<bool(int)> {
+            return [&](int aItem) {
+                aWork(aItem);
+                return true;
+            };
+        });
+    };
+    auto itemsOf = [&](int aChunk, int& aFirst, int& aLast) {
+        aFirst = aChunk * CHUNK;
+        aLast = std::min(aItems, aFirst + CHUNK);
+    };
+
+    if (!share(chunks, [&](int aChunk) {
+            int first, last;
+            itemsOf(aChunk, first, last);
+
+            for (int i = first; i < last; ++i)
+                aCover(i,
+                       [&](size_t b) { __atomic_fetch_add(&start[b + 1], 1, __ATOMIC_RELAXED); });
+        }))
+        return false;
+
+    for (size_t b = 0; b < cells; ++b) start[b + 1] += start[b];
+
+    items.resize(static_cast<size_t>(start[cells]));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+
+    if (!share(chunks, [&](int aChunk) {
+            int first, last;
+            itemsOf(aChunk, first, last);
+
+            for (int i = first; i < last; ++i) {
+                aCover(i, [&](size_t b) {
+                    items[static_cast<size_t>(__atomic_fetch_add(&fill[b], 1, __ATOMIC_RELAXED))] =
+                        i;
+                });
+            }
+        }))
+        return false;
+
+    // The threads filled each cell in any order; a cell holds a few sides.
+    constexpr size_t CELL_CHUNK = 65536;
+    const int cellChunks = static_cast<int>((cells + CELL_CHUNK - 1) / CELL_CHUNK);
+    return share(cellChunks, [&](int aChunk) {
+        const size_t end = std::min(cells, (aChunk + 1) * CELL_CHUNK);
+
+        for (size_t b = aChunk * CELL_CHUNK; b < end; ++b)
+            std::sort(items.begin() + start[b], items.begin() + start[b + 1]);
+    });
+}
+
 }  // namespace
 
 void GRID::Setup(const BOX& aBox, double aCells) {
@@ -173,9 +243,11 @@ bool FAST_TESS::findContacts() {
     grid.Setup(area, static_cast<double>(pts.size()) / 2.0);
 
     int ne = static_cast<int>(pts.size());
-    grid.Build(ne, [&](int e, auto&& emit) {
-        grid.CoverSegment(pts[e], pts[next(e, contourOf[e])], emit);
-    });
+
+    if (!buildOnThreads(grid, ne, threads, [&](int e, auto&& emit) {
+            grid.CoverSegment(pts[e], pts[next(e, contourOf[e])], emit);
+        }))
+        return fail("out of memory");
 
     size_t cells = grid.Cells();
     // Cells in runs of whole rows, each run's contacts apart, joined in run
