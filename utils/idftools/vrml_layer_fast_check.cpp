@@ -5,6 +5,7 @@
 // is left out). The boundary of the region is then the contours themselves.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -185,31 +186,59 @@ bool FAST_TESS::measure() {
 
     boxes.resize(nc);
     contourOf.resize(pts.size());
-    all = {pts[0]->x, pts[0]->y, pts[0]->x, pts[0]->y};
+    // The contours in chunks on the threads, each chunk's box of them apart, joined
+    // after.
+    constexpr int CHUNK = 1024;
+    const int chunks = (nc + CHUNK - 1) / CHUNK;
+    std::vector<BOX> chunkBox(static_cast<size_t>(chunks));
+    std::atomic<bool> tooShort{false};
+    auto measureChunk = [&](int aChunk) {
+        const int last = std::min(nc, (aChunk + 1) * CHUNK);
+        BOX& box = chunkBox[static_cast<size_t>(aChunk)];
+        const int e0 = cstart[aChunk * CHUNK];
+        box = {pts[e0]->x, pts[e0]->y, pts[e0]->x, pts[e0]->y};
 
-    for (int k = 0; k < nc; ++k) {
-        BOX b = {pts[cstart[k]]->x, pts[cstart[k]]->y, pts[cstart[k]]->x, pts[cstart[k]]->y};
-        // The loops of a repair end where GLU put its intersection points: their
-        // sides may be as short as the distance at which two points are one.
-        const double shortest2 = resolved[k] ? snap2 : CLEAR * CLEAR;
+        for (int k = aChunk * CHUNK; k < last; ++k) {
+            BOX b = {pts[cstart[k]]->x, pts[cstart[k]]->y, pts[cstart[k]]->x, pts[cstart[k]]->y};
+            // The loops of a repair end where GLU put its intersection points: their
+            // sides may be as short as the distance at which two points are one.
+            const double shortest2 = resolved[k] ? snap2 : CLEAR * CLEAR;
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-            const LAYER_VERTEX* a = pts[e];
-            const LAYER_VERTEX* c = pts[next(e, k)];
-            double dx = c->x - a->x, dy = c->y - a->y;
+            for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+                const LAYER_VERTEX* a = pts[e];
+                const LAYER_VERTEX* c = pts[next(e, k)];
+                double dx = c->x - a->x, dy = c->y - a->y;
 
-            // Too short a side: its faces could be dropped as degenerate.
-            if (dx * dx + dy * dy < shortest2)
-                return fail("a contour has a side shorter than 1e-4");
+                // Too short a side: its faces could be dropped as degenerate.
+                if (dx * dx + dy * dy < shortest2) {
+                    tooShort = true;
+                    return false;
+                }
 
-            b.x0 = std::min(b.x0, a->x);
-            b.y0 = std::min(b.y0, a->y);
-            b.x1 = std::max(b.x1, a->x);
-            b.y1 = std::max(b.y1, a->y);
-            contourOf[e] = k;
+                b.x0 = std::min(b.x0, a->x);
+                b.y0 = std::min(b.y0, a->y);
+                b.x1 = std::max(b.x1, a->x);
+                b.y1 = std::max(b.y1, a->y);
+                contourOf[e] = k;
+            }
+
+            boxes[k] = b;
+            box.x0 = std::min(box.x0, b.x0);
+            box.y0 = std::min(box.y0, b.y0);
+            box.x1 = std::max(box.x1, b.x1);
+            box.y1 = std::max(box.y1, b.y1);
         }
 
-        boxes[k] = b;
+        return true;
+    };
+
+    if (!ShareOut(threads, chunks, 8, [&]() -> std::function<bool(int)> { return measureChunk; }) ||
+        tooShort)
+        return fail(tooShort ? "a contour has a side shorter than 1e-4" : "out of memory");
+
+    all = chunkBox[0];
+
+    for (const BOX& b : chunkBox) {
         all.x0 = std::min(all.x0, b.x0);
         all.y0 = std::min(all.y0, b.y0);
         all.x1 = std::max(all.x1, b.x1);
@@ -454,7 +483,6 @@ struct FAST_TESS::NEST_WORK {
     std::vector<GRID> index;  // per big contour
     GRID bigGrid;
     GRID grid;
-    long long budget = 0;
 };
 
 bool FAST_TESS::checkNesting() {
@@ -463,15 +491,54 @@ bool FAST_TESS::checkNesting() {
     // solid, and every hole lies in exactly one solid and in no other hole.
     NEST_WORK work;
     indexNesting(work);
-    work.budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
+    const long long budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
+    // Each contour's windings and the work they took, in chunks on the threads; a chunk
+    // stops where its own work runs over the whole budget. The answers are then read in
+    // contour order, so that the first fault met, and whether the layer is too crowded,
+    // do not depend on the threads.
+    struct NESTING {
+        int inSolids;
+        int inHoles;
+        long long spent;
+    };
+    std::vector<NESTING> nesting(static_cast<size_t>(nc));
+    constexpr int CHUNK = 1024;
+    const int chunks = (nc + CHUNK - 1) / CHUNK;
+    auto nestChunk = [&](int aChunk) {
+        const int last = std::min(nc, (aChunk + 1) * CHUNK);
+        long long spent = 0;
+
+        for (int k = aChunk * CHUNK; k < last; ++k) {
+            NESTING& n = nesting[static_cast<size_t>(k)];
+            n.inSolids = 0;
+            n.inHoles = 0;
+            const long long before = spent;
+
+            if (!windingsAbout(work, k, n.inSolids, n.inHoles, spent, budget)) {
+                // Over the budget, whatever the other chunks took.
+                n.spent = budget + 1;
+                break;
+            }
+
+            n.spent = spent - before;
+        }
+
+        return true;
+    };
+
+    if (!ShareOut(threads, chunks, 8, [&]() -> std::function<bool(int)> { return nestChunk; }))
+        return fail("out of memory");
+
     std::vector<char> keep(nc, 1);
     bool dropped = false;
+    long long left = budget;
 
     for (int k = 0; k < nc; ++k) {
-        int inSolids = 0;
-        int inHoles = 0;
+        const int inSolids = nesting[static_cast<size_t>(k)].inSolids;
+        const int inHoles = nesting[static_cast<size_t>(k)].inHoles;
+        left -= nesting[static_cast<size_t>(k)].spent;
 
-        if (!windingsAbout(work, k, inSolids, inHoles)) return false;
+        if (left < 0) return fail("contours are crowded too closely to be checked");
 
         if (!holeEntity[k]) {
             if (inSolids != 0 || inHoles != 0)
@@ -527,13 +594,14 @@ void FAST_TESS::indexNesting(NEST_WORK& aWork) const {
 }
 
 // Winding number of big contour aWork.bigs[b] about (px, py), from the sides in
-// the point's bucket; what it looked at is taken from the budget.
-int FAST_TESS::windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py) const {
+// the point's bucket; what it looked at is added to aSpent.
+int FAST_TESS::windingAboutBig(const NEST_WORK& aWork, size_t b, double px, double py,
+                               long long& aSpent) const {
     int k = aWork.bigs[b];
     const GRID& bk = aWork.index[b];
     size_t q = static_cast<size_t>(bk.Col(px));
     int w = 0;
-    aWork.budget -= bk.End(q) - bk.Begin(q);
+    aSpent += bk.End(q) - bk.Begin(q);
 
     for (int i = bk.Begin(q); i < bk.End(q); ++i) {
         int e = cstart[k] + bk.items[i];
@@ -543,9 +611,10 @@ int FAST_TESS::windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py)
     return w;
 }
 
-// How many solids and holes of other entities contour k's probe lies in; false
-// (and the layer to GLU) when the work runs over the budget.
-bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles) {
+// How many solids and holes of other entities contour k's probe lies in, the work it
+// takes added to aSpent; false, and the rest left, when aSpent runs over aBudget.
+bool FAST_TESS::windingsAbout(const NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles,
+                              long long& aSpent, long long aBudget) const {
     double px = pts[probe[k]]->x;
     double py = pts[probe[k]]->y;
 
@@ -566,7 +635,7 @@ bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInH
         int d = aWork.bigs[b];
 
         if (entity[d] != entity[k] && boxes[d].Contains(px, py))
-            add(d, windingAboutBig(aWork, b, px, py));
+            add(d, windingAboutBig(aWork, b, px, py, aSpent));
     }
 
     const GRID& grid = aWork.grid;
@@ -576,17 +645,15 @@ bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInH
         int d = aWork.smalls[grid.items[i]];
 
         if (entity[d] != entity[k] && boxes[d].Contains(px, py)) {
-            aWork.budget -= cstart[d + 1] - cstart[d];
+            aSpent += cstart[d + 1] - cstart[d];
 
-            if (aWork.budget < 0) return fail("contours are crowded too closely to be checked");
+            if (aSpent > aBudget) return false;
 
             add(d, windingAbout(pts, cstart[d], cstart[d + 1], px, py));
         }
     }
 
-    if (aWork.budget < 0) return fail("contours are crowded too closely to be checked");
-
-    return true;
+    return aSpent <= aBudget;
 }
 
 }  // namespace vrml_layer_detail
