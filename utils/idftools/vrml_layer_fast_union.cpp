@@ -24,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -449,98 +448,164 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             aRegion.swap(kept);
         };
 
-        // The halves of the first levels are united on threads of their own; each half
-        // keeps its settled rings apart, joined in order, so that the loops do not
-        // depend on the threads.
-        int parallelDepth = 0;
+        // How a part of the group, order[first .. last) with its centres in aCell, is
+        // halved: across its longer side, at the middle centre.
+        struct HALVES {
+            size_t mid;
+            BOX lowCell;
+            BOX highCell;
+        };
+        auto halve = [&](size_t first, size_t last, const BOX& aCell) {
+            BOX span = boxes[order[first]];
 
-        while ((2 << parallelDepth) <= threads) ++parallelDepth;
+            for (size_t i = first; i < last; ++i) {
+                const BOX& b = boxes[order[i]];
+                span.x0 = std::min(span.x0, b.x0);
+                span.y0 = std::min(span.y0, b.y0);
+                span.x1 = std::max(span.x1, b.x1);
+                span.y1 = std::max(span.y1, b.y1);
+            }
 
-        // The union of order[first .. last), whose centres lie in aCell, in halves
-        // across the longer side; rings set aside go to aSettled.
-        std::function<REGION(size_t, size_t, const BOX&, int, RINGS&)> unite =
-            [&](size_t first, size_t last, const BOX& aCell, int aDepth, RINGS& aSettled) {
-                REGION out;
+            const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
+            auto centre = [&](int m) {
+                return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
+            };
+            // Ties broken by contour order, so that the halves do not depend on the sort.
+            auto before = [&](int a, int b) {
+                double ca = centre(a), cb = centre(b);
+                return ca < cb || (ca == cb && a < b);
+            };
+            HALVES h;
+            h.mid = first + (last - first) / 2;
+            std::nth_element(order.begin() + first, order.begin() + h.mid, order.begin() + last,
+                             before);
+            // The lower half's centres lie at or below the middle one, the upper
+            // half's at or above it.
+            const double split = centre(order[h.mid]);
+            h.lowCell = aCell;
+            h.highCell = aCell;
+            (alongX ? h.lowCell.x1 : h.lowCell.y1) = split;
+            (alongX ? h.highCell.x0 : h.highCell.y0) = split;
+            return h;
+        };
 
+        // The two halves' unions joined: their rings set aside go first, in order, then
+        // what lies deep in each half.
+        auto join = [&](REGION& aLow, RINGS& aLowSettled, const BOX& aLowCell, REGION& aHigh,
+                        RINGS& aHighSettled, const BOX& aHighCell, RINGS& aSettled) {
+            for (RINGS* part : {&aLowSettled, &aHighSettled}) {
+                for (auto& ring : *part) aSettled.push_back(std::move(ring));
+            }
+
+            settle(aLow, aLowCell, aSettled);
+            settle(aHigh, aHighCell, aSettled);
+            REGION out;
+            bg::union_(aLow, aHigh, out);
+            return out;
+        };
+
+        // The union of order[first .. last), whose centres lie in aCell, in halves;
+        // rings set aside go to aSettled.
+        std::function<REGION(size_t, size_t, const BOX&, RINGS&)> unite =
+            [&](size_t first, size_t last, const BOX& aCell, RINGS& aSettled) {
                 if (last - first == 1) {
+                    REGION out;
                     out.push_back(polygonOf(order[first]));
                     return out;
                 }
 
-                BOX span = boxes[order[first]];
-
-                for (size_t i = first; i < last; ++i) {
-                    const BOX& b = boxes[order[i]];
-                    span.x0 = std::min(span.x0, b.x0);
-                    span.y0 = std::min(span.y0, b.y0);
-                    span.x1 = std::max(span.x1, b.x1);
-                    span.y1 = std::max(span.y1, b.y1);
-                }
-
-                const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
-                auto centre = [&](int m) {
-                    return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
-                };
-                // Ties broken by contour order, so that the halves do not depend on the sort.
-                auto before = [&](int a, int b) {
-                    double ca = centre(a), cb = centre(b);
-                    return ca < cb || (ca == cb && a < b);
-                };
-                size_t mid = first + (last - first) / 2;
-                std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
-                                 before);
-                // The lower half's centres lie at or below the middle one, the upper
-                // half's at or above it.
-                const double split = centre(order[mid]);
-                BOX lowCell = aCell, highCell = aCell;
-                (alongX ? lowCell.x1 : lowCell.y1) = split;
-                (alongX ? highCell.x0 : highCell.y0) = split;
-                REGION low, high;
+                const HALVES h = halve(first, last, aCell);
                 RINGS lowSettled, highSettled;
-                auto uniteLow = [&]() { low = unite(first, mid, lowCell, aDepth + 1, lowSettled); };
-                std::thread helper;
-                std::exception_ptr lowFailed;
-
-                if (aDepth < parallelDepth && last - first >= PARALLEL_UNION_HOLES) {
-                    try {
-                        helper = std::thread([&]() {
-                            try {
-                                uniteLow();
-                            } catch (...) {
-                                lowFailed = std::current_exception();
-                            }
-                        });
-                    } catch (const std::exception&) {
-                        // No thread: this one does both halves.
-                    }
-                }
-
-                if (!helper.joinable()) uniteLow();
-
-                try {
-                    high = unite(mid, last, highCell, aDepth + 1, highSettled);
-                } catch (...) {
-                    if (helper.joinable()) helper.join();
-
-                    throw;
-                }
-
-                if (helper.joinable()) helper.join();
-
-                if (lowFailed) std::rethrow_exception(lowFailed);
-
-                for (RINGS* part : {&lowSettled, &highSettled}) {
-                    for (auto& ring : *part) aSettled.push_back(std::move(ring));
-                }
-
-                settle(low, lowCell, aSettled);
-                settle(high, highCell, aSettled);
-                bg::union_(low, high, out);
-                return out;
+                REGION low = unite(first, h.mid, h.lowCell, lowSettled);
+                REGION high = unite(h.mid, last, h.highCell, highSettled);
+                return join(low, lowSettled, h.lowCell, high, highSettled, h.highCell, aSettled);
             };
 
-        REGION united =
-            unite(0, order.size(), {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL}, 0, settled);
+        // The first levels of the halving as a tree of parts, its last parts (a few for
+        // each thread, so that the threads stay busy however unequal they are) united on
+        // the threads, then each level's joins on them too. Every part is the same
+        // whatever the threads, and so is the union.
+        struct PART {
+            size_t first;
+            size_t last;
+            BOX cell;
+            int low = -1;
+            int high = -1;
+            BOX lowCell;
+            BOX highCell;
+            REGION region;
+            RINGS settled;
+        };
+        std::vector<PART> parts(1);
+        parts[0].first = 0;
+        parts[0].last = order.size();
+        parts[0].cell = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        std::vector<std::vector<int>> levels{{0}};
+        int maxDepth = 0;
+
+        while (threads > 1 && (1 << maxDepth) < 4 * threads && maxDepth < 8) ++maxDepth;
+
+        for (int depth = 0; depth < maxDepth; ++depth) {
+            std::vector<int> next;
+
+            for (int p : levels.back()) {
+                if (parts[p].last - parts[p].first < PARALLEL_UNION_HOLES) continue;
+
+                const HALVES h = halve(parts[p].first, parts[p].last, parts[p].cell);
+                parts[p].lowCell = h.lowCell;
+                parts[p].highCell = h.highCell;
+                parts[p].low = static_cast<int>(parts.size());
+                parts[p].high = parts[p].low + 1;
+                next.push_back(parts[p].low);
+                next.push_back(parts[p].high);
+                PART low, high;
+                low.first = parts[p].first;
+                low.last = h.mid;
+                low.cell = h.lowCell;
+                high.first = h.mid;
+                high.last = parts[p].last;
+                high.cell = h.highCell;
+                parts.push_back(std::move(low));
+                parts.push_back(std::move(high));
+            }
+
+            if (next.empty()) break;
+
+            levels.push_back(std::move(next));
+        }
+
+        std::vector<int> leaves;
+
+        for (size_t p = 0; p < parts.size(); ++p) {
+            if (parts[p].low < 0) leaves.push_back(static_cast<int>(p));
+        }
+
+        Share(threads, static_cast<int>(leaves.size()), 1, [&](int aLeaf) {
+            PART& part = parts[static_cast<size_t>(leaves[static_cast<size_t>(aLeaf)])];
+            part.region = unite(part.first, part.last, part.cell, part.settled);
+        });
+
+        for (size_t level = levels.size(); level-- > 0;) {
+            std::vector<int> joins;
+
+            for (int p : levels[level]) {
+                if (parts[p].low >= 0) joins.push_back(p);
+            }
+
+            Share(threads, static_cast<int>(joins.size()), 1, [&](int aJoin) {
+                PART& part = parts[static_cast<size_t>(joins[static_cast<size_t>(aJoin)])];
+                PART& low = parts[static_cast<size_t>(part.low)];
+                PART& high = parts[static_cast<size_t>(part.high)];
+                part.region = join(low.region, low.settled, part.lowCell, high.region, high.settled,
+                                   part.highCell, part.settled);
+                REGION().swap(low.region);
+                REGION().swap(high.region);
+            });
+        }
+
+        REGION united = std::move(parts[0].region);
+        settled = std::move(parts[0].settled);
+        std::vector<PART>().swap(parts);
         aLoops.clear();
 
         // Outer rings become hole loops (clockwise), inner rings islands (counter-
