@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -418,26 +419,41 @@ void FAST_TESS::contactsInCell(const GRID& aGrid, size_t aCell, TOUCH&& aTouch) 
 
 void FAST_TESS::chooseProbes() {
     // A repaired loop may pass through a point it shares with another loop of its
-    // repair; the nesting is tested at a vertex of its own. Uses are counted by
-    // vertex number (every vertex here is numbered below nextId), two meaning "more
-    // than one".
+    // repair; the nesting is tested at a vertex of its own. Uses are marked by vertex
+    // number (every vertex here is numbered below nextId), bit 1 for a first use and
+    // bit 2 for any later one, on the threads.
     std::vector<unsigned char> uses(static_cast<size_t>(std::max(0, nextId)), 0);
-    bool numbered = true;
+    std::atomic<bool> numbered{true};
+    constexpr int CHUNK = 1024;
+    const int chunks = (nc + CHUNK - 1) / CHUNK;
+    auto inChunks = [&](const std::function<void(int)>& aContour) {
+        auto work = [&](int aChunk) {
+            const int last = std::min(nc, (aChunk + 1) * CHUNK);
 
-    for (int k = 0; k < nc && numbered; ++k) {
-        if (!resolved[k]) continue;
+            for (int k = aChunk * CHUNK; k < last; ++k) aContour(k);
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+            return true;
+        };
+
+        if (!ShareOut(threads, chunks, 8, [&]() -> std::function<bool(int)> { return work; }))
+            throw std::bad_alloc();
+    };
+
+    inChunks([&](int k) {
+        if (!resolved[k]) return;
+
+        for (int e = cstart[k]; e < cstart[k + 1] && numbered; ++e) {
             const int id = pts[e]->id;
 
             if (id < 0 || id >= nextId) {
                 numbered = false;
-                break;
+                return;
             }
 
-            if (uses[id] < 2) ++uses[id];
+            if (__atomic_fetch_or(&uses[static_cast<size_t>(id)], 1, __ATOMIC_RELAXED) & 1)
+                __atomic_fetch_or(&uses[static_cast<size_t>(id)], 2, __ATOMIC_RELAXED);
         }
-    }
+    });
 
     std::vector<VP> shared;
 
@@ -452,18 +468,17 @@ void FAST_TESS::chooseProbes() {
     }
 
     auto once = [&](VP v) {
-        if (numbered) return uses[v->id] == 1;
+        if (numbered) return uses[static_cast<size_t>(v->id)] == 1;
 
         auto range = std::equal_range(shared.begin(), shared.end(), v);
         return range.second - range.first == 1;
     };
 
     probe.resize(nc);
-
-    for (int k = 0; k < nc; ++k) {
+    inChunks([&](int k) {
         probe[k] = cstart[k];
 
-        if (!resolved[k]) continue;
+        if (!resolved[k]) return;
 
         for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
             if (once(pts[e])) {
@@ -471,7 +486,7 @@ void FAST_TESS::chooseProbes() {
                 break;
             }
         }
-    }
+    });
 }
 
 // What the nesting test looks in: the big contours' sides in buckets by x (for
