@@ -723,13 +723,37 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         });
 
         byHash.reset();
+        // The new vertices allocated on the threads, then numbered and kept here in
+        // ring order, as NewVertex would make them one by one.
+        std::vector<std::unique_ptr<LAYER_VERTEX>> fresh(crossingCount);
+
+        Share(threads, ringChunks, 8, [&](int aChunk) {
+            for (const CROSSING& c : chunkCrossings[static_cast<size_t>(aChunk)]) {
+                if (c.first != c.index) continue;
+
+                const POINT& p = (*rings[c.ring])[rings[c.ring]->size() - 1 - c.place];
+                auto v = std::make_unique<LAYER_VERTEX>();
+                v->x = p.x();
+                v->y = p.y();
+                v->outIndex = -1;
+                v->plated = allPlated;
+                fresh[c.index] = std::move(v);
+            }
+        });
+
         std::vector<VP> made(crossingCount);
+        size_t firsts = 0;
+
+        for (const auto& v : fresh) firsts += v ? 1 : 0;
+
+        extra.reserve(extra.size() + firsts);
 
         for (const auto& list : chunkCrossings) {
             for (const CROSSING& c : list) {
                 if (c.first == c.index) {
-                    const POINT& p = (*rings[c.ring])[rings[c.ring]->size() - 1 - c.place];
-                    made[c.index] = NewVertex(p.x(), p.y(), allPlated);
+                    fresh[c.index]->id = nextId++;
+                    made[c.index] = fresh[c.index].get();
+                    extra.push_back(std::move(fresh[c.index]));
                 } else {
                     made[c.index] = made[c.first];
                 }
