@@ -42,6 +42,8 @@ constexpr size_t PARALLEL_UNION_HOLES = 512;
 constexpr size_t PARALLEL_TABLE_VERTICES = 65536;
 // Then in 2^8 shards, each of a few thousand vertices.
 constexpr int SHARD_BITS = 8;
+// The crossings of a group are told apart in shards from this many.
+constexpr size_t PARALLEL_CROSSINGS = 4096;
 using POINT = bg::model::d2::point_xy<double>;
 // Counter-clockwise outer rings, closed (the first point repeated at the end).
 using POLYGON = bg::model::polygon<POINT, false, true>;
@@ -660,7 +662,7 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             chunkFirst[c + 1] = chunkFirst[c] + chunkCrossings[c].size();
 
         const size_t crossingCount = chunkFirst.back();
-        const int crossingBits = parallel && crossingCount >= PARALLEL_TABLE_VERTICES ? 6 : 0;
+        const int crossingBits = parallel && crossingCount >= PARALLEL_CROSSINGS ? 6 : 0;
         const size_t crossingShards = size_t(1) << crossingBits;
         auto crossingShard = [&](const CROSSING& c) {
             return crossingBits == 0 ? 0 : static_cast<size_t>(c.hash >> (64 - crossingBits));
