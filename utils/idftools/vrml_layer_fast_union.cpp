@@ -76,72 +76,50 @@ POINT_KEY keyOf(double x, double y) {
     return k;
 }
 
-// A vertex with its point's key; KEYED{} is the empty entry.
-struct KEYED {
+// A vertex with the hash of its point; HASHED{} is the empty entry.
+struct HASHED {
     VP v;
-    POINT_KEY key;
+    std::uint64_t hash;
 };
 
 // The vertices of a group by their exact coordinates, the first one given for a point
-// kept: an open table of vertex and key, two million vertices of a field of holes
+// kept: an open table of vertex and hash, two million vertices of a field of holes
 // being too many for a node per entry (a node allocated and freed for each took more
-// time than the union itself). The key is held beside the vertex, so that a probe
-// reads no vertex.
+// time than the union itself). Its size is not rounded up to a power of two (the
+// tables of a field of holes would take half as much again): a hash's low half picks
+// the slot by a multiply and a shift.
 class VERTEX_TABLE {
 public:
-    // Room for aCount vertices, allocated and cleared by the thread that fills the
-    // table; nothing may be put in before.
-    void Reserve(size_t aCount) {
-        size_t want = 16;
-
-        while (want < aCount + aCount / 2) want <<= 1;
-
-        slots.assign(want, KEYED{});
-    }
+    // Room for aCount vertices, and no more go in; allocated and cleared by the thread
+    // that fills the table, nothing put in before.
+    void Reserve(size_t aCount) { slots.assign(aCount + aCount / 2 + 16, HASHED{}); }
 
     // aEntry's vertex, unless a vertex is kept at its point already.
-    void Insert(const KEYED& aEntry) {
-        KEYED* s = probe(aEntry.key);
+    void Insert(const HASHED& aEntry) {
+        HASHED* s = probe(keyOf(aEntry.v->x, aEntry.v->y), aEntry.hash);
 
-        if (s->v) return;
-
-        *s = aEntry;
-
-        if (++used > slots.size() - slots.size() / 4) grow();
+        if (!s->v) *s = aEntry;
     }
 
-    VP Find(const POINT_KEY& aKey) const { return const_cast<VERTEX_TABLE*>(this)->probe(aKey)->v; }
+    VP Find(const POINT_KEY& aKey, std::uint64_t aHash) const {
+        return const_cast<VERTEX_TABLE*>(this)->probe(aKey, aHash)->v;
+    }
 
 private:
-    // The slot holding aKey, else the empty one where it would go.
-    KEYED* probe(const POINT_KEY& aKey) {
-        const size_t mask = slots.size() - 1;
+    // The slot holding aKey, else the empty one where it would go; a vertex is read
+    // only where the hashes agree.
+    HASHED* probe(const POINT_KEY& aKey, std::uint64_t aHash) {
+        const size_t n = slots.size();
+        size_t i = static_cast<size_t>(((aHash & 0xFFFFFFFFULL) * n) >> 32);
 
-        for (size_t i = static_cast<size_t>(hashOf(aKey)) & mask;; i = (i + 1) & mask) {
-            KEYED& s = slots[i];
+        for (;; i = (i + 1 == n ? 0 : i + 1)) {
+            HASHED& s = slots[i];
 
-            if (!s.v || s.key == aKey) return &s;
+            if (!s.v || (s.hash == aHash && keyOf(s.v->x, s.v->y) == aKey)) return &s;
         }
     }
 
-    void grow() {
-        std::vector<KEYED> old(slots.size() * 2);
-        old.swap(slots);
-        const size_t mask = slots.size() - 1;
-
-        for (const KEYED& s : old) {
-            if (!s.v) continue;
-
-            size_t i = static_cast<size_t>(hashOf(s.key)) & mask;
-
-            while (slots[i].v) i = (i + 1) & mask;
-
-            slots[i] = s;
-        }
-    }
-
-    std::vector<KEYED> slots;
-    size_t used = 0;
+    std::vector<HASHED> slots;
 };
 
 // The table split by the top bits of the hash into shards small enough to stay in the
@@ -154,17 +132,20 @@ public:
 
     size_t Shards() const { return shards.size(); }
 
-    size_t ShardOf(const POINT_KEY& aKey) const { return shardOf(hashOf(aKey)); }
+    size_t ShardOf(std::uint64_t aHash) const { return shardOf(aHash); }
 
     // The vertices aFirst .. aFirst + aCount, all of shard aShard, into it: see Insert.
-    void FillShard(size_t aShard, const KEYED* aFirst, size_t aCount) {
+    void FillShard(size_t aShard, const HASHED* aFirst, size_t aCount) {
         VERTEX_TABLE& table = shards[aShard];
         table.Reserve(aCount);
 
         for (size_t i = 0; i < aCount; ++i) table.Insert(aFirst[i]);
     }
 
-    VP Find(const POINT_KEY& aKey) const { return shards[ShardOf(aKey)].Find(aKey); }
+    VP Find(const POINT_KEY& aKey) const {
+        const std::uint64_t h = hashOf(aKey);
+        return shards[shardOf(h)].Find(aKey, h);
+    }
 
 private:
     size_t shardOf(std::uint64_t aHash) const {
@@ -284,14 +265,14 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         std::vector<size_t> place(static_cast<size_t>(holeChunks) * shards, 0);
         std::vector<size_t> shardStart(shards + 1, 0);
         // Left unset here: the threads that fill it touch its pages first.
-        std::unique_ptr<KEYED[]> byShard(new KEYED[vertices]);
-        auto keyed = [&](int e) { return KEYED{pts[e], keyOf(pts[e]->x, pts[e]->y)}; };
+        std::unique_ptr<HASHED[]> byShard(new HASHED[vertices]);
+        auto hashed = [&](int e) { return HASHED{pts[e], hashOf(keyOf(pts[e]->x, pts[e]->y))}; };
 
         if (shards == 1) {
             size_t n = 0;
 
             for (int m : aHoles) {
-                for (int e = cstart[m]; e < cstart[m + 1]; ++e) byShard[n++] = keyed(e);
+                for (int e = cstart[m]; e < cstart[m + 1]; ++e) byShard[n++] = hashed(e);
             }
 
             shardStart[1] = n;
@@ -305,7 +286,7 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
                     const int m = aHoles[h];
 
                     for (int e = cstart[m]; e < cstart[m + 1]; ++e)
-                        ++count[known.ShardOf(keyOf(pts[e]->x, pts[e]->y))];
+                        ++count[known.ShardOf(hashOf(keyOf(pts[e]->x, pts[e]->y)))];
                 }
             });
 
@@ -333,8 +314,8 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
                     const int m = aHoles[h];
 
                     for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
-                        const KEYED k = keyed(e);
-                        byShard[next[known.ShardOf(k.key)]++] = k;
+                        const HASHED entry = hashed(e);
+                        byShard[next[known.ShardOf(entry.hash)]++] = entry;
                     }
                 }
             });
