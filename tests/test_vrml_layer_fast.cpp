@@ -619,6 +619,23 @@ TEST(FastPathThreads, TheResultDoesNotDependOnTheThreads) {
     EXPECT_EQ(one.text, four.text);
 }
 
+// The contours are measured and their nesting tested in chunks on the threads: a solid
+// inside the outline, far down the contours, sends the layer to the passes with the same
+// reason on one thread and on eight.
+TEST(FastPathThreads, ANestingFaultIsFoundOnAnyThreads) {
+    auto fill = [](VRML_LAYER& l) {
+        addRect(l, 0, 0, 100, 100, false);
+        addHoleGrid(l, 50, 50, 2.0, 2.0, 1.9, 0.5);
+        addRect(l, 97, 97, 99, 99, false);
+    };
+
+    for (int threads : {1, 8}) {
+        RESULT r = run(fill, false, 1, 1000, threads);
+        EXPECT_FALSE(r.fast) << threads;
+        EXPECT_EQ(r.fallback, "a solid contour lies inside another contour") << threads;
+    }
+}
+
 // A group of touching holes large enough that its halves are united on threads of
 // their own: the scene is the same on one thread and on eight, and closed.
 TEST(FastPathThreads, ALargeHoleGroupDoesNotDependOnTheThreads) {
