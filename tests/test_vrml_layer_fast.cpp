@@ -387,6 +387,30 @@ const FAST_CASE CASES[] = {
          addPolygon(l, {{8, 10}, {11, 12}, {11, 10}, {8, 11}}, true);
      },
      60, true},
+    {"LargeGroupWithANotchedHole",
+     [](VRML_LAYER& l) {
+         // A hole with a notch is simple but not convex: the union takes it after the
+         // full validity test.
+         addRect(l, 0, 0, 30, 30, false);
+         addHoleGrid(l, 3, 3, 4.0, 22.0, 4.0, 0.5);
+         for (int i = 0; i < 40; ++i) l.AddCircle(5.0 + 0.25 * i, 10.5, 0.15, true);
+         addPolygon(l, {{8, 10}, {11, 10}, {11, 12}, {9.5, 10.8}, {8, 12}}, true);
+     },
+     60, true, true},
+    {"LargeGroupWithAStarHole",
+     [](VRML_LAYER& l) {
+         // A five-pointed star drawn in one stroke turns left at every corner but goes
+         // twice round: it crosses itself, and its group takes the GLU pass.
+         addRect(l, 0, 0, 30, 30, false);
+         addHoleGrid(l, 3, 3, 4.0, 22.0, 4.0, 0.5);
+         for (int i = 0; i < 40; ++i) l.AddCircle(5.0 + 0.25 * i, 10.5, 0.15, true);
+         std::vector<std::pair<double, double>> star;
+         for (int k = 0; k < 5; ++k)
+             star.emplace_back(9.5 + 1.5 * std::cos(M_PI / 2 + k * 4 * M_PI / 5),
+                               11.0 + 1.5 * std::sin(M_PI / 2 + k * 4 * M_PI / 5));
+         addPolygon(l, star, true);
+     },
+     60, true},
     {"SingleTile",
      [](VRML_LAYER& l) {
          addRect(l, 0, 0, 30, 20, false);
@@ -593,6 +617,23 @@ TEST(FastPathThreads, TheResultDoesNotDependOnTheThreads) {
     ASSERT_TRUE(one.fast);
     ASSERT_TRUE(four.fast);
     EXPECT_EQ(one.text, four.text);
+}
+
+// The contours are measured and their nesting tested in chunks on the threads: a solid
+// inside the outline, far down the contours, sends the layer to the passes with the same
+// reason on one thread and on eight.
+TEST(FastPathThreads, ANestingFaultIsFoundOnAnyThreads) {
+    auto fill = [](VRML_LAYER& l) {
+        addRect(l, 0, 0, 100, 100, false);
+        addHoleGrid(l, 50, 50, 2.0, 2.0, 1.9, 0.5);
+        addRect(l, 97, 97, 99, 99, false);
+    };
+
+    for (int threads : {1, 8}) {
+        RESULT r = run(fill, false, 1, 1000, threads);
+        EXPECT_FALSE(r.fast) << threads;
+        EXPECT_EQ(r.fallback, "a solid contour lies inside another contour") << threads;
+    }
 }
 
 // A group of touching holes large enough that its halves are united on threads of

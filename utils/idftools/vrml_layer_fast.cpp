@@ -213,9 +213,13 @@ bool VRML_LAYER::loadFastContours(FAST_TESS& aFast) {
 // one as it is.
 void VRML_LAYER::takeFastOutlines(const FAST_TESS& aFast) {
     int nc = static_cast<int>(aFast.hole.size());
+    outlines.reserve(outlines.size() + static_cast<size_t>(nc));
+    outlineSolid.reserve(outlineSolid.size() + static_cast<size_t>(nc));
 
     for (int k = 0; k < nc; ++k) {
         auto loop = std::make_unique<std::vector<int>>();
+        loop->reserve(aFast.big[k] ? aFast.refined[k].size()
+                                   : static_cast<size_t>(aFast.cstart[k + 1] - aFast.cstart[k]));
 
         if (aFast.big[k]) {
             for (LAYER_VERTEX* v : aFast.refined[k]) loop->push_back(outputIndexOf(v));

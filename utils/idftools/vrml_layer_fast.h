@@ -367,8 +367,10 @@ private:
     // Its steps, on the indexes of the big and the small contours.
     struct NEST_WORK;
     void indexNesting(NEST_WORK& aWork) const;
-    int windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py) const;
-    bool windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles);
+    int windingAboutBig(const NEST_WORK& aWork, size_t b, double px, double py,
+                        long long& aSpent) const;
+    bool windingsAbout(const NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles,
+                       long long& aSpent, long long aBudget) const;
     void chooseProbes();
 
     // vrml_layer_fast_repair.cpp
@@ -395,8 +397,6 @@ private:
     }
 
     int nc = 0;
-    // The next free vertex id, for the checks that count uses by id.
-    const int& nextId = extra.nextId;
     int tileVertices;
     double snap2;
     // Contours that share an entity came out of one repair: they may touch each

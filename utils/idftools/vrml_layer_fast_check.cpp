@@ -5,8 +5,10 @@
 // is left out). The boundary of the region is then the contours themselves.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,76 @@ int windingAbout(const std::vector<VP>& pts, int first, int last, double px, dou
     return w;
 }
 
+// The sides of a large layer in aGrid's cells, as BUCKETS::Build lists them (each cell's
+// sides in side order), found on the threads: the cells counted and filled by atomic
+// steps, each cell's list then put back in side order. False when a thread could not
+// work; bad_alloc when memory ran out.
+template <typename COVER>
+bool buildOnThreads(GRID& aGrid, int aItems, int aThreads, COVER&& aCover) {
+    constexpr int CHUNK = 16384;
+    const int chunks = (aItems + CHUNK - 1) / CHUNK;
+
+    if (aThreads <= 1 || chunks < 2) {
+        aGrid.Build(aItems, aCover);
+        return true;
+    }
+
+    const size_t cells = aGrid.Cells();
+    std::vector<int>& start = aGrid.start;
+    std::vector<int>& items = aGrid.items;
+    start.assign(cells + 1, 0);
+    auto share = [&](int aCount, const std::function<void(int)>& aWork) {
+        return ShareOut(aThreads, aCount, 1, [&]() -> std::function<bool(int)> {
+            return [&](int aItem) {
+                aWork(aItem);
+                return true;
+            };
+        });
+    };
+    auto itemsOf = [&](int aChunk, int& aFirst, int& aLast) {
+        aFirst = aChunk * CHUNK;
+        aLast = std::min(aItems, aFirst + CHUNK);
+    };
+
+    if (!share(chunks, [&](int aChunk) {
+            int first, last;
+            itemsOf(aChunk, first, last);
+
+            for (int i = first; i < last; ++i)
+                aCover(i,
+                       [&](size_t b) { __atomic_fetch_add(&start[b + 1], 1, __ATOMIC_RELAXED); });
+        }))
+        return false;
+
+    for (size_t b = 0; b < cells; ++b) start[b + 1] += start[b];
+
+    items.resize(static_cast<size_t>(start[cells]));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+
+    if (!share(chunks, [&](int aChunk) {
+            int first, last;
+            itemsOf(aChunk, first, last);
+
+            for (int i = first; i < last; ++i) {
+                aCover(i, [&](size_t b) {
+                    items[static_cast<size_t>(__atomic_fetch_add(&fill[b], 1, __ATOMIC_RELAXED))] =
+                        i;
+                });
+            }
+        }))
+        return false;
+
+    // The threads filled each cell in any order; a cell holds a few sides.
+    constexpr size_t CELL_CHUNK = 65536;
+    const int cellChunks = static_cast<int>((cells + CELL_CHUNK - 1) / CELL_CHUNK);
+    return share(cellChunks, [&](int aChunk) {
+        const size_t end = std::min(cells, (aChunk + 1) * CELL_CHUNK);
+
+        for (size_t b = aChunk * CELL_CHUNK; b < end; ++b)
+            std::sort(items.begin() + start[b], items.begin() + start[b + 1]);
+    });
+}
+
 }  // namespace
 
 void GRID::Setup(const BOX& aBox, double aCells) {
@@ -115,31 +187,59 @@ bool FAST_TESS::measure() {
 
     boxes.resize(nc);
     contourOf.resize(pts.size());
-    all = {pts[0]->x, pts[0]->y, pts[0]->x, pts[0]->y};
+    // The contours in chunks on the threads, each chunk's box of them apart, joined
+    // after.
+    constexpr int CHUNK = 1024;
+    const int chunks = (nc + CHUNK - 1) / CHUNK;
+    std::vector<BOX> chunkBox(static_cast<size_t>(chunks));
+    std::atomic<bool> tooShort{false};
+    auto measureChunk = [&](int aChunk) {
+        const int last = std::min(nc, (aChunk + 1) * CHUNK);
+        BOX& box = chunkBox[static_cast<size_t>(aChunk)];
+        const int e0 = cstart[aChunk * CHUNK];
+        box = {pts[e0]->x, pts[e0]->y, pts[e0]->x, pts[e0]->y};
 
-    for (int k = 0; k < nc; ++k) {
-        BOX b = {pts[cstart[k]]->x, pts[cstart[k]]->y, pts[cstart[k]]->x, pts[cstart[k]]->y};
-        // The loops of a repair end where GLU put its intersection points: their
-        // sides may be as short as the distance at which two points are one.
-        const double shortest2 = resolved[k] ? snap2 : CLEAR * CLEAR;
+        for (int k = aChunk * CHUNK; k < last; ++k) {
+            BOX b = {pts[cstart[k]]->x, pts[cstart[k]]->y, pts[cstart[k]]->x, pts[cstart[k]]->y};
+            // The loops of a repair end where GLU put its intersection points: their
+            // sides may be as short as the distance at which two points are one.
+            const double shortest2 = resolved[k] ? snap2 : CLEAR * CLEAR;
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
-            const LAYER_VERTEX* a = pts[e];
-            const LAYER_VERTEX* c = pts[next(e, k)];
-            double dx = c->x - a->x, dy = c->y - a->y;
+            for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+                const LAYER_VERTEX* a = pts[e];
+                const LAYER_VERTEX* c = pts[next(e, k)];
+                double dx = c->x - a->x, dy = c->y - a->y;
 
-            // Too short a side: its faces could be dropped as degenerate.
-            if (dx * dx + dy * dy < shortest2)
-                return fail("a contour has a side shorter than 1e-4");
+                // Too short a side: its faces could be dropped as degenerate.
+                if (dx * dx + dy * dy < shortest2) {
+                    tooShort = true;
+                    return false;
+                }
 
-            b.x0 = std::min(b.x0, a->x);
-            b.y0 = std::min(b.y0, a->y);
-            b.x1 = std::max(b.x1, a->x);
-            b.y1 = std::max(b.y1, a->y);
-            contourOf[e] = k;
+                b.x0 = std::min(b.x0, a->x);
+                b.y0 = std::min(b.y0, a->y);
+                b.x1 = std::max(b.x1, a->x);
+                b.y1 = std::max(b.y1, a->y);
+                contourOf[e] = k;
+            }
+
+            boxes[k] = b;
+            box.x0 = std::min(box.x0, b.x0);
+            box.y0 = std::min(box.y0, b.y0);
+            box.x1 = std::max(box.x1, b.x1);
+            box.y1 = std::max(box.y1, b.y1);
         }
 
-        boxes[k] = b;
+        return true;
+    };
+
+    if (!ShareOut(threads, chunks, 8, [&]() -> std::function<bool(int)> { return measureChunk; }) ||
+        tooShort)
+        return fail(tooShort ? "a contour has a side shorter than 1e-4" : "out of memory");
+
+    all = chunkBox[0];
+
+    for (const BOX& b : chunkBox) {
         all.x0 = std::min(all.x0, b.x0);
         all.y0 = std::min(all.y0, b.y0);
         all.x1 = std::max(all.x1, b.x1);
@@ -173,9 +273,11 @@ bool FAST_TESS::findContacts() {
     grid.Setup(area, static_cast<double>(pts.size()) / 2.0);
 
     int ne = static_cast<int>(pts.size());
-    grid.Build(ne, [&](int e, auto&& emit) {
-        grid.CoverSegment(pts[e], pts[next(e, contourOf[e])], emit);
-    });
+
+    if (!buildOnThreads(grid, ne, threads, [&](int e, auto&& emit) {
+            grid.CoverSegment(pts[e], pts[next(e, contourOf[e])], emit);
+        }))
+        return fail("out of memory");
 
     size_t cells = grid.Cells();
     // Cells in runs of whole rows, each run's contacts apart, joined in run
@@ -317,26 +419,41 @@ void FAST_TESS::contactsInCell(const GRID& aGrid, size_t aCell, TOUCH&& aTouch) 
 
 void FAST_TESS::chooseProbes() {
     // A repaired loop may pass through a point it shares with another loop of its
-    // repair; the nesting is tested at a vertex of its own. Uses are counted by
-    // vertex number (every vertex here is numbered below nextId), two meaning "more
-    // than one".
-    std::vector<unsigned char> uses(static_cast<size_t>(std::max(0, nextId)), 0);
-    bool numbered = true;
+    // repair; the nesting is tested at a vertex of its own. Uses are marked by vertex
+    // number (every vertex here is numbered below extra.nextId), bit 1 for a first use and
+    // bit 2 for any later one, on the threads.
+    std::vector<unsigned char> uses(static_cast<size_t>(std::max(0, extra.nextId)), 0);
+    std::atomic<bool> numbered{true};
+    constexpr int CHUNK = 1024;
+    const int chunks = (nc + CHUNK - 1) / CHUNK;
+    auto inChunks = [&](const std::function<void(int)>& aContour) {
+        auto work = [&](int aChunk) {
+            const int last = std::min(nc, (aChunk + 1) * CHUNK);
 
-    for (int k = 0; k < nc && numbered; ++k) {
-        if (!resolved[k]) continue;
+            for (int k = aChunk * CHUNK; k < last; ++k) aContour(k);
 
-        for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
+            return true;
+        };
+
+        if (!ShareOut(threads, chunks, 8, [&]() -> std::function<bool(int)> { return work; }))
+            throw std::bad_alloc();
+    };
+
+    inChunks([&](int k) {
+        if (!resolved[k]) return;
+
+        for (int e = cstart[k]; e < cstart[k + 1] && numbered; ++e) {
             const int id = pts[e]->id;
 
-            if (id < 0 || id >= nextId) {
+            if (id < 0 || id >= extra.nextId) {
                 numbered = false;
-                break;
+                return;
             }
 
-            if (uses[id] < 2) ++uses[id];
+            if (__atomic_fetch_or(&uses[static_cast<size_t>(id)], 1, __ATOMIC_RELAXED) & 1)
+                __atomic_fetch_or(&uses[static_cast<size_t>(id)], 2, __ATOMIC_RELAXED);
         }
-    }
+    });
 
     std::vector<VP> shared;
 
@@ -351,18 +468,17 @@ void FAST_TESS::chooseProbes() {
     }
 
     auto once = [&](VP v) {
-        if (numbered) return uses[v->id] == 1;
+        if (numbered) return uses[static_cast<size_t>(v->id)] == 1;
 
         auto range = std::equal_range(shared.begin(), shared.end(), v);
         return range.second - range.first == 1;
     };
 
     probe.resize(nc);
-
-    for (int k = 0; k < nc; ++k) {
+    inChunks([&](int k) {
         probe[k] = cstart[k];
 
-        if (!resolved[k]) continue;
+        if (!resolved[k]) return;
 
         for (int e = cstart[k]; e < cstart[k + 1]; ++e) {
             if (once(pts[e])) {
@@ -370,7 +486,7 @@ void FAST_TESS::chooseProbes() {
                 break;
             }
         }
-    }
+    });
 }
 
 // What the nesting test looks in: the big contours' sides in buckets by x (for
@@ -382,7 +498,6 @@ struct FAST_TESS::NEST_WORK {
     std::vector<GRID> index;  // per big contour
     GRID bigGrid;
     GRID grid;
-    long long budget = 0;
 };
 
 bool FAST_TESS::checkNesting() {
@@ -391,15 +506,54 @@ bool FAST_TESS::checkNesting() {
     // solid, and every hole lies in exactly one solid and in no other hole.
     NEST_WORK work;
     indexNesting(work);
-    work.budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
+    const long long budget = WORK_PER_VERTEX * static_cast<long long>(pts.size()) + 1000000;
+    // Each contour's windings and the work they took, in chunks on the threads; a chunk
+    // stops where its own work runs over the whole budget. The answers are then read in
+    // contour order, so that the first fault met, and whether the layer is too crowded,
+    // do not depend on the threads.
+    struct NESTING {
+        int inSolids;
+        int inHoles;
+        long long spent;
+    };
+    std::vector<NESTING> nesting(static_cast<size_t>(nc));
+    constexpr int CHUNK = 1024;
+    const int chunks = (nc + CHUNK - 1) / CHUNK;
+    auto nestChunk = [&](int aChunk) {
+        const int last = std::min(nc, (aChunk + 1) * CHUNK);
+        long long spent = 0;
+
+        for (int k = aChunk * CHUNK; k < last; ++k) {
+            NESTING& n = nesting[static_cast<size_t>(k)];
+            n.inSolids = 0;
+            n.inHoles = 0;
+            const long long before = spent;
+
+            if (!windingsAbout(work, k, n.inSolids, n.inHoles, spent, budget)) {
+                // Over the budget, whatever the other chunks took.
+                n.spent = budget + 1;
+                break;
+            }
+
+            n.spent = spent - before;
+        }
+
+        return true;
+    };
+
+    if (!ShareOut(threads, chunks, 8, [&]() -> std::function<bool(int)> { return nestChunk; }))
+        return fail("out of memory");
+
     std::vector<char> keep(nc, 1);
     bool dropped = false;
+    long long left = budget;
 
     for (int k = 0; k < nc; ++k) {
-        int inSolids = 0;
-        int inHoles = 0;
+        const int inSolids = nesting[static_cast<size_t>(k)].inSolids;
+        const int inHoles = nesting[static_cast<size_t>(k)].inHoles;
+        left -= nesting[static_cast<size_t>(k)].spent;
 
-        if (!windingsAbout(work, k, inSolids, inHoles)) return false;
+        if (left < 0) return fail("contours are crowded too closely to be checked");
 
         if (!holeEntity[k]) {
             if (inSolids != 0 || inHoles != 0)
@@ -455,13 +609,14 @@ void FAST_TESS::indexNesting(NEST_WORK& aWork) const {
 }
 
 // Winding number of big contour aWork.bigs[b] about (px, py), from the sides in
-// the point's bucket; what it looked at is taken from the budget.
-int FAST_TESS::windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py) const {
+// the point's bucket; what it looked at is added to aSpent.
+int FAST_TESS::windingAboutBig(const NEST_WORK& aWork, size_t b, double px, double py,
+                               long long& aSpent) const {
     int k = aWork.bigs[b];
     const GRID& bk = aWork.index[b];
     size_t q = static_cast<size_t>(bk.Col(px));
     int w = 0;
-    aWork.budget -= bk.End(q) - bk.Begin(q);
+    aSpent += bk.End(q) - bk.Begin(q);
 
     for (int i = bk.Begin(q); i < bk.End(q); ++i) {
         int e = cstart[k] + bk.items[i];
@@ -471,9 +626,10 @@ int FAST_TESS::windingAboutBig(NEST_WORK& aWork, size_t b, double px, double py)
     return w;
 }
 
-// How many solids and holes of other entities contour k's probe lies in; false
-// (and the layer to GLU) when the work runs over the budget.
-bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles) {
+// How many solids and holes of other entities contour k's probe lies in, the work it
+// takes added to aSpent; false, and the rest left, when aSpent runs over aBudget.
+bool FAST_TESS::windingsAbout(const NEST_WORK& aWork, int k, int& aInSolids, int& aInHoles,
+                              long long& aSpent, long long aBudget) const {
     double px = pts[probe[k]]->x;
     double py = pts[probe[k]]->y;
 
@@ -494,7 +650,7 @@ bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInH
         int d = aWork.bigs[b];
 
         if (entity[d] != entity[k] && boxes[d].Contains(px, py))
-            add(d, windingAboutBig(aWork, b, px, py));
+            add(d, windingAboutBig(aWork, b, px, py, aSpent));
     }
 
     const GRID& grid = aWork.grid;
@@ -504,17 +660,15 @@ bool FAST_TESS::windingsAbout(NEST_WORK& aWork, int k, int& aInSolids, int& aInH
         int d = aWork.smalls[grid.items[i]];
 
         if (entity[d] != entity[k] && boxes[d].Contains(px, py)) {
-            aWork.budget -= cstart[d + 1] - cstart[d];
+            aSpent += cstart[d + 1] - cstart[d];
 
-            if (aWork.budget < 0) return fail("contours are crowded too closely to be checked");
+            if (aSpent > aBudget) return false;
 
             add(d, windingAbout(pts, cstart[d], cstart[d + 1], px, py));
         }
     }
 
-    if (aWork.budget < 0) return fail("contours are crowded too closely to be checked");
-
-    return true;
+    return aSpent <= aBudget;
 }
 
 }  // namespace vrml_layer_detail

@@ -8,6 +8,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
@@ -310,8 +311,24 @@ bool FAST_TESS::repairGroup(GLUtesselator* aTess, const std::vector<int>& aGroup
         if (solid < 0) reverseAll(loops);
     }
 
-    for (std::vector<VP>& loop : loops) {
-        double s = ClockwiseSum(loop);
+    // The loops' windings, on the threads where a field of holes leaves thousands.
+    std::vector<double> sums(loops.size());
+    constexpr size_t SUM_CHUNK = 1024;
+    auto sumChunk = [&](int aChunk) {
+        const size_t last = std::min(loops.size(), (aChunk + 1) * SUM_CHUNK);
+
+        for (size_t i = aChunk * SUM_CHUNK; i < last; ++i) sums[i] = ClockwiseSum(loops[i]);
+
+        return true;
+    };
+    const int sumChunks = static_cast<int>((loops.size() + SUM_CHUNK - 1) / SUM_CHUNK);
+
+    if (!ShareOut(threads, sumChunks, 4, [&]() -> std::function<bool(int)> { return sumChunk; }))
+        return fail("out of memory");
+
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const std::vector<VP>& loop = loops[i];
+        const double s = sums[i];
 
         if (s == 0.0) return fail("touching contours leave a loop of no area");
 

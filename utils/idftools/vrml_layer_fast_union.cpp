@@ -22,7 +22,8 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <thread>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,10 @@ namespace bg = boost::geometry;
 constexpr size_t PARALLEL_UNION_HOLES = 512;
 // Fewer vertices than this are put in one table by one thread.
 constexpr size_t PARALLEL_TABLE_VERTICES = 65536;
+// Then in 2^8 shards, each of a few thousand vertices.
+constexpr int SHARD_BITS = 8;
+// The crossings of a group are told apart in shards from this many.
+constexpr size_t PARALLEL_CROSSINGS = 4096;
 using POINT = bg::model::d2::point_xy<double>;
 // Counter-clockwise outer rings, closed (the first point repeated at the end).
 using POLYGON = bg::model::polygon<POINT, false, true>;
@@ -71,106 +76,76 @@ POINT_KEY keyOf(double x, double y) {
     return k;
 }
 
+// A vertex with the hash of its point; HASHED{} is the empty entry.
+struct HASHED {
+    VP v;
+    std::uint64_t hash;
+};
+
 // The vertices of a group by their exact coordinates, the first one given for a point
 // kept: an open table of vertex and hash, two million vertices of a field of holes
 // being too many for a node per entry (a node allocated and freed for each took more
-// time than the union itself).
+// time than the union itself). Its size is not rounded up to a power of two (the
+// tables of a field of holes would take half as much again): a hash's low half picks
+// the slot by a multiply and a shift.
 class VERTEX_TABLE {
 public:
-    // Room for about aExpected vertices, allocated and cleared by the thread that fills
-    // the table; nothing may be put in before.
-    void Reserve(size_t aExpected) {
-        size_t want = 16;
+    // Room for aCount vertices, and no more go in; allocated and cleared by the thread
+    // that fills the table, nothing put in before.
+    void Reserve(size_t aCount) { slots.assign(aCount + aCount / 2 + 16, HASHED{}); }
 
-        while (want < aExpected + aExpected / 2) want <<= 1;
+    // aEntry's vertex, unless a vertex is kept at its point already.
+    void Insert(const HASHED& aEntry) {
+        HASHED* s = probe(keyOf(aEntry.v->x, aEntry.v->y), aEntry.hash);
 
-        slots.assign(want, SLOT{});
+        if (!s->v) *s = aEntry;
     }
 
-    // The vertex already at aV's point, else aV, now kept.
-    VP Insert(VP aV) {
-        const POINT_KEY key = keyOf(aV->x, aV->y);
-        const std::uint64_t h = hashOf(key);
-        SLOT* s = probe(key, h);
-
-        if (s->v) return s->v;
-
-        s->v = aV;
-        s->hash = h;
-
-        if (++used > slots.size() - slots.size() / 4) grow();
-
-        return aV;
-    }
-
-    VP Find(double x, double y) const {
-        const POINT_KEY key = keyOf(x, y);
-        return const_cast<VERTEX_TABLE*>(this)->probe(key, hashOf(key))->v;
+    VP Find(const POINT_KEY& aKey, std::uint64_t aHash) const {
+        return const_cast<VERTEX_TABLE*>(this)->probe(aKey, aHash)->v;
     }
 
 private:
-    struct SLOT {
-        VP v = nullptr;
-        std::uint64_t hash = 0;
-    };
+    // The slot holding aKey, else the empty one where it would go; a vertex is read
+    // only where the hashes agree.
+    HASHED* probe(const POINT_KEY& aKey, std::uint64_t aHash) {
+        const size_t n = slots.size();
+        size_t i = static_cast<size_t>(((aHash & 0xFFFFFFFFULL) * n) >> 32);
 
-    // The slot holding aKey, else the empty one where it would go.
-    SLOT* probe(const POINT_KEY& aKey, std::uint64_t aHash) {
-        const size_t mask = slots.size() - 1;
+        for (;; i = (i + 1 == n ? 0 : i + 1)) {
+            HASHED& s = slots[i];
 
-        for (size_t i = static_cast<size_t>(aHash) & mask;; i = (i + 1) & mask) {
-            SLOT& s = slots[i];
-
-            if (!s.v) return &s;
-
-            if (s.hash == aHash && keyOf(s.v->x, s.v->y) == aKey) return &s;
+            if (!s.v || (s.hash == aHash && keyOf(s.v->x, s.v->y) == aKey)) return &s;
         }
     }
 
-    void grow() {
-        std::vector<SLOT> old(slots.size() * 2);
-        old.swap(slots);
-        const size_t mask = slots.size() - 1;
-
-        for (const SLOT& s : old) {
-            if (!s.v) continue;
-
-            size_t i = static_cast<size_t>(s.hash) & mask;
-
-            while (slots[i].v) i = (i + 1) & mask;
-
-            slots[i] = s;
-        }
-    }
-
-    std::vector<SLOT> slots;
-    size_t used = 0;
+    std::vector<HASHED> slots;
 };
 
-// The table split by the top bits of the hash, so that the shards are filled at
-// once, each by a thread that reads every vertex in order and keeps its own: the
-// first vertex given for a point is kept whatever the threads.
+// The table split by the top bits of the hash into shards small enough to stay in the
+// cache while they are filled (one table of two million vertices misses it at every
+// insert). Each shard is filled from its own list of the vertices, in group order, so
+// the first vertex given for a point is kept whatever the threads.
 class GROUP_VERTICES {
 public:
-    GROUP_VERTICES(size_t aExpected, size_t aShards) {
-        while ((size_t(1) << bits) < aShards) ++bits;
-
-        shards.resize(size_t(1) << bits);
-        perShard = aExpected / shards.size() + 1;
-    }
-
-    void ReserveShard(size_t aShard) { shards[aShard].Reserve(perShard); }
+    explicit GROUP_VERTICES(int aBits) : shards(size_t(1) << aBits), bits(aBits) {}
 
     size_t Shards() const { return shards.size(); }
 
-    size_t ShardOf(VP aV) const { return shardOf(hashOf(keyOf(aV->x, aV->y))); }
+    size_t ShardOf(std::uint64_t aHash) const { return shardOf(aHash); }
 
-    // aV into its shard, which must be aShard: see Insert.
-    void InsertInShard(size_t aShard, VP aV) { shards[aShard].Insert(aV); }
+    // The vertices aFirst .. aFirst + aCount, all of shard aShard, into it: see Insert.
+    void FillShard(size_t aShard, const HASHED* aFirst, size_t aCount) {
+        VERTEX_TABLE& table = shards[aShard];
+        table.Reserve(aCount);
 
-    VP Insert(VP aV) { return shards[ShardOf(aV)].Insert(aV); }
+        for (size_t i = 0; i < aCount; ++i) table.Insert(aFirst[i]);
+    }
 
-    VP Find(double x, double y) const { return shards[shardOf(hashOf(keyOf(x, y)))].Find(x, y); }
+    VP Find(const POINT_KEY& aKey) const {
+        const std::uint64_t h = hashOf(aKey);
+        return shards[shardOf(h)].Find(aKey, h);
+    }
 
 private:
     size_t shardOf(std::uint64_t aHash) const {
@@ -178,9 +153,86 @@ private:
     }
 
     std::vector<VERTEX_TABLE> shards;
-    size_t perShard = 0;
     int bits = 0;
 };
+
+// Runs aWork(item) for every item 0 .. aItems - 1, on the threads where they can take
+// them, and here what they could not take; an exception of any item (the library's
+// own, or running out of memory) is thrown here once every thread has stopped.
+void Share(int aThreads, int aItems, int aItemsPerThread, const std::function<void(int)>& aWork) {
+    std::vector<char> done(static_cast<size_t>(std::max(0, aItems)), 0);
+    std::exception_ptr failed;
+    std::atomic<bool> stop{false};
+    std::mutex failing;
+
+    ShareOut(aThreads, aItems, aItemsPerThread, [&]() -> std::function<bool(int)> {
+        return [&](int aItem) {
+            if (stop) return false;
+
+            try {
+                aWork(aItem);
+                done[static_cast<size_t>(aItem)] = 1;
+                return true;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failing);
+
+                if (!failed) failed = std::current_exception();
+
+                stop = true;
+                return false;
+            }
+        };
+    });
+
+    if (failed) std::rethrow_exception(failed);
+
+    for (int i = 0; i < aItems; ++i) {
+        if (!done[static_cast<size_t>(i)]) aWork(i);
+    }
+}
+
+// A point of the union that is no vertex of the group (where two sides cross), as
+// found in ring r at place i, with its key.
+struct CROSSING {
+    size_t ring;
+    size_t place;
+    POINT_KEY key;
+    std::uint64_t hash;
+    // Its number among the crossings in ring order, and that of the first at its point.
+    size_t index;
+    size_t first;
+};
+
+// Whether the ring of aCount points, point(i) the i-th counter-clockwise, is plainly a
+// simple polygon: finite, every corner a clear left turn, and turning once round. Such
+// a ring is valid for the union; any other is left to the library's own test.
+template <typename POINT_AT>
+bool plainlyConvex(size_t aCount, POINT_AT&& aPoint) {
+    if (aCount < 3) return false;
+
+    int wraps = 0;
+
+    for (size_t i = 0; i < aCount; ++i) {
+        const LAYER_VERTEX* a = aPoint(i == 0 ? aCount - 1 : i - 1);
+        const LAYER_VERTEX* b = aPoint(i);
+        const LAYER_VERTEX* c = aPoint(i + 1 == aCount ? 0 : i + 1);
+
+        if (!std::isfinite(b->x) || !std::isfinite(b->y)) return false;
+
+        const double ux = b->x - a->x, uy = b->y - a->y;
+        const double vx = c->x - b->x, vy = c->y - b->y;
+        const double cross = ux * vy - uy * vx;
+
+        // Far from straight, by a margin no rounding of the library's own test reaches.
+        if (!(cross > 1e-6 * std::hypot(ux, uy) * std::hypot(vx, vy))) return false;
+
+        // A left turn from below the x axis to on or above it passes the direction of +x:
+        // the sides' direction goes round once for each time.
+        if (uy < 0.0 && vy >= 0.0) ++wraps;
+    }
+
+    return wraps == 1;
+}
 
 }  // namespace
 
@@ -198,66 +250,84 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             for (int e = cstart[m]; e < cstart[m + 1]; ++e) allPlated = allPlated && pts[e]->plated;
         }
 
-        // Room for the crossings too, so that the table is not rebuilt as it fills.
-        GROUP_VERTICES known(vertices + vertices / 4,
-                             threads > 1 && vertices >= PARALLEL_TABLE_VERTICES ? 16 : 1);
-        // The group's vertices in order, each with its shard, found on the threads.
-        std::vector<VP> groupPts;
-        groupPts.reserve(vertices);
-
-        for (int m : aHoles)
-            groupPts.insert(groupPts.end(), pts.begin() + cstart[m], pts.begin() + cstart[m + 1]);
-
-        constexpr int SHARD_CHUNK = 16384;
-        const int shardChunks = static_cast<int>((vertices + SHARD_CHUNK - 1) / SHARD_CHUNK);
-        std::vector<unsigned char> shardOf(known.Shards() > 1 ? vertices : 0);
-        auto fillShard = [&](size_t aShard) {
-            known.ReserveShard(aShard);
-
-            for (size_t i = 0; i < groupPts.size(); ++i) {
-                if (shardOf.empty() || shardOf[i] == aShard)
-                    known.InsertInShard(aShard, groupPts[i]);
-            }
+        // The vertices in shards, found on the threads: each chunk of holes counts its
+        // vertices per shard, then puts them in their shard's list at its own place,
+        // so that every list holds its vertices in group order.
+        const bool parallel = threads > 1 && vertices >= PARALLEL_TABLE_VERTICES;
+        GROUP_VERTICES known(parallel ? SHARD_BITS : 0);
+        const size_t shards = known.Shards();
+        constexpr int HOLE_CHUNK = 512;
+        const int holeChunks = static_cast<int>((aHoles.size() + HOLE_CHUNK - 1) / HOLE_CHUNK);
+        auto chunkHoles = [&](int aChunk, size_t& aFirst, size_t& aLast) {
+            aFirst = size_t(aChunk) * HOLE_CHUNK;
+            aLast = std::min(aHoles.size(), aFirst + HOLE_CHUNK);
         };
-        // Shards first found, then filled: items below shardChunks are chunks of
-        // vertices, the rest shards; a thread can only take a shard once every chunk is
-        // done, which ShareOut's order does not promise, so the two run apart.
-        if (!shardOf.empty()) {
-            std::vector<char> done(static_cast<size_t>(shardChunks), 0);
-            auto classify = [&](int aChunk) {
-                const size_t end = std::min(vertices, size_t(aChunk + 1) * SHARD_CHUNK);
+        std::vector<size_t> place(static_cast<size_t>(holeChunks) * shards, 0);
+        std::vector<size_t> shardStart(shards + 1, 0);
+        // Left unset here: the threads that fill it touch its pages first.
+        std::unique_ptr<HASHED[]> byShard(new HASHED[vertices]);
+        auto hashed = [&](int e) { return HASHED{pts[e], hashOf(keyOf(pts[e]->x, pts[e]->y))}; };
 
-                for (size_t i = size_t(aChunk) * SHARD_CHUNK; i < end; ++i)
-                    shardOf[i] = static_cast<unsigned char>(known.ShardOf(groupPts[i]));
-            };
+        if (shards == 1) {
+            size_t n = 0;
 
-            ShareOut(threads, shardChunks, 4, [&]() -> std::function<bool(int)> {
-                return [&](int aChunk) {
-                    classify(aChunk);
-                    done[static_cast<size_t>(aChunk)] = 1;
-                    return true;
-                };
+            for (int m : aHoles) {
+                for (int e = cstart[m]; e < cstart[m + 1]; ++e) byShard[n++] = hashed(e);
+            }
+
+            shardStart[1] = n;
+        } else {
+            Share(threads, holeChunks, 4, [&](int aChunk) {
+                size_t first, last;
+                chunkHoles(aChunk, first, last);
+                size_t* count = &place[size_t(aChunk) * shards];
+
+                for (size_t h = first; h < last; ++h) {
+                    const int m = aHoles[h];
+
+                    for (int e = cstart[m]; e < cstart[m + 1]; ++e)
+                        ++count[known.ShardOf(hashOf(keyOf(pts[e]->x, pts[e]->y)))];
+                }
             });
 
-            for (int c = 0; c < shardChunks; ++c) {
-                if (!done[c]) classify(c);
+            // Each chunk's counts become its first place in each shard's list.
+            size_t at = 0;
+
+            for (size_t shard = 0; shard < shards; ++shard) {
+                shardStart[shard] = at;
+
+                for (int c = 0; c < holeChunks; ++c) {
+                    size_t& slot = place[size_t(c) * shards + shard];
+                    const size_t n = slot;
+                    slot = at;
+                    at += n;
+                }
             }
+
+            shardStart[shards] = at;
+            Share(threads, holeChunks, 4, [&](int aChunk) {
+                size_t first, last;
+                chunkHoles(aChunk, first, last);
+                size_t* next = &place[size_t(aChunk) * shards];
+
+                for (size_t h = first; h < last; ++h) {
+                    const int m = aHoles[h];
+
+                    for (int e = cstart[m]; e < cstart[m + 1]; ++e) {
+                        const HASHED entry = hashed(e);
+                        byShard[next[known.ShardOf(entry.hash)]++] = entry;
+                    }
+                }
+            });
         }
 
-        std::vector<char> filled(known.Shards(), 0);
-
-        ShareOut(threads, static_cast<int>(known.Shards()), 1, [&]() -> std::function<bool(int)> {
-            return [&](int aShard) {
-                fillShard(static_cast<size_t>(aShard));
-                filled[static_cast<size_t>(aShard)] = 1;
-                return true;
-            };
+        Share(threads, static_cast<int>(shards), 1, [&](int aShard) {
+            const size_t shard = static_cast<size_t>(aShard);
+            known.FillShard(shard, byShard.get() + shardStart[shard],
+                            shardStart[shard + 1] - shardStart[shard]);
         });
 
-        // Shards no thread could fill are filled here.
-        for (size_t shard = 0; shard < known.Shards(); ++shard) {
-            if (!filled[shard]) fillShard(shard);
-        }
+        byShard.reset();
 
         // Each hole as a counter-clockwise polygon (the holes run clockwise).
         auto polygonOf = [&](int m) {
@@ -274,36 +344,25 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
         // The union is defined for simple polygons only: a hole that crosses itself or
         // folds back along a side goes, with its group, to the GLU pass instead.
         // Checked in chunks on the worker threads (each hole on its own, so the answer
-        // does not depend on them).
+        // does not depend on them); a plainly convex hole (every drilled one) needs no
+        // more.
         constexpr int VALID_CHUNK = 512;
         const int chunks = static_cast<int>((aHoles.size() + VALID_CHUNK - 1) / VALID_CHUNK);
-        std::vector<char> checked(static_cast<size_t>(chunks), 0);
         std::atomic<bool> invalid{false};
 
-        ShareOut(threads, chunks, 4, [&]() -> std::function<bool(int)> {
-            return [&](int aChunk) {
-                const size_t end = std::min(aHoles.size(), size_t(aChunk + 1) * VALID_CHUNK);
+        Share(threads, chunks, 4, [&](int aChunk) {
+            const size_t end = std::min(aHoles.size(), size_t(aChunk + 1) * VALID_CHUNK);
 
-                for (size_t i = size_t(aChunk) * VALID_CHUNK; i < end; ++i) {
-                    if (!bg::is_valid(polygonOf(aHoles[i]))) {
-                        invalid = true;
-                        return false;
-                    }
-                }
+            for (size_t i = size_t(aChunk) * VALID_CHUNK; i < end && !invalid; ++i) {
+                const int m = aHoles[i];
+                const int last = cstart[m + 1] - 1;
+                auto point = [&](size_t j) { return pts[last - static_cast<int>(j)]; };
 
-                checked[static_cast<size_t>(aChunk)] = 1;
-                return true;
-            };
-        });
-
-        // Chunks no thread could take are checked here.
-        for (int c = 0; c < chunks && !invalid; ++c) {
-            const size_t end = std::min(aHoles.size(), size_t(c + 1) * VALID_CHUNK);
-
-            for (size_t i = size_t(c) * VALID_CHUNK; i < end && !checked[c]; ++i) {
-                if (!bg::is_valid(polygonOf(aHoles[i]))) invalid = true;
+                if (!plainlyConvex(static_cast<size_t>(cstart[m + 1] - cstart[m]), point) &&
+                    !bg::is_valid(polygonOf(m)))
+                    invalid = true;
             }
-        }
+        });
 
         if (invalid) {
             aDeclined = true;
@@ -372,98 +431,164 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
             aRegion.swap(kept);
         };
 
-        // The halves of the first levels are united on threads of their own; each half
-        // keeps its settled rings apart, joined in order, so that the loops do not
-        // depend on the threads.
-        int parallelDepth = 0;
+        // How a part of the group, order[first .. last) with its centres in aCell, is
+        // halved: across its longer side, at the middle centre.
+        struct HALVES {
+            size_t mid;
+            BOX lowCell;
+            BOX highCell;
+        };
+        auto halve = [&](size_t first, size_t last, const BOX& aCell) {
+            BOX span = boxes[order[first]];
 
-        while ((2 << parallelDepth) <= threads) ++parallelDepth;
+            for (size_t i = first; i < last; ++i) {
+                const BOX& b = boxes[order[i]];
+                span.x0 = std::min(span.x0, b.x0);
+                span.y0 = std::min(span.y0, b.y0);
+                span.x1 = std::max(span.x1, b.x1);
+                span.y1 = std::max(span.y1, b.y1);
+            }
 
-        // The union of order[first .. last), whose centres lie in aCell, in halves
-        // across the longer side; rings set aside go to aSettled.
-        std::function<REGION(size_t, size_t, const BOX&, int, RINGS&)> unite =
-            [&](size_t first, size_t last, const BOX& aCell, int aDepth, RINGS& aSettled) {
-                REGION out;
+            const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
+            auto centre = [&](int m) {
+                return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
+            };
+            // Ties broken by contour order, so that the halves do not depend on the sort.
+            auto before = [&](int a, int b) {
+                double ca = centre(a), cb = centre(b);
+                return ca < cb || (ca == cb && a < b);
+            };
+            HALVES h;
+            h.mid = first + (last - first) / 2;
+            std::nth_element(order.begin() + first, order.begin() + h.mid, order.begin() + last,
+                             before);
+            // The lower half's centres lie at or below the middle one, the upper
+            // half's at or above it.
+            const double split = centre(order[h.mid]);
+            h.lowCell = aCell;
+            h.highCell = aCell;
+            (alongX ? h.lowCell.x1 : h.lowCell.y1) = split;
+            (alongX ? h.highCell.x0 : h.highCell.y0) = split;
+            return h;
+        };
 
+        // The two halves' unions joined: their rings set aside go first, in order, then
+        // what lies deep in each half.
+        auto join = [&](REGION& aLow, RINGS& aLowSettled, const BOX& aLowCell, REGION& aHigh,
+                        RINGS& aHighSettled, const BOX& aHighCell, RINGS& aSettled) {
+            for (RINGS* part : {&aLowSettled, &aHighSettled}) {
+                for (auto& ring : *part) aSettled.push_back(std::move(ring));
+            }
+
+            settle(aLow, aLowCell, aSettled);
+            settle(aHigh, aHighCell, aSettled);
+            REGION out;
+            bg::union_(aLow, aHigh, out);
+            return out;
+        };
+
+        // The union of order[first .. last), whose centres lie in aCell, in halves;
+        // rings set aside go to aSettled.
+        std::function<REGION(size_t, size_t, const BOX&, RINGS&)> unite =
+            [&](size_t first, size_t last, const BOX& aCell, RINGS& aSettled) {
                 if (last - first == 1) {
+                    REGION out;
                     out.push_back(polygonOf(order[first]));
                     return out;
                 }
 
-                BOX span = boxes[order[first]];
-
-                for (size_t i = first; i < last; ++i) {
-                    const BOX& b = boxes[order[i]];
-                    span.x0 = std::min(span.x0, b.x0);
-                    span.y0 = std::min(span.y0, b.y0);
-                    span.x1 = std::max(span.x1, b.x1);
-                    span.y1 = std::max(span.y1, b.y1);
-                }
-
-                const bool alongX = span.x1 - span.x0 >= span.y1 - span.y0;
-                auto centre = [&](int m) {
-                    return 0.5 * (alongX ? boxes[m].x0 + boxes[m].x1 : boxes[m].y0 + boxes[m].y1);
-                };
-                // Ties broken by contour order, so that the halves do not depend on the sort.
-                auto before = [&](int a, int b) {
-                    double ca = centre(a), cb = centre(b);
-                    return ca < cb || (ca == cb && a < b);
-                };
-                size_t mid = first + (last - first) / 2;
-                std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last,
-                                 before);
-                // The lower half's centres lie at or below the middle one, the upper
-                // half's at or above it.
-                const double split = centre(order[mid]);
-                BOX lowCell = aCell, highCell = aCell;
-                (alongX ? lowCell.x1 : lowCell.y1) = split;
-                (alongX ? highCell.x0 : highCell.y0) = split;
-                REGION low, high;
+                const HALVES h = halve(first, last, aCell);
                 RINGS lowSettled, highSettled;
-                auto uniteLow = [&]() { low = unite(first, mid, lowCell, aDepth + 1, lowSettled); };
-                std::thread helper;
-                std::exception_ptr lowFailed;
-
-                if (aDepth < parallelDepth && last - first >= PARALLEL_UNION_HOLES) {
-                    try {
-                        helper = std::thread([&]() {
-                            try {
-                                uniteLow();
-                            } catch (...) {
-                                lowFailed = std::current_exception();
-                            }
-                        });
-                    } catch (const std::exception&) {
-                        // No thread: this one does both halves.
-                    }
-                }
-
-                if (!helper.joinable()) uniteLow();
-
-                try {
-                    high = unite(mid, last, highCell, aDepth + 1, highSettled);
-                } catch (...) {
-                    if (helper.joinable()) helper.join();
-
-                    throw;
-                }
-
-                if (helper.joinable()) helper.join();
-
-                if (lowFailed) std::rethrow_exception(lowFailed);
-
-                for (RINGS* part : {&lowSettled, &highSettled}) {
-                    for (auto& ring : *part) aSettled.push_back(std::move(ring));
-                }
-
-                settle(low, lowCell, aSettled);
-                settle(high, highCell, aSettled);
-                bg::union_(low, high, out);
-                return out;
+                REGION low = unite(first, h.mid, h.lowCell, lowSettled);
+                REGION high = unite(h.mid, last, h.highCell, highSettled);
+                return join(low, lowSettled, h.lowCell, high, highSettled, h.highCell, aSettled);
             };
 
-        REGION united =
-            unite(0, order.size(), {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL}, 0, settled);
+        // The first levels of the halving as a tree of parts, its last parts (a few for
+        // each thread, so that the threads stay busy however unequal they are) united on
+        // the threads, then each level's joins on them too. Every part is the same
+        // whatever the threads, and so is the union.
+        struct PART {
+            size_t first;
+            size_t last;
+            BOX cell;
+            int low = -1;
+            int high = -1;
+            BOX lowCell;
+            BOX highCell;
+            REGION region;
+            RINGS settled;
+        };
+        std::vector<PART> parts(1);
+        parts[0].first = 0;
+        parts[0].last = order.size();
+        parts[0].cell = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        std::vector<std::vector<int>> levels{{0}};
+        int maxDepth = 0;
+
+        while (threads > 1 && (1 << maxDepth) < 4 * threads && maxDepth < 8) ++maxDepth;
+
+        for (int depth = 0; depth < maxDepth; ++depth) {
+            std::vector<int> next;
+
+            for (int p : levels.back()) {
+                if (parts[p].last - parts[p].first < PARALLEL_UNION_HOLES) continue;
+
+                const HALVES h = halve(parts[p].first, parts[p].last, parts[p].cell);
+                parts[p].lowCell = h.lowCell;
+                parts[p].highCell = h.highCell;
+                parts[p].low = static_cast<int>(parts.size());
+                parts[p].high = parts[p].low + 1;
+                next.push_back(parts[p].low);
+                next.push_back(parts[p].high);
+                PART low, high;
+                low.first = parts[p].first;
+                low.last = h.mid;
+                low.cell = h.lowCell;
+                high.first = h.mid;
+                high.last = parts[p].last;
+                high.cell = h.highCell;
+                parts.push_back(std::move(low));
+                parts.push_back(std::move(high));
+            }
+
+            if (next.empty()) break;
+
+            levels.push_back(std::move(next));
+        }
+
+        std::vector<int> leaves;
+
+        for (size_t p = 0; p < parts.size(); ++p) {
+            if (parts[p].low < 0) leaves.push_back(static_cast<int>(p));
+        }
+
+        Share(threads, static_cast<int>(leaves.size()), 1, [&](int aLeaf) {
+            PART& part = parts[static_cast<size_t>(leaves[static_cast<size_t>(aLeaf)])];
+            part.region = unite(part.first, part.last, part.cell, part.settled);
+        });
+
+        for (size_t level = levels.size(); level-- > 0;) {
+            std::vector<int> joins;
+
+            for (int p : levels[level]) {
+                if (parts[p].low >= 0) joins.push_back(p);
+            }
+
+            Share(threads, static_cast<int>(joins.size()), 1, [&](int aJoin) {
+                PART& part = parts[static_cast<size_t>(joins[static_cast<size_t>(aJoin)])];
+                PART& low = parts[static_cast<size_t>(part.low)];
+                PART& high = parts[static_cast<size_t>(part.high)];
+                part.region = join(low.region, low.settled, part.lowCell, high.region, high.settled,
+                                   part.highCell, part.settled);
+                REGION().swap(low.region);
+                REGION().swap(high.region);
+            });
+        }
+
+        REGION united = std::move(parts[0].region);
+        settled = std::move(parts[0].settled);
+        std::vector<PART>().swap(parts);
         aLoops.clear();
 
         // Outer rings become hole loops (clockwise), inner rings islands (counter-
@@ -481,61 +606,159 @@ bool FAST_TESS::uniteLargeGroup(const std::vector<int>& aHoles,
 
         for (const POLYGON::ring_type& ring : settled) rings.push_back(&ring);
 
+        // Each ring's points looked up, and the crossings listed, a chunk of rings a
+        // thread; the lists joined in ring order.
         std::vector<std::vector<VP>> found(rings.size());
         constexpr int RING_CHUNK = 256;
         const int ringChunks = static_cast<int>((rings.size() + RING_CHUNK - 1) / RING_CHUNK);
-        auto lookUp = [&](int aChunk) {
+        std::vector<std::vector<CROSSING>> chunkCrossings(static_cast<size_t>(ringChunks));
+
+        Share(threads, ringChunks, 8, [&](int aChunk) {
             const size_t end = std::min(rings.size(), size_t(aChunk + 1) * RING_CHUNK);
+            std::vector<CROSSING>& crossings = chunkCrossings[static_cast<size_t>(aChunk)];
 
             for (size_t r = size_t(aChunk) * RING_CHUNK; r < end; ++r) {
                 const POLYGON::ring_type& ring = *rings[r];
                 std::vector<VP>& loop = found[r];
                 loop.reserve(ring.size() - 1);
 
-                for (size_t i = ring.size() - 1; i > 0; --i)
-                    loop.push_back(known.Find(ring[i].x(), ring[i].y()));
-            }
-        };
-        std::vector<char> looked(static_cast<size_t>(ringChunks), 0);
+                for (size_t i = ring.size() - 1; i > 0; --i) {
+                    const POINT_KEY key = keyOf(ring[i].x(), ring[i].y());
+                    VP v = known.Find(key);
 
-        ShareOut(threads, ringChunks, 8, [&]() -> std::function<bool(int)> {
-            return [&](int aChunk) {
-                lookUp(aChunk);
-                looked[static_cast<size_t>(aChunk)] = 1;
-                return true;
-            };
+                    if (!v) crossings.push_back({r, loop.size(), key, hashOf(key), 0, 0});
+
+                    loop.push_back(v);
+                }
+            }
+        });
+
+        // The crossings numbered in ring order, one vertex for each point however often
+        // it is met. Each one's first place among them is found on the threads, the
+        // crossings in shards by their hash, each shard's in ring order; then the
+        // vertices are made here, in ring order.
+        std::vector<size_t> chunkFirst(chunkCrossings.size() + 1, 0);
+
+        for (size_t c = 0; c < chunkCrossings.size(); ++c)
+            chunkFirst[c + 1] = chunkFirst[c] + chunkCrossings[c].size();
+
+        const size_t crossingCount = chunkFirst.back();
+        const int crossingBits = parallel && crossingCount >= PARALLEL_CROSSINGS ? 6 : 0;
+        const size_t crossingShards = size_t(1) << crossingBits;
+        auto crossingShard = [&](const CROSSING& c) {
+            return crossingBits == 0 ? 0 : static_cast<size_t>(c.hash >> (64 - crossingBits));
+        };
+        std::vector<size_t> slotOf(static_cast<size_t>(ringChunks) * crossingShards, 0);
+
+        Share(threads, ringChunks, 8, [&](int aChunk) {
+            std::vector<CROSSING>& list = chunkCrossings[static_cast<size_t>(aChunk)];
+            size_t* count = &slotOf[size_t(aChunk) * crossingShards];
+
+            for (size_t i = 0; i < list.size(); ++i) {
+                list[i].index = chunkFirst[static_cast<size_t>(aChunk)] + i;
+                ++count[crossingShard(list[i])];
+            }
+        });
+
+        std::vector<size_t> shardBegin(crossingShards + 1, 0);
+        size_t at = 0;
+
+        for (size_t shard = 0; shard < crossingShards; ++shard) {
+            shardBegin[shard] = at;
+
+            for (int c = 0; c < ringChunks; ++c) {
+                size_t& slot = slotOf[size_t(c) * crossingShards + shard];
+                const size_t n = slot;
+                slot = at;
+                at += n;
+            }
+        }
+
+        shardBegin[crossingShards] = at;
+        std::unique_ptr<CROSSING*[]> byHash(new CROSSING*[crossingCount + 1]);
+
+        Share(threads, ringChunks, 8, [&](int aChunk) {
+            size_t* next = &slotOf[size_t(aChunk) * crossingShards];
+
+            for (CROSSING& c : chunkCrossings[static_cast<size_t>(aChunk)])
+                byHash[next[crossingShard(c)]++] = &c;
+        });
+
+        Share(threads, static_cast<int>(crossingShards), 1, [&](int aShard) {
+            const size_t first = shardBegin[static_cast<size_t>(aShard)];
+            const size_t count = shardBegin[static_cast<size_t>(aShard) + 1] - first;
+            size_t slots = 16;
+
+            while (slots < count + count / 2) slots <<= 1;
+
+            std::vector<const CROSSING*> seen(slots, nullptr);
+
+            for (size_t k = first; k < first + count; ++k) {
+                CROSSING& c = *byHash[k];
+                size_t i = static_cast<size_t>(c.hash) & (slots - 1);
+
+                while (seen[i] && !(seen[i]->key == c.key)) i = (i + 1) & (slots - 1);
+
+                if (!seen[i]) seen[i] = &c;
+
+                c.first = seen[i]->index;
+            }
+        });
+
+        byHash.reset();
+        // The new vertices allocated on the threads, then numbered and kept here in
+        // ring order, as NewVertex would make them one by one.
+        std::vector<std::unique_ptr<LAYER_VERTEX>> fresh(crossingCount);
+
+        Share(threads, ringChunks, 8, [&](int aChunk) {
+            for (const CROSSING& c : chunkCrossings[static_cast<size_t>(aChunk)]) {
+                if (c.first != c.index) continue;
+
+                const POINT& p = (*rings[c.ring])[rings[c.ring]->size() - 1 - c.place];
+                auto v = std::make_unique<LAYER_VERTEX>();
+                v->x = p.x();
+                v->y = p.y();
+                v->outIndex = -1;
+                v->plated = allPlated;
+                fresh[c.index] = std::move(v);
+            }
+        });
+
+        std::vector<VP> made(crossingCount);
+        size_t firsts = 0;
+
+        for (const auto& v : fresh) firsts += v ? 1 : 0;
+
+        extra.list.reserve(extra.list.size() + firsts);
+
+        for (const auto& list : chunkCrossings) {
+            for (const CROSSING& c : list) {
+                if (c.first == c.index) {
+                    fresh[c.index]->id = extra.nextId++;
+                    made[c.index] = fresh[c.index].get();
+                    extra.list.push_back(std::move(fresh[c.index]));
+                } else {
+                    made[c.index] = made[c.first];
+                }
+
+                found[c.ring][c.place] = made[c.index];
+            }
+        }
+
+        std::vector<std::vector<CROSSING>>().swap(chunkCrossings);
+
+        // The loops without repeated points, on the threads, kept in ring order.
+        Share(threads, ringChunks, 8, [&](int aChunk) {
+            const size_t end = std::min(rings.size(), size_t(aChunk + 1) * RING_CHUNK);
+
+            for (size_t r = size_t(aChunk) * RING_CHUNK; r < end; ++r)
+                found[r] = WithoutRepeatedPoints(found[r]);
         });
 
         aLoops.clear();
 
-        for (size_t r = 0; r < rings.size(); ++r) {
-            if (!looked[r / RING_CHUNK]) {
-                lookUp(static_cast<int>(r / RING_CHUNK));
-                looked[r / RING_CHUNK] = 1;
-            }
-
-            const POLYGON::ring_type& ring = *rings[r];
-            std::vector<VP>& loop = found[r];
-
-            for (size_t i = 0; i < loop.size(); ++i) {
-                if (loop[i]) continue;
-
-                // A crossing met before, in this ring or an earlier one, is that vertex.
-                const POINT& p = ring[ring.size() - 1 - i];
-                VP v = known.Find(p.x(), p.y());
-
-                if (!v) {
-                    v = NewVertex(p.x(), p.y(), allPlated);
-                    known.Insert(v);
-                }
-
-                loop[i] = v;
-            }
-
-            std::vector<VP> kept = WithoutRepeatedPoints(loop);
-            std::vector<VP>().swap(loop);
-
-            if (kept.size() >= 3) aLoops.push_back(std::move(kept));
+        for (std::vector<VP>& loop : found) {
+            if (loop.size() >= 3) aLoops.push_back(std::move(loop));
         }
 
     } catch (const std::exception&) {
