@@ -187,6 +187,15 @@ struct CANDIDATE {
     std::size_t firstOrder = 0;  // earliest pool position among its segments
 };
 
+// One segment of the outline being built, in the order and direction the outline runs.
+struct BUILD_STEP {
+    IDF_EDGE* edge;
+    bool reversed;      // the segment runs against the outline
+    std::size_t order;  // earliest pool position of what it holds
+    POOL::iterator entry;
+    std::size_t source;  // its drawn segment in the noding, or IDF3::NONE_SOURCE
+};
+
 class ASSEMBLY {
 public:
     explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
@@ -221,6 +230,15 @@ private:
     // Per connected group of a forest, its longest path.
     std::vector<CANDIDATE> chains();
     void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
+    void snapToNodes(const CANDIDATE& aCandidate);
+    std::vector<BUILD_STEP> stepsOf(const CANDIDATE& aCandidate) const;
+    bool pushDrawnCircle(std::size_t aSource, IDF_OUTLINE& aOutline);
+    void mergeRuns(std::vector<BUILD_STEP>& aSteps);
+    bool continuesRun(const BUILD_STEP& aRun, const BUILD_STEP& aStep) const;
+    void growRun(BUILD_STEP& aRun, const BUILD_STEP& aStep);
+    void startAtLeftmost(std::vector<BUILD_STEP>& aSteps) const;
+    void pushSteps(std::vector<BUILD_STEP>& aSteps, IDF_OUTLINE& aOutline,
+                   IDF3::ASSEMBLY_REPORT& aReport);
 
     const IDF_EDGE& edgeOf(HALF aHalf) const { return **edges[aHalf / 2].entry; }
     std::size_t tail(HALF aHalf) const { return edges[aHalf / 2].node[aHalf % 2]; }
