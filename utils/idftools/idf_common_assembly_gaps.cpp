@@ -130,20 +130,27 @@ bool ASSEMBLY::connectedWithin(std::size_t aFrom, std::size_t aTo, double aReach
     return false;
 }
 
-bool ASSEMBLY::joinSmallGaps() {
-    std::vector<std::size_t> free;
+namespace {
 
-    for (std::size_t n = 0; n < degree.size(); ++n) {
-        if (degree[n] == 1) free.push_back(n);
+// Two free ends a gap apart.
+struct FREE_GAP {
+    double length;
+    std::size_t a, b;
+
+    bool operator<(const FREE_GAP& aOther) const {
+        return std::tie(length, a, b) < std::tie(aOther.length, aOther.a, aOther.b);
     }
+};
 
-    if (free.size() < 2) return false;
+// The drawing's extent, over every end and circle.
+struct EXTENT {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
 
-    // The drawing's extent, over every end and circle.
-    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
-    double minY = minX, maxY = -minX;
-
-    auto extend = [&](double aX0, double aY0, double aX1, double aY1) {
+    // Takes in a box whose corners are finite.
+    void Extend(double aX0, double aY0, double aX1, double aY1) {
         if (!std::isfinite(aX0) || !std::isfinite(aY0) || !std::isfinite(aX1) ||
             !std::isfinite(aY1))
             return;
@@ -152,24 +159,30 @@ bool ASSEMBLY::joinSmallGaps() {
         minY = std::min(minY, aY0);
         maxX = std::max(maxX, aX1);
         maxY = std::max(maxY, aY1);
-    };
+    }
+};
 
-    for (std::size_t n = 0; n < snap.Count(); ++n) {
-        const IDF_COORD& p = snap.Point(n);
-        extend(p.x, p.y, p.x, p.y);
+EXTENT DrawingExtent(const NODE_SNAP& aSnap, const std::vector<CANDIDATE>& aCircles) {
+    EXTENT extent;
+
+    for (std::size_t n = 0; n < aSnap.Count(); ++n) {
+        const IDF_COORD& p = aSnap.Point(n);
+        extent.Extend(p.x, p.y, p.x, p.y);
     }
 
-    for (const CANDIDATE& c : candidates) {
+    for (const CANDIDATE& c : aCircles) {
         const IDF_EDGE& circle = **c.circle;
-        extend(circle.start.x - circle.radius, circle.start.y - circle.radius,
-               circle.start.x + circle.radius, circle.start.y + circle.radius);
+        extent.Extend(circle.start.x - circle.radius, circle.start.y - circle.radius,
+                      circle.start.x + circle.radius, circle.start.y + circle.radius);
     }
 
-    double widest = std::min(MAX_GAP, MAX_GAP_SHARE * std::max(maxX - minX, maxY - minY));
+    return extent;
+}
 
-    if (!(widest > IDF3::SNAP_DIST)) return false;
-
-    // Free ends filed in cells one widest gap wide: a partner lies in the 3 x 3 around.
+// The pairs of free ends no more than aWidest apart, shortest first. The ends are filed in
+// cells one widest gap wide from the extent's corner: a partner lies in the 3 x 3 around.
+std::vector<FREE_GAP> NearPairs(const NODE_SNAP& aSnap, const std::vector<std::size_t>& aFree,
+                                const EXTENT& aExtent, double aWidest) {
     struct CELL_HASH {
         std::size_t operator()(const std::pair<long long, long long>& aKey) const {
             return std::hash<long long>()(aKey.first * 0x9E3779B97F4A7C15LL ^ aKey.second);
@@ -178,30 +191,21 @@ bool ASSEMBLY::joinSmallGaps() {
 
     std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, CELL_HASH> cells;
     auto cellOf = [&](const IDF_COORD& aP) {
-        return std::make_pair(static_cast<long long>(std::floor((aP.x - minX) / widest)),
-                              static_cast<long long>(std::floor((aP.y - minY) / widest)));
+        return std::make_pair(static_cast<long long>(std::floor((aP.x - aExtent.minX) / aWidest)),
+                              static_cast<long long>(std::floor((aP.y - aExtent.minY) / aWidest)));
     };
 
-    for (std::size_t n : free) {
-        const IDF_COORD& p = snap.Point(n);
+    for (std::size_t n : aFree) {
+        const IDF_COORD& p = aSnap.Point(n);
 
         if (std::isfinite(p.x) && std::isfinite(p.y)) cells[cellOf(p)].push_back(n);
     }
 
-    struct GAP {
-        double length;
-        std::size_t a, b;
-
-        bool operator<(const GAP& aOther) const {
-            return std::tie(length, a, b) < std::tie(aOther.length, aOther.a, aOther.b);
-        }
-    };
-
-    std::vector<GAP> gaps;
+    std::vector<FREE_GAP> gaps;
 
     for (const auto& cell : cells) {
         for (std::size_t a : cell.second) {
-            const IDF_COORD& p = snap.Point(a);
+            const IDF_COORD& p = aSnap.Point(a);
 
             for (long long dx = -1; dx <= 1; ++dx) {
                 for (long long dy = -1; dy <= 1; ++dy) {
@@ -212,10 +216,10 @@ bool ASSEMBLY::joinSmallGaps() {
                     for (std::size_t b : other->second) {
                         if (b <= a) continue;
 
-                        const IDF_COORD& q = snap.Point(b);
+                        const IDF_COORD& q = aSnap.Point(b);
                         double d = std::hypot(p.x - q.x, p.y - q.y);
 
-                        if (d <= widest) gaps.push_back({d, a, b});
+                        if (d <= aWidest) gaps.push_back({d, a, b});
                     }
                 }
             }
@@ -223,10 +227,30 @@ bool ASSEMBLY::joinSmallGaps() {
     }
 
     std::sort(gaps.begin(), gaps.end());
+    return gaps;
+}
+
+}  // namespace
+
+bool ASSEMBLY::joinSmallGaps() {
+    std::vector<std::size_t> free;
+
+    for (std::size_t n = 0; n < degree.size(); ++n) {
+        if (degree[n] == 1) free.push_back(n);
+    }
+
+    if (free.size() < 2) return false;
+
+    const EXTENT extent = DrawingExtent(snap, candidates);
+    double widest = std::min(
+        MAX_GAP, MAX_GAP_SHARE * std::max(extent.maxX - extent.minX, extent.maxY - extent.minY));
+
+    if (!(widest > IDF3::SNAP_DIST)) return false;
+
     std::vector<char> joined(snap.Count(), 0);
     bool any = false;
 
-    for (const GAP& gap : gaps) {
+    for (const FREE_GAP& gap : NearPairs(snap, free, extent, widest)) {
         if (joined[gap.a] || joined[gap.b]) continue;
 
         if (connectedWithin(gap.a, gap.b, OVERSHOOT_REACH * widest)) continue;
