@@ -15,24 +15,34 @@
 
 namespace idf_assembly {
 
+// What tells one graph edge drawn twice (in either direction) from another: its nodes, its
+// sweep; and which of the two to keep.
+struct EDGE_KEY {
+    std::size_t low, high;
+    long long sweep;
+    double rank;  // the longer drawn segment first
+    std::size_t edge;
+
+    bool operator<(const EDGE_KEY& aOther) const {
+        return std::tie(low, high, sweep, rank, edge) <
+               std::tie(aOther.low, aOther.high, aOther.sweep, aOther.rank, aOther.edge);
+    }
+};
+
 void ASSEMBLY::collect() {
-    struct KEY {
-        std::size_t low, high;
-        long long sweep;
-        double rank;  // the longer drawn segment first
-        std::size_t edge;
-
-        bool operator<(const KEY& aOther) const {
-            return std::tie(low, high, sweep, rank, edge) <
-                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.rank, aOther.edge);
-        }
-    };
-
     snap = NODE_SNAP(2 * pool.size());
     edges.clear();
     orderOf.clear();
     candidates.clear();
-    std::vector<KEY> keys;
+    std::vector<EDGE_KEY> keys = fileEdges();
+    dropRepeatedEdges(keys);
+    linkNodes();
+}
+
+// Every pool segment as a graph edge between its snapped ends, or as a candidate when it is a
+// full circle; the keys of the edges, to find those drawn twice.
+std::vector<EDGE_KEY> ASSEMBLY::fileEdges() {
+    std::vector<EDGE_KEY> keys;
     std::size_t order = 0;
 
     for (auto it = pool.begin(); it != pool.end(); ++it, ++order) {
@@ -67,12 +77,17 @@ void ASSEMBLY::collect() {
         orderOf.push_back(order);
     }
 
-    // The same line or arc drawn twice, in either direction, is one edge.
-    std::sort(keys.begin(), keys.end());
+    return keys;
+}
 
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        const KEY& k = keys[i];
-        const KEY& p = keys[i - 1];
+// The same line or arc drawn twice, in either direction, is one edge: the others leave the
+// graph.
+void ASSEMBLY::dropRepeatedEdges(std::vector<EDGE_KEY>& aKeys) {
+    std::sort(aKeys.begin(), aKeys.end());
+
+    for (std::size_t i = 1; i < aKeys.size(); ++i) {
+        const EDGE_KEY& k = aKeys[i];
+        const EDGE_KEY& p = aKeys[i - 1];
 
         if (k.low == p.low && k.high == p.high && k.sweep == p.sweep) edges[k.edge].alive = false;
     }
@@ -89,7 +104,10 @@ void ASSEMBLY::collect() {
 
     edges.swap(kept);
     orderOf.swap(keptOrder);
+}
 
+// Each node's leaving half-edges and degree, and the walks' bookkeeping sized to the graph.
+void ASSEMBLY::linkNodes() {
     position.assign(2 * edges.size(), NONE);
     walked.assign(edges.size(), 0);
     nodePlace.assign(snap.Count(), NONE);

@@ -196,6 +196,8 @@ struct BUILD_STEP {
     std::size_t source;  // its drawn segment in the noding, or IDF3::NONE_SOURCE
 };
 
+struct EDGE_KEY;
+
 class ASSEMBLY {
 public:
     explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
@@ -203,7 +205,11 @@ public:
     IDF3::ASSEMBLY_REPORT Run(IDF_OUTLINE& aOutline);
 
 private:
+    // The graph of the pool: snapped nodes, an edge per segment drawn, circles as candidates.
     void collect();
+    std::vector<EDGE_KEY> fileEdges();
+    void dropRepeatedEdges(std::vector<EDGE_KEY>& aKeys);
+    void linkNodes();
     // Nodes the pool again (joins may cross the drawing) and forms the graph anew.
     bool renode();
     // The closed boundaries of the graph, into candidates.
