@@ -619,6 +619,38 @@ void ASSEMBLY::pushSteps(std::vector<BUILD_STEP>& aSteps, IDF_OUTLINE& aOutline,
     }
 }
 
+// The candidate of largest area; of equal ones, the first drawn.
+std::size_t ASSEMBLY::largestCandidate() const {
+    std::size_t best = 0;
+
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        const CANDIDATE& c = candidates[i];
+        const CANDIDATE& b = candidates[best];
+
+        if (c.area > b.area || (c.area == b.area && c.firstOrder < b.firstOrder)) best = i;
+    }
+
+    return best;
+}
+
+namespace {
+
+// The outline was closed only by joining open chains: the report says so, with the longest
+// join.
+void ReportGapClosed(IDF3::ASSEMBLY_REPORT& aReport) {
+    aReport.gapClosed = true;
+
+    for (const IDF3::GAP_JOIN& join : aReport.joins) {
+        if (join.length > aReport.gapLength) {
+            aReport.gapLength = join.length;
+            aReport.gapStart = join.start;
+            aReport.gapEnd = join.end;
+        }
+    }
+}
+
+}  // namespace
+
 IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     IDF3::ASSEMBLY_REPORT report;
 
@@ -658,30 +690,11 @@ IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     }
 
     if (!candidates.empty()) {
-        std::size_t best = 0;
-
-        for (std::size_t i = 1; i < candidates.size(); ++i) {
-            const CANDIDATE& c = candidates[i];
-            const CANDIDATE& b = candidates[best];
-
-            if (c.area > b.area || (c.area == b.area && c.firstOrder < b.firstOrder)) best = i;
-        }
-
         report.unusedOutlines = candidates.size() - 1;
-        build(candidates[best], aOutline, report);
+        build(candidates[largestCandidate()], aOutline, report);
     }
 
-    if (lastResort && !report.joins.empty()) {
-        report.gapClosed = true;
-
-        for (const IDF3::GAP_JOIN& join : report.joins) {
-            if (join.length > report.gapLength) {
-                report.gapLength = join.length;
-                report.gapStart = join.start;
-                report.gapEnd = join.end;
-            }
-        }
-    }
+    if (lastResort && !report.joins.empty()) ReportGapClosed(report);
 
     finish(aOutline);
     return report;

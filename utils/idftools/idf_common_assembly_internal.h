@@ -235,6 +235,7 @@ private:
                           std::size_t aExcludedEdge) const;
     // Per connected group of a forest, its longest path.
     std::vector<CANDIDATE> chains();
+    std::size_t largestCandidate() const;
     void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
     void snapToNodes(const CANDIDATE& aCandidate);
     std::vector<BUILD_STEP> stepsOf(const CANDIDATE& aCandidate) const;
