@@ -145,6 +145,9 @@ private:
 
     bool cellRange(const SHAPE& aShape, double aCell, std::int64_t& aX0, std::int64_t& aY0,
                    std::int64_t& aX1, std::int64_t& aY1) const;
+    bool gridCell(double& aCell) const;
+    std::vector<FILING> filings(double aCell) const;
+    void pairInCells(const std::vector<FILING>& aFilings, double aCell);
     void pair(std::size_t aE, std::size_t aF);
     // aT along aShape for aP, which lies on it; false when it lies beyond its ends.
     bool along(const SHAPE& aShape, const IDF_COORD& aP, double& aT) const;
@@ -185,7 +188,16 @@ bool NODER::cellRange(const SHAPE& aShape, double aCell, std::int64_t& aX0, std:
 void NODER::FindCuts() {
     if (shapes.size() < 2) return;
 
-    // Cells as wide as a segment on average: most segments fall in a few cells.
+    double cell = 0.0;
+
+    if (!gridCell(cell)) return;
+
+    pairInCells(filings(cell), cell);
+}
+
+// Cells as wide as a segment on average, so that most segments fall in a few cells, made
+// coarser while the segments would be filed too often. False when fewer than two are filed.
+bool NODER::gridCell(double& aCell) const {
     double size = 0.0;
     std::size_t counted = 0;
 
@@ -196,10 +208,9 @@ void NODER::FindCuts() {
         ++counted;
     }
 
-    if (counted < 2) return;
+    if (counted < 2) return false;
 
     double cell = std::max(size / static_cast<double>(counted), 4.0 * SNAP);
-    std::vector<FILING> filings;
 
     while (true) {
         std::size_t total = 0;
@@ -217,32 +228,44 @@ void NODER::FindCuts() {
         cell *= 2.0;
     }
 
+    aCell = cell;
+    return true;
+}
+
+// Every segment filed in each cell its box meets, sorted by cell.
+std::vector<NODER::FILING> NODER::filings(double aCell) const {
+    std::vector<FILING> filed;
+
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         std::int64_t x0, y0, x1, y1;
 
-        if (!shapes[i].filed || !cellRange(shapes[i], cell, x0, y0, x1, y1)) continue;
+        if (!shapes[i].filed || !cellRange(shapes[i], aCell, x0, y0, x1, y1)) continue;
 
         for (std::int64_t x = x0; x <= x1; ++x) {
             for (std::int64_t y = y0; y <= y1; ++y) {
-                filings.push_back({x, y, static_cast<std::uint32_t>(i)});
+                filed.push_back({x, y, static_cast<std::uint32_t>(i)});
             }
         }
     }
 
-    std::sort(filings.begin(), filings.end());
+    std::sort(filed.begin(), filed.end());
+    return filed;
+}
 
-    for (std::size_t from = 0; from < filings.size();) {
+// Pairs the segments of each cell whose boxes meet, each pair once.
+void NODER::pairInCells(const std::vector<FILING>& aFilings, double aCell) {
+    for (std::size_t from = 0; from < aFilings.size();) {
         std::size_t to = from;
 
-        while (to < filings.size() && filings[to].cx == filings[from].cx &&
-               filings[to].cy == filings[from].cy)
+        while (to < aFilings.size() && aFilings[to].cx == aFilings[from].cx &&
+               aFilings[to].cy == aFilings[from].cy)
             ++to;
 
         for (std::size_t i = from; i < to; ++i) {
-            const SHAPE& e = shapes[filings[i].shape];
+            const SHAPE& e = shapes[aFilings[i].shape];
 
             for (std::size_t j = i + 1; j < to; ++j) {
-                const SHAPE& f = shapes[filings[j].shape];
+                const SHAPE& f = shapes[aFilings[j].shape];
 
                 if (e.maxX < f.minX || f.maxX < e.minX || e.maxY < f.minY || f.maxY < e.minY)
                     continue;
@@ -251,11 +274,11 @@ void NODER::FindCuts() {
                 double ox = std::max(e.minX, f.minX);
                 double oy = std::max(e.minY, f.minY);
 
-                if (static_cast<std::int64_t>(std::floor(ox / cell)) != filings[from].cx ||
-                    static_cast<std::int64_t>(std::floor(oy / cell)) != filings[from].cy)
+                if (static_cast<std::int64_t>(std::floor(ox / aCell)) != aFilings[from].cx ||
+                    static_cast<std::int64_t>(std::floor(oy / aCell)) != aFilings[from].cy)
                     continue;
 
-                pair(filings[i].shape, filings[j].shape);
+                pair(aFilings[i].shape, aFilings[j].shape);
 
                 // Past the limit the drawing is refused: no need to find the rest.
                 if (crossings + shapes.size() > limit) return;
