@@ -234,7 +234,7 @@ bool NODER::gridCell(double& aCell) const {
 
 // Every segment filed in each cell its box meets, sorted by cell.
 std::vector<NODER::FILING> NODER::filings(double aCell) const {
-    std::vector<FILING> filed;
+    std::vector<FILING> result;
 
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         std::int64_t x0, y0, x1, y1;
@@ -243,13 +243,13 @@ std::vector<NODER::FILING> NODER::filings(double aCell) const {
 
         for (std::int64_t x = x0; x <= x1; ++x) {
             for (std::int64_t y = y0; y <= y1; ++y) {
-                filed.push_back({x, y, static_cast<std::uint32_t>(i)});
+                result.push_back({x, y, static_cast<std::uint32_t>(i)});
             }
         }
     }
 
-    std::sort(filed.begin(), filed.end());
-    return filed;
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 // Pairs the segments of each cell whose boxes meet, each pair once.
@@ -386,6 +386,77 @@ void NODER::endOn(const IDF_COORD& aP, std::size_t aOn) {
     if (lies(aP, aOn, SNAP, t)) addCut(aOn, aP, t, true);
 }
 
+// Where two lines cross. Parallel lines meet only through their ends, found apart.
+std::vector<IDF_COORD> LineCrossings(const SHAPE& aE, const SHAPE& aF) {
+    const SHAPE& e = aE;
+    const SHAPE& f = aF;
+    std::vector<IDF_COORD> points;
+    double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y;
+    double sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
+    double denominator = rx * sy - ry * sx;
+
+    if (std::fabs(denominator) > 1e-12 * std::hypot(rx, ry) * std::hypot(sx, sy)) {
+        double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
+        double t = (qx * sy - qy * sx) / denominator;
+        double u = (qx * ry - qy * rx) / denominator;
+
+        if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
+            points.emplace_back(e.a.x + t * rx, e.a.y + t * ry);
+        }
+    }
+
+    return points;
+}
+
+// Where the line aE meets the circle of aF: the foot of the centre on the line, and the chord's
+// half either side.
+std::vector<IDF_COORD> LineCircleCrossings(const SHAPE& aE, const SHAPE& aF) {
+    const SHAPE& e = aE;
+    const SHAPE& f = aF;
+    std::vector<IDF_COORD> points;
+    double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+    double l = std::hypot(dx, dy);
+
+    if (l > 0.0) {
+        double t0 = ((f.c.x - e.a.x) * dx + (f.c.y - e.a.y) * dy) / (l * l);
+        IDF_COORD foot(e.a.x + t0 * dx, e.a.y + t0 * dy);
+        double h = Dist(foot, f.c);
+
+        if (h <= f.r + SNAP) {
+            double half = std::sqrt(std::max(0.0, f.r * f.r - h * h)) / l;
+
+            for (double t : {t0 - half, t0 + half}) {
+                if (t >= 0.0 && t <= 1.0) points.emplace_back(e.a.x + t * dx, e.a.y + t * dy);
+
+                if (half == 0.0) break;
+            }
+        }
+    }
+
+    return points;
+}
+
+// Where the circles of aE and aF meet. Arcs of one circle meet only through their ends.
+std::vector<IDF_COORD> CircleCrossings(const SHAPE& aE, const SHAPE& aF) {
+    const SHAPE& e = aE;
+    const SHAPE& f = aF;
+    std::vector<IDF_COORD> points;
+    double d = Dist(e.c, f.c);
+    bool sameCircle = d <= SNAP && std::fabs(e.r - f.r) <= SNAP;
+
+    if (!sameCircle && d > 0.0 && d <= e.r + f.r + SNAP && d >= std::fabs(e.r - f.r) - SNAP) {
+        double a = (d * d + e.r * e.r - f.r * f.r) / (2.0 * d);
+        double h = std::sqrt(std::max(0.0, e.r * e.r - a * a));
+        double ux = (f.c.x - e.c.x) / d, uy = (f.c.y - e.c.y) / d;
+        IDF_COORD mid(e.c.x + a * ux, e.c.y + a * uy);
+        points.emplace_back(mid.x - h * uy, mid.y + h * ux);
+
+        if (h > 0.0) points.emplace_back(mid.x + h * uy, mid.y - h * ux);
+    }
+
+    return points;
+}
+
 void NODER::pair(std::size_t aE, std::size_t aF) {
     // Keep a line first, if there is one.
     if (shapes[aE].curved && !shapes[aF].curved) std::swap(aE, aF);
@@ -407,55 +478,11 @@ void NODER::pair(std::size_t aE, std::size_t aF) {
     std::vector<IDF_COORD> points;
 
     if (!e.curved && !f.curved) {
-        double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y;
-        double sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
-        double denominator = rx * sy - ry * sx;
-
-        // Parallel lines meet only through their ends, found above.
-        if (std::fabs(denominator) > 1e-12 * std::hypot(rx, ry) * std::hypot(sx, sy)) {
-            double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
-            double t = (qx * sy - qy * sx) / denominator;
-            double u = (qx * ry - qy * rx) / denominator;
-
-            if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
-                points.emplace_back(e.a.x + t * rx, e.a.y + t * ry);
-            }
-        }
+        points = LineCrossings(e, f);
     } else if (!e.curved) {
-        // A line and a circle: the foot of the centre on the line, and the chord's half.
-        double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
-        double l = std::hypot(dx, dy);
-
-        if (l > 0.0) {
-            double t0 = ((f.c.x - e.a.x) * dx + (f.c.y - e.a.y) * dy) / (l * l);
-            IDF_COORD foot(e.a.x + t0 * dx, e.a.y + t0 * dy);
-            double h = Dist(foot, f.c);
-
-            if (h <= f.r + SNAP) {
-                double half = std::sqrt(std::max(0.0, f.r * f.r - h * h)) / l;
-
-                for (double t : {t0 - half, t0 + half}) {
-                    if (t >= 0.0 && t <= 1.0) points.emplace_back(e.a.x + t * dx, e.a.y + t * dy);
-
-                    if (half == 0.0) break;
-                }
-            }
-        }
+        points = LineCircleCrossings(e, f);
     } else {
-        double d = Dist(e.c, f.c);
-
-        // Arcs of one circle meet only through their ends.
-        bool sameCircle = d <= SNAP && std::fabs(e.r - f.r) <= SNAP;
-
-        if (!sameCircle && d > 0.0 && d <= e.r + f.r + SNAP && d >= std::fabs(e.r - f.r) - SNAP) {
-            double a = (d * d + e.r * e.r - f.r * f.r) / (2.0 * d);
-            double h = std::sqrt(std::max(0.0, e.r * e.r - a * a));
-            double ux = (f.c.x - e.c.x) / d, uy = (f.c.y - e.c.y) / d;
-            IDF_COORD mid(e.c.x + a * ux, e.c.y + a * uy);
-            points.emplace_back(mid.x - h * uy, mid.y + h * ux);
-
-            if (h > 0.0) points.emplace_back(mid.x + h * uy, mid.y - h * ux);
-        }
+        points = CircleCrossings(e, f);
     }
 
     for (const IDF_COORD& p : points) {
