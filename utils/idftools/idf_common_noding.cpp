@@ -542,6 +542,101 @@ std::size_t NODER::Pieces() const {
     return total;
 }
 
+// The pieces a segment is cut into, each with its stretch along the segment (0 to 1).
+struct PIECES {
+    std::vector<std::unique_ptr<IDF_EDGE>> edges;
+    std::vector<std::pair<double, double>> spans;
+};
+
+// A circle cut at aAt into arcs from each cut to the next, round to the first.
+PIECES CirclePieces(const SHAPE& aShape, const std::vector<CUT>& aAt) {
+    const SHAPE& s = aShape;
+    PIECES pieces;
+
+    for (std::size_t k = 0; k < aAt.size(); ++k) {
+        const CUT& from = aAt[k];
+        const CUT& to = aAt[(k + 1) % aAt.size()];
+        double sweep = (to.t - from.t) * 360.0;
+
+        if (k + 1 == aAt.size()) sweep += 360.0;
+
+        double t1 = from.t + sweep / 360.0;
+
+        if (sweep <= 180.0) {
+            pieces.edges.push_back(
+                std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
+            pieces.spans.emplace_back(from.t, t1);
+            continue;
+        }
+
+        // Halved: no piece of a circle sweeps more than half a turn.
+        double tm = from.t + 0.5 * sweep / 360.0;
+        const plane::POINT middle = plane::PointOnCircle(s.c.x, s.c.y, s.r, tm * TURN);
+        IDF_COORD m(middle.x, middle.y);
+        pieces.edges.push_back(
+            std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, m, 0.5 * sweep)));
+        pieces.edges.push_back(
+            std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, m, to.p, 0.5 * sweep)));
+        pieces.spans.emplace_back(from.t, tm);
+        pieces.spans.emplace_back(tm, t1);
+    }
+
+    return pieces;
+}
+
+// A line or an arc cut at aAt: the pieces from its start to its end.
+PIECES SegmentPieces(const SHAPE& aShape, const std::vector<CUT>& aAt) {
+    const SHAPE& s = aShape;
+    PIECES pieces;
+    std::vector<CUT> points;
+    points.push_back({0.0, s.a, true});
+    points.insert(points.end(), aAt.begin(), aAt.end());
+    points.push_back({1.0, s.b, true});
+
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        const CUT& from = points[k];
+        const CUT& to = points[k + 1];
+
+        if (s.curved) {
+            double sweep = plane::RadiansToDegrees((to.t - from.t) * s.sw);
+            pieces.edges.push_back(
+                std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
+        } else {
+            pieces.edges.push_back(std::make_unique<IDF_EDGE>(from.p, to.p));
+        }
+
+        pieces.spans.emplace_back(from.t, to.t);
+    }
+
+    return pieces;
+}
+
+// The pieces take the source's place in aPool; a piece cut again passes its source and its
+// stretch of it on.
+void ReplaceByPieces(POOL& aPool, IDF3::NODING& aNoding, const SHAPE& aShape, PIECES& aPieces) {
+    std::unique_ptr<IDF_EDGE> original = std::move(*aShape.entry);
+    auto known = aNoding.pieceOf.find(original.get());
+    IDF3::NODING::PIECE whole{IDF3::NONE_SOURCE, 0.0, 1.0};
+
+    if (known == aNoding.pieceOf.end()) {
+        whole.source = aNoding.Adopt(nullptr, std::move(original), false);
+    } else {
+        whole = known->second;
+        aNoding.pieceOf.erase(known);
+        original.reset();
+    }
+
+    for (std::size_t k = 0; k < aPieces.edges.size(); ++k) {
+        double length = whole.t1 - whole.t0;
+        aNoding.pieceOf[aPieces.edges[k].get()] = {whole.source,
+                                                   whole.t0 + aPieces.spans[k].first * length,
+                                                   whole.t0 + aPieces.spans[k].second * length};
+        aPool.insert(aShape.entry, std::move(aPieces.edges[k]));
+    }
+
+    aPool.erase(aShape.entry);
+}
+
 void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         if (cuts[i].empty()) continue;
@@ -551,81 +646,8 @@ void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
 
         if (at.empty() || (s.circle && at.size() < 2)) continue;
 
-        std::vector<std::unique_ptr<IDF_EDGE>> pieces;
-        std::vector<std::pair<double, double>> spans;  // of each piece, along this segment
-
-        if (s.circle) {
-            for (std::size_t k = 0; k < at.size(); ++k) {
-                const CUT& from = at[k];
-                const CUT& to = at[(k + 1) % at.size()];
-                double sweep = (to.t - from.t) * 360.0;
-
-                if (k + 1 == at.size()) sweep += 360.0;
-
-                double t1 = from.t + sweep / 360.0;
-
-                if (sweep <= 180.0) {
-                    pieces.push_back(
-                        std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
-                    spans.emplace_back(from.t, t1);
-                    continue;
-                }
-
-                // Halved: no piece of a circle sweeps more than half a turn.
-                double tm = from.t + 0.5 * sweep / 360.0;
-                const plane::POINT middle = plane::PointOnCircle(s.c.x, s.c.y, s.r, tm * TURN);
-                IDF_COORD m(middle.x, middle.y);
-                pieces.push_back(
-                    std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, m, 0.5 * sweep)));
-                pieces.push_back(
-                    std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, m, to.p, 0.5 * sweep)));
-                spans.emplace_back(from.t, tm);
-                spans.emplace_back(tm, t1);
-            }
-        } else {
-            std::vector<CUT> points;
-            points.push_back({0.0, s.a, true});
-            points.insert(points.end(), at.begin(), at.end());
-            points.push_back({1.0, s.b, true});
-
-            for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-                const CUT& from = points[k];
-                const CUT& to = points[k + 1];
-
-                if (s.curved) {
-                    double sweep = plane::RadiansToDegrees((to.t - from.t) * s.sw);
-                    pieces.push_back(
-                        std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
-                } else {
-                    pieces.push_back(std::make_unique<IDF_EDGE>(from.p, to.p));
-                }
-
-                spans.emplace_back(from.t, to.t);
-            }
-        }
-
-        // The pieces take the source's place; a piece cut again passes its source and its
-        // stretch of it on.
-        std::unique_ptr<IDF_EDGE> original = std::move(*s.entry);
-        auto known = aNoding.pieceOf.find(original.get());
-        IDF3::NODING::PIECE whole{IDF3::NONE_SOURCE, 0.0, 1.0};
-
-        if (known == aNoding.pieceOf.end()) {
-            whole.source = aNoding.Adopt(nullptr, std::move(original), false);
-        } else {
-            whole = known->second;
-            aNoding.pieceOf.erase(known);
-            original.reset();
-        }
-
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            double length = whole.t1 - whole.t0;
-            aNoding.pieceOf[pieces[k].get()] = {whole.source, whole.t0 + spans[k].first * length,
-                                                whole.t0 + spans[k].second * length};
-            aPool.insert(s.entry, std::move(pieces[k]));
-        }
-
-        aPool.erase(s.entry);
+        PIECES pieces = s.circle ? CirclePieces(s, at) : SegmentPieces(s, at);
+        ReplaceByPieces(aPool, aNoding, s, pieces);
     }
 }
 
