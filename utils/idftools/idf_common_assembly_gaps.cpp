@@ -19,38 +19,6 @@ namespace idf_assembly {
 std::vector<CANDIDATE> ASSEMBLY::chains() {
     std::vector<double> reach(snap.Count(), -1.0);
     std::vector<HALF> via(snap.Count(), NONE);
-
-    // Distances from aFrom over its tree; returns the farthest node.
-    auto farthest = [&](std::size_t aFrom, std::vector<std::size_t>& aSeen) {
-        std::vector<std::size_t> stack{aFrom};
-        reach[aFrom] = 0.0;
-        via[aFrom] = NONE;
-        aSeen.push_back(aFrom);
-        std::size_t best = aFrom;
-
-        while (!stack.empty()) {
-            std::size_t n = stack.back();
-            stack.pop_back();
-
-            if (reach[n] > reach[best]) best = n;
-
-            for (HALF h : leaving[n]) {
-                if (!edges[h / 2].alive) continue;
-
-                std::size_t m = head(h);
-
-                if (reach[m] >= 0.0) continue;
-
-                reach[m] = reach[n] + Length(edgeOf(h));
-                via[m] = h;
-                aSeen.push_back(m);
-                stack.push_back(m);
-            }
-        }
-
-        return best;
-    };
-
     std::vector<char> done(snap.Count(), 0);
     std::vector<std::pair<double, CANDIDATE>> found;
 
@@ -59,8 +27,10 @@ std::vector<CANDIDATE> ASSEMBLY::chains() {
 
         if (!edge.alive || done[n]) continue;
 
+        // The longest path of a tree runs between the node farthest from any node and the node
+        // farthest from that one.
         std::vector<std::size_t> seen;
-        std::size_t u = farthest(n, seen);
+        std::size_t u = farthestNode(n, reach, via, seen);
 
         for (std::size_t s : seen) {
             done[s] = 1;
@@ -68,7 +38,7 @@ std::vector<CANDIDATE> ASSEMBLY::chains() {
         }
 
         seen.clear();
-        std::size_t w = farthest(u, seen);
+        std::size_t w = farthestNode(u, reach, via, seen);
         CANDIDATE chain;
 
         for (std::size_t m = w; via[m] != NONE; m = tail(via[m])) chain.halves.push_back(via[m]);
@@ -89,6 +59,39 @@ std::vector<CANDIDATE> ASSEMBLY::chains() {
     for (auto& entry : found) result.push_back(std::move(entry.second));
 
     return result;
+}
+
+// Distances from aFrom over its tree into aReach (-1 where not reached yet), with the half-edge
+// each node was reached by; the nodes reached go into aSeen. Returns the farthest node.
+std::size_t ASSEMBLY::farthestNode(std::size_t aFrom, std::vector<double>& aReach,
+                                   std::vector<HALF>& aVia, std::vector<std::size_t>& aSeen) const {
+    std::vector<std::size_t> stack{aFrom};
+    aReach[aFrom] = 0.0;
+    aVia[aFrom] = NONE;
+    aSeen.push_back(aFrom);
+    std::size_t best = aFrom;
+
+    while (!stack.empty()) {
+        std::size_t n = stack.back();
+        stack.pop_back();
+
+        if (aReach[n] > aReach[best]) best = n;
+
+        for (HALF h : leaving[n]) {
+            if (!edges[h / 2].alive) continue;
+
+            std::size_t m = head(h);
+
+            if (aReach[m] >= 0.0) continue;
+
+            aReach[m] = aReach[n] + Length(edgeOf(h));
+            aVia[m] = h;
+            aSeen.push_back(m);
+            stack.push_back(m);
+        }
+    }
+
+    return best;
 }
 
 void ASSEMBLY::addJoin(std::size_t aFrom, std::size_t aTo) {

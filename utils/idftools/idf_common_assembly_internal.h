@@ -235,6 +235,8 @@ private:
                           std::size_t aExcludedEdge) const;
     // Per connected group of a forest, its longest path.
     std::vector<CANDIDATE> chains();
+    std::size_t farthestNode(std::size_t aFrom, std::vector<double>& aReach,
+                             std::vector<HALF>& aVia, std::vector<std::size_t>& aSeen) const;
     std::size_t largestCandidate() const;
     void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
     void snapToNodes(const CANDIDATE& aCandidate);
