@@ -303,35 +303,52 @@ bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
         found.resize(MAX_JOINED_CHAINS);
     }
 
-    // Two ends per chain, 2k and 2k + 1; the nearest ends are joined first, never two of one
-    // group before the last join closes the loop.
-    const std::size_t k = found.size();
-    std::vector<std::size_t> endNode(2 * k);
+    // Two ends per chain, 2k and 2k + 1.
+    std::vector<std::size_t> endNode(2 * found.size());
 
-    for (std::size_t c = 0; c < k; ++c) {
+    for (std::size_t c = 0; c < found.size(); ++c) {
         endNode[2 * c] = tail(found[c].halves.front());
         endNode[2 * c + 1] = head(found[c].halves.back());
     }
 
-    struct GAP {
-        double length;
-        std::size_t a, b;
-    };
+    joinEnds(endNode);
+    return true;
+}
 
-    std::vector<GAP> gaps;
+namespace {
 
-    for (std::size_t a = 0; a < 2 * k; ++a) {
-        for (std::size_t b = a + 1; b < 2 * k; ++b) {
+// Two chain ends, by their place among the ends, a gap apart.
+struct END_GAP {
+    double length;
+    std::size_t a, b;
+};
+
+// Every pair of ends of different chains, the shortest first; of equal ones, in the ends' order.
+std::vector<END_GAP> GapsBetweenChains(const NODE_SNAP& aSnap,
+                                       const std::vector<std::size_t>& aEndNode) {
+    std::vector<END_GAP> gaps;
+
+    for (std::size_t a = 0; a < aEndNode.size(); ++a) {
+        for (std::size_t b = a + 1; b < aEndNode.size(); ++b) {
             if (a / 2 == b / 2) continue;
 
-            const IDF_COORD& p = snap.Point(endNode[a]);
-            const IDF_COORD& q = snap.Point(endNode[b]);
+            const IDF_COORD& p = aSnap.Point(aEndNode[a]);
+            const IDF_COORD& q = aSnap.Point(aEndNode[b]);
             gaps.push_back({std::hypot(p.x - q.x, p.y - q.y), a, b});
         }
     }
 
     std::stable_sort(gaps.begin(), gaps.end(),
-                     [](const GAP& aA, const GAP& aB) { return aA.length < aB.length; });
+                     [](const END_GAP& aA, const END_GAP& aB) { return aA.length < aB.length; });
+    return gaps;
+}
+
+}  // namespace
+
+// The nearest ends are joined first, never two of one group before the last join closes the
+// loop.
+void ASSEMBLY::joinEnds(const std::vector<std::size_t>& aEndNode) {
+    const std::size_t k = aEndNode.size() / 2;
     std::vector<std::size_t> group(k);
     std::vector<char> used(2 * k, 0);
 
@@ -343,12 +360,12 @@ bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
         return c;
     };
 
-    for (const GAP& gap : gaps) {
+    for (const END_GAP& gap : GapsBetweenChains(snap, aEndNode)) {
         if (used[gap.a] || used[gap.b] || root(gap.a / 2) == root(gap.b / 2)) continue;
 
         used[gap.a] = used[gap.b] = 1;
         group[root(gap.a / 2)] = root(gap.b / 2);
-        addJoin(endNode[gap.a], endNode[gap.b]);
+        addJoin(aEndNode[gap.a], aEndNode[gap.b]);
     }
 
     // The two ends left close the loop.
@@ -360,11 +377,9 @@ bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
         (last[0] == NONE ? last[0] : last[1]) = e;
     }
 
-    if (last[1] != NONE && endNode[last[0]] != endNode[last[1]]) {
-        addJoin(endNode[last[1]], endNode[last[0]]);
+    if (last[1] != NONE && aEndNode[last[0]] != aEndNode[last[1]]) {
+        addJoin(aEndNode[last[1]], aEndNode[last[0]]);
     }
-
-    return true;
 }
 
 }  // namespace idf_assembly

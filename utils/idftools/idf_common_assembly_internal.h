@@ -218,6 +218,8 @@ private:
     bool joinSmallGaps();
     // Joins the open chains of a graph without loops into one loop; false when there is none.
     bool joinChains(IDF3::ASSEMBLY_REPORT& aReport);
+    // Joins the chains' ends (2k and 2k + 1 of chain k, as nodes) into one loop.
+    void joinEnds(const std::vector<std::size_t>& aEndNode);
     void addJoin(std::size_t aFrom, std::size_t aTo);
     // Moves the ends of the segments at aNode to aTo.
     void moveEnds(std::size_t aNode, const IDF_COORD& aTo);
