@@ -47,29 +47,10 @@ struct CUT {
     bool exact;  // an end of another segment, kept as it is
 };
 
-SHAPE ShapeOf(POOL::iterator aEntry) {
-    const IDF_EDGE& edge = **aEntry;
-    SHAPE s;
-    s.entry = aEntry;
-
-    if (edge.IsFullCircle()) {
-        s.curved = s.circle = true;
-        s.c = edge.start;
-        s.r = edge.radius;
-        s.a0 = 0.0;
-        s.sw = TURN;
-    } else if (!edge.IsStraight()) {
-        s.curved = true;
-        s.c = edge.centre;
-        s.r = edge.radius;
-        s.a = edge.start;
-        s.b = edge.end;
-        s.a0 = std::atan2(edge.start.y - edge.centre.y, edge.start.x - edge.centre.x);
-        s.sw = plane::DegreesToRadians(edge.sweep);
-    } else {
-        s.a = edge.start;
-        s.b = edge.end;
-    }
+// The box of a shape: its ends and, for an arc, the extreme points of its circle that it
+// passes; a circle's whole.
+void SetBox(SHAPE& aShape) {
+    SHAPE& s = aShape;
 
     if (s.curved) {
         s.minX = s.c.x - s.r;
@@ -107,7 +88,34 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
         s.minY = std::min(s.a.y, s.b.y);
         s.maxY = std::max(s.a.y, s.b.y);
     }
+}
 
+SHAPE ShapeOf(POOL::iterator aEntry) {
+    const IDF_EDGE& edge = **aEntry;
+    SHAPE s;
+    s.entry = aEntry;
+
+    if (edge.IsFullCircle()) {
+        s.curved = s.circle = true;
+        s.c = edge.start;
+        s.r = edge.radius;
+        s.a0 = 0.0;
+        s.sw = TURN;
+    } else if (!edge.IsStraight()) {
+        s.curved = true;
+        s.c = edge.centre;
+        s.r = edge.radius;
+        s.a = edge.start;
+        s.b = edge.end;
+        s.a0 = std::atan2(edge.start.y - edge.centre.y, edge.start.x - edge.centre.x);
+        s.sw = plane::DegreesToRadians(edge.sweep);
+    } else {
+        s.a = edge.start;
+        s.b = edge.end;
+    }
+
+    // Grown by the snap, so that shapes that nearly touch are paired too.
+    SetBox(s);
     s.minX -= SNAP;
     s.minY -= SNAP;
     s.maxX += SNAP;
