@@ -15,24 +15,34 @@
 
 namespace idf_assembly {
 
+// What tells one graph edge drawn twice (in either direction) from another: its nodes, its
+// sweep; and which of the two to keep.
+struct EDGE_KEY {
+    std::size_t low, high;
+    long long sweep;
+    double rank;  // the longer drawn segment first
+    std::size_t edge;
+
+    bool operator<(const EDGE_KEY& aOther) const {
+        return std::tie(low, high, sweep, rank, edge) <
+               std::tie(aOther.low, aOther.high, aOther.sweep, aOther.rank, aOther.edge);
+    }
+};
+
 void ASSEMBLY::collect() {
-    struct KEY {
-        std::size_t low, high;
-        long long sweep;
-        double rank;  // the longer drawn segment first
-        std::size_t edge;
-
-        bool operator<(const KEY& aOther) const {
-            return std::tie(low, high, sweep, rank, edge) <
-                   std::tie(aOther.low, aOther.high, aOther.sweep, aOther.rank, aOther.edge);
-        }
-    };
-
     snap = NODE_SNAP(2 * pool.size());
     edges.clear();
     orderOf.clear();
     candidates.clear();
-    std::vector<KEY> keys;
+    std::vector<EDGE_KEY> keys = fileEdges();
+    dropRepeatedEdges(keys);
+    linkNodes();
+}
+
+// Every pool segment as a graph edge between its snapped ends, or as a candidate when it is a
+// full circle; the keys of the edges, to find those drawn twice.
+std::vector<EDGE_KEY> ASSEMBLY::fileEdges() {
+    std::vector<EDGE_KEY> keys;
     std::size_t order = 0;
 
     for (auto it = pool.begin(); it != pool.end(); ++it, ++order) {
@@ -67,12 +77,17 @@ void ASSEMBLY::collect() {
         orderOf.push_back(order);
     }
 
-    // The same line or arc drawn twice, in either direction, is one edge.
-    std::sort(keys.begin(), keys.end());
+    return keys;
+}
 
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        const KEY& k = keys[i];
-        const KEY& p = keys[i - 1];
+// The same line or arc drawn twice, in either direction, is one edge: the others leave the
+// graph.
+void ASSEMBLY::dropRepeatedEdges(std::vector<EDGE_KEY>& aKeys) {
+    std::sort(aKeys.begin(), aKeys.end());
+
+    for (std::size_t i = 1; i < aKeys.size(); ++i) {
+        const EDGE_KEY& k = aKeys[i];
+        const EDGE_KEY& p = aKeys[i - 1];
 
         if (k.low == p.low && k.high == p.high && k.sweep == p.sweep) edges[k.edge].alive = false;
     }
@@ -89,7 +104,10 @@ void ASSEMBLY::collect() {
 
     edges.swap(kept);
     orderOf.swap(keptOrder);
+}
 
+// Each node's leaving half-edges and degree, and the walks' bookkeeping sized to the graph.
+void ASSEMBLY::linkNodes() {
     position.assign(2 * edges.size(), NONE);
     walked.assign(edges.size(), 0);
     nodePlace.assign(snap.Count(), NONE);
@@ -423,7 +441,22 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
         return;
     }
 
-    // Ends on their nodes first, so that the loop closes exactly.
+    snapToNodes(aCandidate);
+    std::vector<BUILD_STEP> steps = stepsOf(aCandidate);
+    bool oneSource = std::all_of(steps.begin(), steps.end(), [&](const BUILD_STEP& aStep) {
+        return aStep.source != IDF3::NONE_SOURCE && aStep.source == steps.front().source;
+    });
+
+    if (oneSource && pushDrawnCircle(steps.front().source, aOutline)) return;
+
+    if (!oneSource) mergeRuns(steps);
+
+    startAtLeftmost(steps);
+    pushSteps(steps, aOutline, aReport);
+}
+
+// Ends on their nodes first, so that the loop closes exactly.
+void ASSEMBLY::snapToNodes(const CANDIDATE& aCandidate) {
     for (HALF h : aCandidate.halves) {
         GRAPH_EDGE& graphEdge = edges[h / 2];
         IDF_EDGE& edge = **graphEdge.entry;
@@ -441,16 +474,11 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
             }
         }
     }
+}
 
-    struct STEP {
-        IDF_EDGE* edge;
-        bool reversed;
-        std::size_t order;
-        POOL::iterator entry;
-        std::size_t source;
-    };
-
-    std::vector<STEP> steps;
+// The boundary's half-edges as steps of the outline, each with its segment's drawn source.
+std::vector<BUILD_STEP> ASSEMBLY::stepsOf(const CANDIDATE& aCandidate) const {
+    std::vector<BUILD_STEP> steps;
 
     for (HALF h : aCandidate.halves) {
         const GRAPH_EDGE& graphEdge = edges[h / 2];
@@ -458,109 +486,121 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
                          noding.SourceOf(graphEdge.entry->get())});
     }
 
-    bool oneSource = std::all_of(steps.begin(), steps.end(), [&](const STEP& aStep) {
-        return aStep.source != IDF3::NONE_SOURCE && aStep.source == steps.front().source;
-    });
+    return steps;
+}
 
-    if (oneSource && !noding.sources[steps.front().source].join &&
-        noding.sources[steps.front().source].original &&
-        noding.sources[steps.front().source].original->IsFullCircle()) {
-        // A circle cut where other lines touch it, and the outline after all.
-        if (aOutline.push(noding.sources[steps.front().source].original.get())) {
-            noding.sources[steps.front().source].original.release();
+// A circle cut where other lines touch it, and the outline after all: the circle as drawn goes
+// into the outline instead of its pieces. False when aSource was no circle.
+bool ASSEMBLY::pushDrawnCircle(std::size_t aSource, IDF_OUTLINE& aOutline) {
+    IDF3::NODING::SOURCE& source = noding.sources[aSource];
+
+    if (source.join || !source.original || !source.original->IsFullCircle()) return false;
+
+    if (aOutline.push(source.original.get())) source.original.release();
+
+    return true;
+}
+
+// Makes each run of pieces of one drawn segment one step again, the other pieces leaving the
+// pool.
+void ASSEMBLY::mergeRuns(std::vector<BUILD_STEP>& aSteps) {
+    // From the start of a run of pieces, so that no run wraps round the end.
+    std::size_t begin = 0;
+
+    while (aSteps[begin].source != IDF3::NONE_SOURCE &&
+           aSteps[begin].source == aSteps[(begin + aSteps.size() - 1) % aSteps.size()].source &&
+           aSteps[begin].reversed == aSteps[(begin + aSteps.size() - 1) % aSteps.size()].reversed)
+        ++begin;
+
+    std::rotate(aSteps.begin(), aSteps.begin() + static_cast<std::ptrdiff_t>(begin), aSteps.end());
+    std::vector<BUILD_STEP> runs;
+
+    for (const BUILD_STEP& step : aSteps) {
+        if (!runs.empty() && continuesRun(runs.back(), step)) {
+            growRun(runs.back(), step);
+        } else {
+            runs.push_back(step);
         }
-
-        return;
     }
 
-    if (!oneSource) {
-        // From the start of a run of pieces, so that no run wraps round the end.
-        std::size_t begin = 0;
+    aSteps.swap(runs);
+}
 
-        while (steps[begin].source != IDF3::NONE_SOURCE &&
-               steps[begin].source == steps[(begin + steps.size() - 1) % steps.size()].source &&
-               steps[begin].reversed == steps[(begin + steps.size() - 1) % steps.size()].reversed)
-            ++begin;
+// Whether aStep is the next stretch of aRun's drawn segment (round a circle, maybe past its
+// start), in the same direction, and the grown run no more than was drawn.
+bool ASSEMBLY::continuesRun(const BUILD_STEP& aRun, const BUILD_STEP& aStep) const {
+    if (aStep.source == IDF3::NONE_SOURCE || aStep.source != aRun.source ||
+        aStep.reversed != aRun.reversed || aStep.edge->IsStraight() != aRun.edge->IsStraight())
+        return false;
 
-        std::rotate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(begin), steps.end());
-        std::vector<STEP> runs;
+    const IDF3::NODING::PIECE& runPiece = noding.pieceOf.at(aRun.edge);
+    const IDF3::NODING::PIECE& stepPiece = noding.pieceOf.at(aStep.edge);
+    double a = aStep.reversed ? stepPiece.t1 : runPiece.t1;
+    double b = aStep.reversed ? runPiece.t0 : stepPiece.t0;
 
-        for (const STEP& step : steps) {
-            bool joins = !runs.empty() && step.source != IDF3::NONE_SOURCE &&
-                         step.source == runs.back().source &&
-                         step.reversed == runs.back().reversed &&
-                         step.edge->IsStraight() == runs.back().edge->IsStraight();
-            IDF3::NODING::PIECE* runPiece = nullptr;
-            const IDF3::NODING::PIECE* stepPiece = nullptr;
+    if (!(std::fabs(a - b) < 1e-9 || std::fabs(std::fabs(a - b) - 1.0) < 1e-9)) return false;
 
-            if (joins) {
-                // Only the next stretch of the same drawn segment (round a circle, maybe past
-                // its start).
-                runPiece = &noding.pieceOf.at(runs.back().edge);
-                stepPiece = &noding.pieceOf.at(step.edge);
-                double a = step.reversed ? stepPiece->t1 : runPiece->t1;
-                double b = step.reversed ? runPiece->t0 : stepPiece->t0;
-                joins = std::fabs(a - b) < 1e-9 || std::fabs(std::fabs(a - b) - 1.0) < 1e-9;
-            }
+    if (aStep.edge->IsStraight()) return true;
 
-            if (joins && !step.edge->IsStraight()) {
-                // An arc grows back to at most what was drawn, a circle to half a turn.
-                const IDF_EDGE* drawn = noding.sources[step.source].original.get();
-                double limit = drawn && !drawn->IsFullCircle()
-                                   ? std::max(180.0, std::fabs(drawn->sweep) + 1e-6)
-                                   : 180.0;
-                joins = std::fabs(runs.back().edge->sweep + step.edge->sweep) <= limit;
-            }
+    // An arc grows back to at most what was drawn, a circle to half a turn.
+    const IDF_EDGE* drawn = noding.sources[aStep.source].original.get();
+    double limit =
+        drawn && !drawn->IsFullCircle() ? std::max(180.0, std::fabs(drawn->sweep) + 1e-6) : 180.0;
+    return std::fabs(aRun.edge->sweep + aStep.edge->sweep) <= limit;
+}
 
-            if (!joins) {
-                runs.push_back(step);
-                continue;
-            }
+// One more piece of the run: the run's segment grows by it, in its own direction, and the
+// piece leaves the pool.
+void ASSEMBLY::growRun(BUILD_STEP& aRun, const BUILD_STEP& aStep) {
+    IDF3::NODING::PIECE& runPiece = noding.pieceOf.at(aRun.edge);
+    const IDF3::NODING::PIECE& stepPiece = noding.pieceOf.at(aStep.edge);
+    const IDF_COORD from = aRun.reversed ? aStep.edge->start : aRun.edge->start;
+    const IDF_COORD to = aRun.reversed ? aRun.edge->end : aStep.edge->end;
+    double sweep = aRun.edge->sweep + aStep.edge->sweep;
 
-            // One more piece of the run: the run's segment grows by it, in its own direction.
-            STEP& run = runs.back();
-            const IDF_COORD from = run.reversed ? step.edge->start : run.edge->start;
-            const IDF_COORD to = run.reversed ? run.edge->end : step.edge->end;
-            double sweep = run.edge->sweep + step.edge->sweep;
+    *aRun.edge = aRun.edge->IsStraight() ? IDF_EDGE(from, to)
+                                         : IDF3::ArcPiece(aRun.edge->centre, from, to, sweep);
+    double length = (runPiece.t1 - runPiece.t0) + (stepPiece.t1 - stepPiece.t0);
 
-            *run.edge = run.edge->IsStraight() ? IDF_EDGE(from, to)
-                                               : IDF3::ArcPiece(run.edge->centre, from, to, sweep);
-            double length = (runPiece->t1 - runPiece->t0) + (stepPiece->t1 - stepPiece->t0);
-
-            if (step.reversed) {
-                runPiece->t0 = stepPiece->t0;
-                runPiece->t1 = stepPiece->t0 + length;
-            } else {
-                runPiece->t1 = runPiece->t0 + length;
-            }
-
-            run.order = std::min(run.order, step.order);
-            noding.pieceOf.erase(step.entry->get());
-            pool.erase(step.entry);
-        }
-
-        steps.swap(runs);
+    if (aStep.reversed) {
+        runPiece.t0 = stepPiece.t0;
+        runPiece.t1 = stepPiece.t0 + length;
+    } else {
+        runPiece.t1 = runPiece.t0 + length;
     }
 
+    aRun.order = std::min(aRun.order, aStep.order);
+    noding.pieceOf.erase(aStep.entry->get());
+    pool.erase(aStep.entry);
+}
+
+// The steps from the leftmost segment (the earliest drawn among equals), in that segment's own
+// direction.
+void ASSEMBLY::startAtLeftmost(std::vector<BUILD_STEP>& aSteps) const {
     std::size_t first = 0;
 
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        double x = steps[i].edge->LeftmostX();
-        double best = steps[first].edge->LeftmostX();
+    for (std::size_t i = 1; i < aSteps.size(); ++i) {
+        double x = aSteps[i].edge->LeftmostX();
+        double best = aSteps[first].edge->LeftmostX();
 
-        if (x < best || (x == best && steps[i].order < steps[first].order)) first = i;
+        if (x < best || (x == best && aSteps[i].order < aSteps[first].order)) first = i;
     }
 
-    std::rotate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end());
+    std::rotate(aSteps.begin(), aSteps.begin() + static_cast<std::ptrdiff_t>(first), aSteps.end());
 
-    if (steps.front().reversed) {
+    if (aSteps.front().reversed) {
         // The leftmost segment runs against the walk: go the other way round.
-        std::reverse(steps.begin() + 1, steps.end());
+        std::reverse(aSteps.begin() + 1, aSteps.end());
 
-        for (STEP& step : steps) step.reversed = !step.reversed;
+        for (BUILD_STEP& step : aSteps) step.reversed = !step.reversed;
     }
+}
 
-    for (STEP& step : steps) {
+// Moves the steps' segments from the pool into the outline, each the way the outline runs, and
+// reports the joins among them.
+void ASSEMBLY::pushSteps(std::vector<BUILD_STEP>& aSteps, IDF_OUTLINE& aOutline,
+                         IDF3::ASSEMBLY_REPORT& aReport) {
+    for (BUILD_STEP& step : aSteps) {
         if (noding.IsJoin(step.edge)) {
             // Reported as it was made, from the end it was found at.
             double length = std::hypot(step.edge->end.x - step.edge->start.x,
@@ -578,6 +618,38 @@ void ASSEMBLY::build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline,
         pool.erase(step.entry);
     }
 }
+
+// The candidate of largest area; of equal ones, the first drawn.
+std::size_t ASSEMBLY::largestCandidate() const {
+    std::size_t best = 0;
+
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        const CANDIDATE& c = candidates[i];
+        const CANDIDATE& b = candidates[best];
+
+        if (c.area > b.area || (c.area == b.area && c.firstOrder < b.firstOrder)) best = i;
+    }
+
+    return best;
+}
+
+namespace {
+
+// The outline was closed only by joining open chains: the report says so, with the longest
+// join.
+void ReportGapClosed(IDF3::ASSEMBLY_REPORT& aReport) {
+    aReport.gapClosed = true;
+
+    for (const IDF3::GAP_JOIN& join : aReport.joins) {
+        if (join.length > aReport.gapLength) {
+            aReport.gapLength = join.length;
+            aReport.gapStart = join.start;
+            aReport.gapEnd = join.end;
+        }
+    }
+}
+
+}  // namespace
 
 IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     IDF3::ASSEMBLY_REPORT report;
@@ -618,30 +690,11 @@ IDF3::ASSEMBLY_REPORT ASSEMBLY::Run(IDF_OUTLINE& aOutline) {
     }
 
     if (!candidates.empty()) {
-        std::size_t best = 0;
-
-        for (std::size_t i = 1; i < candidates.size(); ++i) {
-            const CANDIDATE& c = candidates[i];
-            const CANDIDATE& b = candidates[best];
-
-            if (c.area > b.area || (c.area == b.area && c.firstOrder < b.firstOrder)) best = i;
-        }
-
         report.unusedOutlines = candidates.size() - 1;
-        build(candidates[best], aOutline, report);
+        build(candidates[largestCandidate()], aOutline, report);
     }
 
-    if (lastResort && !report.joins.empty()) {
-        report.gapClosed = true;
-
-        for (const IDF3::GAP_JOIN& join : report.joins) {
-            if (join.length > report.gapLength) {
-                report.gapLength = join.length;
-                report.gapStart = join.start;
-                report.gapEnd = join.end;
-            }
-        }
-    }
+    if (lastResort && !report.joins.empty()) ReportGapClosed(report);
 
     finish(aOutline);
     return report;

@@ -19,38 +19,6 @@ namespace idf_assembly {
 std::vector<CANDIDATE> ASSEMBLY::chains() {
     std::vector<double> reach(snap.Count(), -1.0);
     std::vector<HALF> via(snap.Count(), NONE);
-
-    // Distances from aFrom over its tree; returns the farthest node.
-    auto farthest = [&](std::size_t aFrom, std::vector<std::size_t>& aSeen) {
-        std::vector<std::size_t> stack{aFrom};
-        reach[aFrom] = 0.0;
-        via[aFrom] = NONE;
-        aSeen.push_back(aFrom);
-        std::size_t best = aFrom;
-
-        while (!stack.empty()) {
-            std::size_t n = stack.back();
-            stack.pop_back();
-
-            if (reach[n] > reach[best]) best = n;
-
-            for (HALF h : leaving[n]) {
-                if (!edges[h / 2].alive) continue;
-
-                std::size_t m = head(h);
-
-                if (reach[m] >= 0.0) continue;
-
-                reach[m] = reach[n] + Length(edgeOf(h));
-                via[m] = h;
-                aSeen.push_back(m);
-                stack.push_back(m);
-            }
-        }
-
-        return best;
-    };
-
     std::vector<char> done(snap.Count(), 0);
     std::vector<std::pair<double, CANDIDATE>> found;
 
@@ -59,8 +27,10 @@ std::vector<CANDIDATE> ASSEMBLY::chains() {
 
         if (!edge.alive || done[n]) continue;
 
+        // The longest path of a tree runs between the node farthest from any node and the node
+        // farthest from that one.
         std::vector<std::size_t> seen;
-        std::size_t u = farthest(n, seen);
+        std::size_t u = farthestNode(n, reach, via, seen);
 
         for (std::size_t s : seen) {
             done[s] = 1;
@@ -68,7 +38,7 @@ std::vector<CANDIDATE> ASSEMBLY::chains() {
         }
 
         seen.clear();
-        std::size_t w = farthest(u, seen);
+        std::size_t w = farthestNode(u, reach, via, seen);
         CANDIDATE chain;
 
         for (std::size_t m = w; via[m] != NONE; m = tail(via[m])) chain.halves.push_back(via[m]);
@@ -89,6 +59,39 @@ std::vector<CANDIDATE> ASSEMBLY::chains() {
     for (auto& entry : found) result.push_back(std::move(entry.second));
 
     return result;
+}
+
+// Distances from aFrom over its tree into aReach (-1 where not reached yet), with the half-edge
+// each node was reached by; the nodes reached go into aSeen. Returns the farthest node.
+std::size_t ASSEMBLY::farthestNode(std::size_t aFrom, std::vector<double>& aReach,
+                                   std::vector<HALF>& aVia, std::vector<std::size_t>& aSeen) const {
+    std::vector<std::size_t> stack{aFrom};
+    aReach[aFrom] = 0.0;
+    aVia[aFrom] = NONE;
+    aSeen.push_back(aFrom);
+    std::size_t best = aFrom;
+
+    while (!stack.empty()) {
+        std::size_t n = stack.back();
+        stack.pop_back();
+
+        if (aReach[n] > aReach[best]) best = n;
+
+        for (HALF h : leaving[n]) {
+            if (!edges[h / 2].alive) continue;
+
+            std::size_t m = head(h);
+
+            if (aReach[m] >= 0.0) continue;
+
+            aReach[m] = aReach[n] + Length(edgeOf(h));
+            aVia[m] = h;
+            aSeen.push_back(m);
+            stack.push_back(m);
+        }
+    }
+
+    return best;
 }
 
 void ASSEMBLY::addJoin(std::size_t aFrom, std::size_t aTo) {
@@ -130,20 +133,27 @@ bool ASSEMBLY::connectedWithin(std::size_t aFrom, std::size_t aTo, double aReach
     return false;
 }
 
-bool ASSEMBLY::joinSmallGaps() {
-    std::vector<std::size_t> free;
+namespace {
 
-    for (std::size_t n = 0; n < degree.size(); ++n) {
-        if (degree[n] == 1) free.push_back(n);
+// Two free ends a gap apart.
+struct FREE_GAP {
+    double length;
+    std::size_t a, b;
+
+    bool operator<(const FREE_GAP& aOther) const {
+        return std::tie(length, a, b) < std::tie(aOther.length, aOther.a, aOther.b);
     }
+};
 
-    if (free.size() < 2) return false;
+// The drawing's extent, over every end and circle.
+struct EXTENT {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
 
-    // The drawing's extent, over every end and circle.
-    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
-    double minY = minX, maxY = -minX;
-
-    auto extend = [&](double aX0, double aY0, double aX1, double aY1) {
+    // Takes in a box whose corners are finite.
+    void Extend(double aX0, double aY0, double aX1, double aY1) {
         if (!std::isfinite(aX0) || !std::isfinite(aY0) || !std::isfinite(aX1) ||
             !std::isfinite(aY1))
             return;
@@ -152,24 +162,30 @@ bool ASSEMBLY::joinSmallGaps() {
         minY = std::min(minY, aY0);
         maxX = std::max(maxX, aX1);
         maxY = std::max(maxY, aY1);
-    };
+    }
+};
 
-    for (std::size_t n = 0; n < snap.Count(); ++n) {
-        const IDF_COORD& p = snap.Point(n);
-        extend(p.x, p.y, p.x, p.y);
+EXTENT DrawingExtent(const NODE_SNAP& aSnap, const std::vector<CANDIDATE>& aCircles) {
+    EXTENT extent;
+
+    for (std::size_t n = 0; n < aSnap.Count(); ++n) {
+        const IDF_COORD& p = aSnap.Point(n);
+        extent.Extend(p.x, p.y, p.x, p.y);
     }
 
-    for (const CANDIDATE& c : candidates) {
+    for (const CANDIDATE& c : aCircles) {
         const IDF_EDGE& circle = **c.circle;
-        extend(circle.start.x - circle.radius, circle.start.y - circle.radius,
-               circle.start.x + circle.radius, circle.start.y + circle.radius);
+        extent.Extend(circle.start.x - circle.radius, circle.start.y - circle.radius,
+                      circle.start.x + circle.radius, circle.start.y + circle.radius);
     }
 
-    double widest = std::min(MAX_GAP, MAX_GAP_SHARE * std::max(maxX - minX, maxY - minY));
+    return extent;
+}
 
-    if (!(widest > IDF3::SNAP_DIST)) return false;
-
-    // Free ends filed in cells one widest gap wide: a partner lies in the 3 x 3 around.
+// The pairs of free ends no more than aWidest apart, shortest first. The ends are filed in
+// cells one widest gap wide from the extent's corner: a partner lies in the 3 x 3 around.
+std::vector<FREE_GAP> NearPairs(const NODE_SNAP& aSnap, const std::vector<std::size_t>& aFree,
+                                const EXTENT& aExtent, double aWidest) {
     struct CELL_HASH {
         std::size_t operator()(const std::pair<long long, long long>& aKey) const {
             return std::hash<long long>()(aKey.first * 0x9E3779B97F4A7C15LL ^ aKey.second);
@@ -178,30 +194,21 @@ bool ASSEMBLY::joinSmallGaps() {
 
     std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, CELL_HASH> cells;
     auto cellOf = [&](const IDF_COORD& aP) {
-        return std::make_pair(static_cast<long long>(std::floor((aP.x - minX) / widest)),
-                              static_cast<long long>(std::floor((aP.y - minY) / widest)));
+        return std::make_pair(static_cast<long long>(std::floor((aP.x - aExtent.minX) / aWidest)),
+                              static_cast<long long>(std::floor((aP.y - aExtent.minY) / aWidest)));
     };
 
-    for (std::size_t n : free) {
-        const IDF_COORD& p = snap.Point(n);
+    for (std::size_t n : aFree) {
+        const IDF_COORD& p = aSnap.Point(n);
 
         if (std::isfinite(p.x) && std::isfinite(p.y)) cells[cellOf(p)].push_back(n);
     }
 
-    struct GAP {
-        double length;
-        std::size_t a, b;
-
-        bool operator<(const GAP& aOther) const {
-            return std::tie(length, a, b) < std::tie(aOther.length, aOther.a, aOther.b);
-        }
-    };
-
-    std::vector<GAP> gaps;
+    std::vector<FREE_GAP> gaps;
 
     for (const auto& cell : cells) {
         for (std::size_t a : cell.second) {
-            const IDF_COORD& p = snap.Point(a);
+            const IDF_COORD& p = aSnap.Point(a);
 
             for (long long dx = -1; dx <= 1; ++dx) {
                 for (long long dy = -1; dy <= 1; ++dy) {
@@ -212,10 +219,10 @@ bool ASSEMBLY::joinSmallGaps() {
                     for (std::size_t b : other->second) {
                         if (b <= a) continue;
 
-                        const IDF_COORD& q = snap.Point(b);
+                        const IDF_COORD& q = aSnap.Point(b);
                         double d = std::hypot(p.x - q.x, p.y - q.y);
 
-                        if (d <= widest) gaps.push_back({d, a, b});
+                        if (d <= aWidest) gaps.push_back({d, a, b});
                     }
                 }
             }
@@ -223,10 +230,30 @@ bool ASSEMBLY::joinSmallGaps() {
     }
 
     std::sort(gaps.begin(), gaps.end());
+    return gaps;
+}
+
+}  // namespace
+
+bool ASSEMBLY::joinSmallGaps() {
+    std::vector<std::size_t> free;
+
+    for (std::size_t n = 0; n < degree.size(); ++n) {
+        if (degree[n] == 1) free.push_back(n);
+    }
+
+    if (free.size() < 2) return false;
+
+    const EXTENT extent = DrawingExtent(snap, candidates);
+    double widest = std::min(
+        MAX_GAP, MAX_GAP_SHARE * std::max(extent.maxX - extent.minX, extent.maxY - extent.minY));
+
+    if (!(widest > IDF3::SNAP_DIST)) return false;
+
     std::vector<char> joined(snap.Count(), 0);
     bool any = false;
 
-    for (const GAP& gap : gaps) {
+    for (const FREE_GAP& gap : NearPairs(snap, free, extent, widest)) {
         if (joined[gap.a] || joined[gap.b]) continue;
 
         if (connectedWithin(gap.a, gap.b, OVERSHOOT_REACH * widest)) continue;
@@ -276,35 +303,52 @@ bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
         found.resize(MAX_JOINED_CHAINS);
     }
 
-    // Two ends per chain, 2k and 2k + 1; the nearest ends are joined first, never two of one
-    // group before the last join closes the loop.
-    const std::size_t k = found.size();
-    std::vector<std::size_t> endNode(2 * k);
+    // Two ends per chain, 2k and 2k + 1.
+    std::vector<std::size_t> endNode(2 * found.size());
 
-    for (std::size_t c = 0; c < k; ++c) {
+    for (std::size_t c = 0; c < found.size(); ++c) {
         endNode[2 * c] = tail(found[c].halves.front());
         endNode[2 * c + 1] = head(found[c].halves.back());
     }
 
-    struct GAP {
-        double length;
-        std::size_t a, b;
-    };
+    joinEnds(endNode);
+    return true;
+}
 
-    std::vector<GAP> gaps;
+namespace {
 
-    for (std::size_t a = 0; a < 2 * k; ++a) {
-        for (std::size_t b = a + 1; b < 2 * k; ++b) {
+// Two chain ends, by their place among the ends, a gap apart.
+struct END_GAP {
+    double length;
+    std::size_t a, b;
+};
+
+// Every pair of ends of different chains, the shortest first; of equal ones, in the ends' order.
+std::vector<END_GAP> GapsBetweenChains(const NODE_SNAP& aSnap,
+                                       const std::vector<std::size_t>& aEndNode) {
+    std::vector<END_GAP> gaps;
+
+    for (std::size_t a = 0; a < aEndNode.size(); ++a) {
+        for (std::size_t b = a + 1; b < aEndNode.size(); ++b) {
             if (a / 2 == b / 2) continue;
 
-            const IDF_COORD& p = snap.Point(endNode[a]);
-            const IDF_COORD& q = snap.Point(endNode[b]);
+            const IDF_COORD& p = aSnap.Point(aEndNode[a]);
+            const IDF_COORD& q = aSnap.Point(aEndNode[b]);
             gaps.push_back({std::hypot(p.x - q.x, p.y - q.y), a, b});
         }
     }
 
     std::stable_sort(gaps.begin(), gaps.end(),
-                     [](const GAP& aA, const GAP& aB) { return aA.length < aB.length; });
+                     [](const END_GAP& aA, const END_GAP& aB) { return aA.length < aB.length; });
+    return gaps;
+}
+
+}  // namespace
+
+// The nearest ends are joined first, never two of one group before the last join closes the
+// loop.
+void ASSEMBLY::joinEnds(const std::vector<std::size_t>& aEndNode) {
+    const std::size_t k = aEndNode.size() / 2;
     std::vector<std::size_t> group(k);
     std::vector<char> used(2 * k, 0);
 
@@ -316,12 +360,12 @@ bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
         return c;
     };
 
-    for (const GAP& gap : gaps) {
+    for (const END_GAP& gap : GapsBetweenChains(snap, aEndNode)) {
         if (used[gap.a] || used[gap.b] || root(gap.a / 2) == root(gap.b / 2)) continue;
 
         used[gap.a] = used[gap.b] = 1;
         group[root(gap.a / 2)] = root(gap.b / 2);
-        addJoin(endNode[gap.a], endNode[gap.b]);
+        addJoin(aEndNode[gap.a], aEndNode[gap.b]);
     }
 
     // The two ends left close the loop.
@@ -333,11 +377,9 @@ bool ASSEMBLY::joinChains(IDF3::ASSEMBLY_REPORT& aReport) {
         (last[0] == NONE ? last[0] : last[1]) = e;
     }
 
-    if (last[1] != NONE && endNode[last[0]] != endNode[last[1]]) {
-        addJoin(endNode[last[1]], endNode[last[0]]);
+    if (last[1] != NONE && aEndNode[last[0]] != aEndNode[last[1]]) {
+        addJoin(aEndNode[last[1]], aEndNode[last[0]]);
     }
-
-    return true;
 }
 
 }  // namespace idf_assembly

@@ -187,6 +187,17 @@ struct CANDIDATE {
     std::size_t firstOrder = 0;  // earliest pool position among its segments
 };
 
+// One segment of the outline being built, in the order and direction the outline runs.
+struct BUILD_STEP {
+    IDF_EDGE* edge;
+    bool reversed;      // the segment runs against the outline
+    std::size_t order;  // earliest pool position of what it holds
+    POOL::iterator entry;
+    std::size_t source;  // its drawn segment in the noding, or IDF3::NONE_SOURCE
+};
+
+struct EDGE_KEY;
+
 class ASSEMBLY {
 public:
     explicit ASSEMBLY(POOL& aPool) : pool(aPool), snap(2 * aPool.size()) {}
@@ -194,7 +205,11 @@ public:
     IDF3::ASSEMBLY_REPORT Run(IDF_OUTLINE& aOutline);
 
 private:
+    // The graph of the pool: snapped nodes, an edge per segment drawn, circles as candidates.
     void collect();
+    std::vector<EDGE_KEY> fileEdges();
+    void dropRepeatedEdges(std::vector<EDGE_KEY>& aKeys);
+    void linkNodes();
     // Nodes the pool again (joins may cross the drawing) and forms the graph anew.
     bool renode();
     // The closed boundaries of the graph, into candidates.
@@ -203,6 +218,8 @@ private:
     bool joinSmallGaps();
     // Joins the open chains of a graph without loops into one loop; false when there is none.
     bool joinChains(IDF3::ASSEMBLY_REPORT& aReport);
+    // Joins the chains' ends (2k and 2k + 1 of chain k, as nodes) into one loop.
+    void joinEnds(const std::vector<std::size_t>& aEndNode);
     void addJoin(std::size_t aFrom, std::size_t aTo);
     // Moves the ends of the segments at aNode to aTo.
     void moveEnds(std::size_t aNode, const IDF_COORD& aTo);
@@ -220,7 +237,19 @@ private:
                           std::size_t aExcludedEdge) const;
     // Per connected group of a forest, its longest path.
     std::vector<CANDIDATE> chains();
+    std::size_t farthestNode(std::size_t aFrom, std::vector<double>& aReach,
+                             std::vector<HALF>& aVia, std::vector<std::size_t>& aSeen) const;
+    std::size_t largestCandidate() const;
     void build(const CANDIDATE& aCandidate, IDF_OUTLINE& aOutline, IDF3::ASSEMBLY_REPORT& aReport);
+    void snapToNodes(const CANDIDATE& aCandidate);
+    std::vector<BUILD_STEP> stepsOf(const CANDIDATE& aCandidate) const;
+    bool pushDrawnCircle(std::size_t aSource, IDF_OUTLINE& aOutline);
+    void mergeRuns(std::vector<BUILD_STEP>& aSteps);
+    bool continuesRun(const BUILD_STEP& aRun, const BUILD_STEP& aStep) const;
+    void growRun(BUILD_STEP& aRun, const BUILD_STEP& aStep);
+    void startAtLeftmost(std::vector<BUILD_STEP>& aSteps) const;
+    void pushSteps(std::vector<BUILD_STEP>& aSteps, IDF_OUTLINE& aOutline,
+                   IDF3::ASSEMBLY_REPORT& aReport);
 
     const IDF_EDGE& edgeOf(HALF aHalf) const { return **edges[aHalf / 2].entry; }
     std::size_t tail(HALF aHalf) const { return edges[aHalf / 2].node[aHalf % 2]; }

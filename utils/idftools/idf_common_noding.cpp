@@ -47,29 +47,10 @@ struct CUT {
     bool exact;  // an end of another segment, kept as it is
 };
 
-SHAPE ShapeOf(POOL::iterator aEntry) {
-    const IDF_EDGE& edge = **aEntry;
-    SHAPE s;
-    s.entry = aEntry;
-
-    if (edge.IsFullCircle()) {
-        s.curved = s.circle = true;
-        s.c = edge.start;
-        s.r = edge.radius;
-        s.a0 = 0.0;
-        s.sw = TURN;
-    } else if (!edge.IsStraight()) {
-        s.curved = true;
-        s.c = edge.centre;
-        s.r = edge.radius;
-        s.a = edge.start;
-        s.b = edge.end;
-        s.a0 = std::atan2(edge.start.y - edge.centre.y, edge.start.x - edge.centre.x);
-        s.sw = plane::DegreesToRadians(edge.sweep);
-    } else {
-        s.a = edge.start;
-        s.b = edge.end;
-    }
+// The box of a shape: its ends and, for an arc, the extreme points of its circle that it
+// passes; a circle's whole.
+void SetBox(SHAPE& aShape) {
+    SHAPE& s = aShape;
 
     if (s.curved) {
         s.minX = s.c.x - s.r;
@@ -107,7 +88,34 @@ SHAPE ShapeOf(POOL::iterator aEntry) {
         s.minY = std::min(s.a.y, s.b.y);
         s.maxY = std::max(s.a.y, s.b.y);
     }
+}
 
+SHAPE ShapeOf(POOL::iterator aEntry) {
+    const IDF_EDGE& edge = **aEntry;
+    SHAPE s;
+    s.entry = aEntry;
+
+    if (edge.IsFullCircle()) {
+        s.curved = s.circle = true;
+        s.c = edge.start;
+        s.r = edge.radius;
+        s.a0 = 0.0;
+        s.sw = TURN;
+    } else if (!edge.IsStraight()) {
+        s.curved = true;
+        s.c = edge.centre;
+        s.r = edge.radius;
+        s.a = edge.start;
+        s.b = edge.end;
+        s.a0 = std::atan2(edge.start.y - edge.centre.y, edge.start.x - edge.centre.x);
+        s.sw = plane::DegreesToRadians(edge.sweep);
+    } else {
+        s.a = edge.start;
+        s.b = edge.end;
+    }
+
+    // Grown by the snap, so that shapes that nearly touch are paired too.
+    SetBox(s);
     s.minX -= SNAP;
     s.minY -= SNAP;
     s.maxX += SNAP;
@@ -145,6 +153,9 @@ private:
 
     bool cellRange(const SHAPE& aShape, double aCell, std::int64_t& aX0, std::int64_t& aY0,
                    std::int64_t& aX1, std::int64_t& aY1) const;
+    bool gridCell(double& aCell) const;
+    std::vector<FILING> filings(double aCell) const;
+    void pairInCells(const std::vector<FILING>& aFilings, double aCell);
     void pair(std::size_t aE, std::size_t aF);
     // aT along aShape for aP, which lies on it; false when it lies beyond its ends.
     bool along(const SHAPE& aShape, const IDF_COORD& aP, double& aT) const;
@@ -185,7 +196,16 @@ bool NODER::cellRange(const SHAPE& aShape, double aCell, std::int64_t& aX0, std:
 void NODER::FindCuts() {
     if (shapes.size() < 2) return;
 
-    // Cells as wide as a segment on average: most segments fall in a few cells.
+    double cell = 0.0;
+
+    if (!gridCell(cell)) return;
+
+    pairInCells(filings(cell), cell);
+}
+
+// Cells as wide as a segment on average, so that most segments fall in a few cells, made
+// coarser while the segments would be filed too often. False when fewer than two are filed.
+bool NODER::gridCell(double& aCell) const {
     double size = 0.0;
     std::size_t counted = 0;
 
@@ -196,10 +216,9 @@ void NODER::FindCuts() {
         ++counted;
     }
 
-    if (counted < 2) return;
+    if (counted < 2) return false;
 
     double cell = std::max(size / static_cast<double>(counted), 4.0 * SNAP);
-    std::vector<FILING> filings;
 
     while (true) {
         std::size_t total = 0;
@@ -217,32 +236,44 @@ void NODER::FindCuts() {
         cell *= 2.0;
     }
 
+    aCell = cell;
+    return true;
+}
+
+// Every segment filed in each cell its box meets, sorted by cell.
+std::vector<NODER::FILING> NODER::filings(double aCell) const {
+    std::vector<FILING> result;
+
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         std::int64_t x0, y0, x1, y1;
 
-        if (!shapes[i].filed || !cellRange(shapes[i], cell, x0, y0, x1, y1)) continue;
+        if (!shapes[i].filed || !cellRange(shapes[i], aCell, x0, y0, x1, y1)) continue;
 
         for (std::int64_t x = x0; x <= x1; ++x) {
             for (std::int64_t y = y0; y <= y1; ++y) {
-                filings.push_back({x, y, static_cast<std::uint32_t>(i)});
+                result.push_back({x, y, static_cast<std::uint32_t>(i)});
             }
         }
     }
 
-    std::sort(filings.begin(), filings.end());
+    std::sort(result.begin(), result.end());
+    return result;
+}
 
-    for (std::size_t from = 0; from < filings.size();) {
+// Pairs the segments of each cell whose boxes meet, each pair once.
+void NODER::pairInCells(const std::vector<FILING>& aFilings, double aCell) {
+    for (std::size_t from = 0; from < aFilings.size();) {
         std::size_t to = from;
 
-        while (to < filings.size() && filings[to].cx == filings[from].cx &&
-               filings[to].cy == filings[from].cy)
+        while (to < aFilings.size() && aFilings[to].cx == aFilings[from].cx &&
+               aFilings[to].cy == aFilings[from].cy)
             ++to;
 
         for (std::size_t i = from; i < to; ++i) {
-            const SHAPE& e = shapes[filings[i].shape];
+            const SHAPE& e = shapes[aFilings[i].shape];
 
             for (std::size_t j = i + 1; j < to; ++j) {
-                const SHAPE& f = shapes[filings[j].shape];
+                const SHAPE& f = shapes[aFilings[j].shape];
 
                 if (e.maxX < f.minX || f.maxX < e.minX || e.maxY < f.minY || f.maxY < e.minY)
                     continue;
@@ -251,11 +282,11 @@ void NODER::FindCuts() {
                 double ox = std::max(e.minX, f.minX);
                 double oy = std::max(e.minY, f.minY);
 
-                if (static_cast<std::int64_t>(std::floor(ox / cell)) != filings[from].cx ||
-                    static_cast<std::int64_t>(std::floor(oy / cell)) != filings[from].cy)
+                if (static_cast<std::int64_t>(std::floor(ox / aCell)) != aFilings[from].cx ||
+                    static_cast<std::int64_t>(std::floor(oy / aCell)) != aFilings[from].cy)
                     continue;
 
-                pair(filings[i].shape, filings[j].shape);
+                pair(aFilings[i].shape, aFilings[j].shape);
 
                 // Past the limit the drawing is refused: no need to find the rest.
                 if (crossings + shapes.size() > limit) return;
@@ -363,6 +394,77 @@ void NODER::endOn(const IDF_COORD& aP, std::size_t aOn) {
     if (lies(aP, aOn, SNAP, t)) addCut(aOn, aP, t, true);
 }
 
+// Where two lines cross. Parallel lines meet only through their ends, found apart.
+std::vector<IDF_COORD> LineCrossings(const SHAPE& aE, const SHAPE& aF) {
+    const SHAPE& e = aE;
+    const SHAPE& f = aF;
+    std::vector<IDF_COORD> points;
+    double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y;
+    double sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
+    double denominator = rx * sy - ry * sx;
+
+    if (std::fabs(denominator) > 1e-12 * std::hypot(rx, ry) * std::hypot(sx, sy)) {
+        double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
+        double t = (qx * sy - qy * sx) / denominator;
+        double u = (qx * ry - qy * rx) / denominator;
+
+        if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
+            points.emplace_back(e.a.x + t * rx, e.a.y + t * ry);
+        }
+    }
+
+    return points;
+}
+
+// Where the line aE meets the circle of aF: the foot of the centre on the line, and the chord's
+// half either side.
+std::vector<IDF_COORD> LineCircleCrossings(const SHAPE& aE, const SHAPE& aF) {
+    const SHAPE& e = aE;
+    const SHAPE& f = aF;
+    std::vector<IDF_COORD> points;
+    double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+    double l = std::hypot(dx, dy);
+
+    if (l > 0.0) {
+        double t0 = ((f.c.x - e.a.x) * dx + (f.c.y - e.a.y) * dy) / (l * l);
+        IDF_COORD foot(e.a.x + t0 * dx, e.a.y + t0 * dy);
+        double h = Dist(foot, f.c);
+
+        if (h <= f.r + SNAP) {
+            double half = std::sqrt(std::max(0.0, f.r * f.r - h * h)) / l;
+
+            for (double t : {t0 - half, t0 + half}) {
+                if (t >= 0.0 && t <= 1.0) points.emplace_back(e.a.x + t * dx, e.a.y + t * dy);
+
+                if (half == 0.0) break;
+            }
+        }
+    }
+
+    return points;
+}
+
+// Where the circles of aE and aF meet. Arcs of one circle meet only through their ends.
+std::vector<IDF_COORD> CircleCrossings(const SHAPE& aE, const SHAPE& aF) {
+    const SHAPE& e = aE;
+    const SHAPE& f = aF;
+    std::vector<IDF_COORD> points;
+    double d = Dist(e.c, f.c);
+    bool sameCircle = d <= SNAP && std::fabs(e.r - f.r) <= SNAP;
+
+    if (!sameCircle && d > 0.0 && d <= e.r + f.r + SNAP && d >= std::fabs(e.r - f.r) - SNAP) {
+        double a = (d * d + e.r * e.r - f.r * f.r) / (2.0 * d);
+        double h = std::sqrt(std::max(0.0, e.r * e.r - a * a));
+        double ux = (f.c.x - e.c.x) / d, uy = (f.c.y - e.c.y) / d;
+        IDF_COORD mid(e.c.x + a * ux, e.c.y + a * uy);
+        points.emplace_back(mid.x - h * uy, mid.y + h * ux);
+
+        if (h > 0.0) points.emplace_back(mid.x + h * uy, mid.y - h * ux);
+    }
+
+    return points;
+}
+
 void NODER::pair(std::size_t aE, std::size_t aF) {
     // Keep a line first, if there is one.
     if (shapes[aE].curved && !shapes[aF].curved) std::swap(aE, aF);
@@ -384,55 +486,11 @@ void NODER::pair(std::size_t aE, std::size_t aF) {
     std::vector<IDF_COORD> points;
 
     if (!e.curved && !f.curved) {
-        double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y;
-        double sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
-        double denominator = rx * sy - ry * sx;
-
-        // Parallel lines meet only through their ends, found above.
-        if (std::fabs(denominator) > 1e-12 * std::hypot(rx, ry) * std::hypot(sx, sy)) {
-            double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
-            double t = (qx * sy - qy * sx) / denominator;
-            double u = (qx * ry - qy * rx) / denominator;
-
-            if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
-                points.emplace_back(e.a.x + t * rx, e.a.y + t * ry);
-            }
-        }
+        points = LineCrossings(e, f);
     } else if (!e.curved) {
-        // A line and a circle: the foot of the centre on the line, and the chord's half.
-        double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
-        double l = std::hypot(dx, dy);
-
-        if (l > 0.0) {
-            double t0 = ((f.c.x - e.a.x) * dx + (f.c.y - e.a.y) * dy) / (l * l);
-            IDF_COORD foot(e.a.x + t0 * dx, e.a.y + t0 * dy);
-            double h = Dist(foot, f.c);
-
-            if (h <= f.r + SNAP) {
-                double half = std::sqrt(std::max(0.0, f.r * f.r - h * h)) / l;
-
-                for (double t : {t0 - half, t0 + half}) {
-                    if (t >= 0.0 && t <= 1.0) points.emplace_back(e.a.x + t * dx, e.a.y + t * dy);
-
-                    if (half == 0.0) break;
-                }
-            }
-        }
+        points = LineCircleCrossings(e, f);
     } else {
-        double d = Dist(e.c, f.c);
-
-        // Arcs of one circle meet only through their ends.
-        bool sameCircle = d <= SNAP && std::fabs(e.r - f.r) <= SNAP;
-
-        if (!sameCircle && d > 0.0 && d <= e.r + f.r + SNAP && d >= std::fabs(e.r - f.r) - SNAP) {
-            double a = (d * d + e.r * e.r - f.r * f.r) / (2.0 * d);
-            double h = std::sqrt(std::max(0.0, e.r * e.r - a * a));
-            double ux = (f.c.x - e.c.x) / d, uy = (f.c.y - e.c.y) / d;
-            IDF_COORD mid(e.c.x + a * ux, e.c.y + a * uy);
-            points.emplace_back(mid.x - h * uy, mid.y + h * ux);
-
-            if (h > 0.0) points.emplace_back(mid.x + h * uy, mid.y - h * ux);
-        }
+        points = CircleCrossings(e, f);
     }
 
     for (const IDF_COORD& p : points) {
@@ -492,6 +550,101 @@ std::size_t NODER::Pieces() const {
     return total;
 }
 
+// The pieces a segment is cut into, each with its stretch along the segment (0 to 1).
+struct PIECES {
+    std::vector<std::unique_ptr<IDF_EDGE>> edges;
+    std::vector<std::pair<double, double>> spans;
+};
+
+// A circle cut at aAt into arcs from each cut to the next, round to the first.
+PIECES CirclePieces(const SHAPE& aShape, const std::vector<CUT>& aAt) {
+    const SHAPE& s = aShape;
+    PIECES pieces;
+
+    for (std::size_t k = 0; k < aAt.size(); ++k) {
+        const CUT& from = aAt[k];
+        const CUT& to = aAt[(k + 1) % aAt.size()];
+        double sweep = (to.t - from.t) * 360.0;
+
+        if (k + 1 == aAt.size()) sweep += 360.0;
+
+        double t1 = from.t + sweep / 360.0;
+
+        if (sweep <= 180.0) {
+            pieces.edges.push_back(
+                std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
+            pieces.spans.emplace_back(from.t, t1);
+            continue;
+        }
+
+        // Halved: no piece of a circle sweeps more than half a turn.
+        double tm = from.t + 0.5 * sweep / 360.0;
+        const plane::POINT middle = plane::PointOnCircle(s.c.x, s.c.y, s.r, tm * TURN);
+        IDF_COORD m(middle.x, middle.y);
+        pieces.edges.push_back(
+            std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, m, 0.5 * sweep)));
+        pieces.edges.push_back(
+            std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, m, to.p, 0.5 * sweep)));
+        pieces.spans.emplace_back(from.t, tm);
+        pieces.spans.emplace_back(tm, t1);
+    }
+
+    return pieces;
+}
+
+// A line or an arc cut at aAt: the pieces from its start to its end.
+PIECES SegmentPieces(const SHAPE& aShape, const std::vector<CUT>& aAt) {
+    const SHAPE& s = aShape;
+    PIECES pieces;
+    std::vector<CUT> points;
+    points.push_back({0.0, s.a, true});
+    points.insert(points.end(), aAt.begin(), aAt.end());
+    points.push_back({1.0, s.b, true});
+
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        const CUT& from = points[k];
+        const CUT& to = points[k + 1];
+
+        if (s.curved) {
+            double sweep = plane::RadiansToDegrees((to.t - from.t) * s.sw);
+            pieces.edges.push_back(
+                std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
+        } else {
+            pieces.edges.push_back(std::make_unique<IDF_EDGE>(from.p, to.p));
+        }
+
+        pieces.spans.emplace_back(from.t, to.t);
+    }
+
+    return pieces;
+}
+
+// The pieces take the source's place in aPool; a piece cut again passes its source and its
+// stretch of it on.
+void ReplaceByPieces(POOL& aPool, IDF3::NODING& aNoding, const SHAPE& aShape, PIECES& aPieces) {
+    std::unique_ptr<IDF_EDGE> original = std::move(*aShape.entry);
+    auto known = aNoding.pieceOf.find(original.get());
+    IDF3::NODING::PIECE whole{IDF3::NONE_SOURCE, 0.0, 1.0};
+
+    if (known == aNoding.pieceOf.end()) {
+        whole.source = aNoding.Adopt(nullptr, std::move(original), false);
+    } else {
+        whole = known->second;
+        aNoding.pieceOf.erase(known);
+        original.reset();
+    }
+
+    for (std::size_t k = 0; k < aPieces.edges.size(); ++k) {
+        double length = whole.t1 - whole.t0;
+        aNoding.pieceOf[aPieces.edges[k].get()] = {whole.source,
+                                                   whole.t0 + aPieces.spans[k].first * length,
+                                                   whole.t0 + aPieces.spans[k].second * length};
+        aPool.insert(aShape.entry, std::move(aPieces.edges[k]));
+    }
+
+    aPool.erase(aShape.entry);
+}
+
 void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         if (cuts[i].empty()) continue;
@@ -501,81 +654,8 @@ void NODER::Cut(POOL& aPool, IDF3::NODING& aNoding) {
 
         if (at.empty() || (s.circle && at.size() < 2)) continue;
 
-        std::vector<std::unique_ptr<IDF_EDGE>> pieces;
-        std::vector<std::pair<double, double>> spans;  // of each piece, along this segment
-
-        if (s.circle) {
-            for (std::size_t k = 0; k < at.size(); ++k) {
-                const CUT& from = at[k];
-                const CUT& to = at[(k + 1) % at.size()];
-                double sweep = (to.t - from.t) * 360.0;
-
-                if (k + 1 == at.size()) sweep += 360.0;
-
-                double t1 = from.t + sweep / 360.0;
-
-                if (sweep <= 180.0) {
-                    pieces.push_back(
-                        std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
-                    spans.emplace_back(from.t, t1);
-                    continue;
-                }
-
-                // Halved: no piece of a circle sweeps more than half a turn.
-                double tm = from.t + 0.5 * sweep / 360.0;
-                const plane::POINT middle = plane::PointOnCircle(s.c.x, s.c.y, s.r, tm * TURN);
-                IDF_COORD m(middle.x, middle.y);
-                pieces.push_back(
-                    std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, m, 0.5 * sweep)));
-                pieces.push_back(
-                    std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, m, to.p, 0.5 * sweep)));
-                spans.emplace_back(from.t, tm);
-                spans.emplace_back(tm, t1);
-            }
-        } else {
-            std::vector<CUT> points;
-            points.push_back({0.0, s.a, true});
-            points.insert(points.end(), at.begin(), at.end());
-            points.push_back({1.0, s.b, true});
-
-            for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-                const CUT& from = points[k];
-                const CUT& to = points[k + 1];
-
-                if (s.curved) {
-                    double sweep = plane::RadiansToDegrees((to.t - from.t) * s.sw);
-                    pieces.push_back(
-                        std::make_unique<IDF_EDGE>(IDF3::ArcPiece(s.c, from.p, to.p, sweep)));
-                } else {
-                    pieces.push_back(std::make_unique<IDF_EDGE>(from.p, to.p));
-                }
-
-                spans.emplace_back(from.t, to.t);
-            }
-        }
-
-        // The pieces take the source's place; a piece cut again passes its source and its
-        // stretch of it on.
-        std::unique_ptr<IDF_EDGE> original = std::move(*s.entry);
-        auto known = aNoding.pieceOf.find(original.get());
-        IDF3::NODING::PIECE whole{IDF3::NONE_SOURCE, 0.0, 1.0};
-
-        if (known == aNoding.pieceOf.end()) {
-            whole.source = aNoding.Adopt(nullptr, std::move(original), false);
-        } else {
-            whole = known->second;
-            aNoding.pieceOf.erase(known);
-            original.reset();
-        }
-
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            double length = whole.t1 - whole.t0;
-            aNoding.pieceOf[pieces[k].get()] = {whole.source, whole.t0 + spans[k].first * length,
-                                                whole.t0 + spans[k].second * length};
-            aPool.insert(s.entry, std::move(pieces[k]));
-        }
-
-        aPool.erase(s.entry);
+        PIECES pieces = s.circle ? CirclePieces(s, at) : SegmentPieces(s, at);
+        ReplaceByPieces(aPool, aNoding, s, pieces);
     }
 }
 

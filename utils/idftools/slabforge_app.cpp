@@ -75,6 +75,71 @@ void WarnOfHolesOutside(const IDF3_BOARD& aBoard) {
             holesOutside);
 }
 
+// Written so that a NaN scale fails the check too.
+bool ScaleInRange(double aScale) {
+    if (aScale >= 0.001 && aScale <= 10.0) return true;
+
+    wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0", DecimalText(aScale));
+    return false;
+}
+
+// The board read and checked for what the scene cannot show; false, with the reason logged,
+// when there is no scene to make of it.
+bool ReadBoard(const wxString& aInputFile, bool aNoOutlineSubstitution, IDF3_BOARD& aBoard) {
+    wxLogMessage("Reading file: '%s'", PathForLog(aInputFile));
+
+    if (!aBoard.ReadFile(PathBytes(aInputFile), aNoOutlineSubstitution)) {
+        wxLogMessage("Failed to read IDF data: %s", TextForLog(aBoard.GetError()));
+        return false;
+    }
+
+    if (!(aBoard.GetBoardThickness() <= MAX_THICKNESS)) {
+        wxLogMessage("Board thickness out of range (%g mm); the limit is 1000000 mm",
+                     aBoard.GetBoardThickness());
+        return false;
+    }
+
+    WarnOfHolesOutside(aBoard);
+    return true;
+}
+
+// Reading the library file named like the scene and then replacing it would lose it.
+bool WouldReplaceInput(const wxString& aInputFile, const wxString& aOutPath,
+                       const std::string& aOutPathBytes) {
+    wxFileName inName(aInputFile);
+    inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return (inName.GetFullPath() == aOutPath && ::access(aOutPathBytes.c_str(), F_OK) == 0) ||
+           IsSameFile(PathBytes(inName.GetFullPath()), aOutPathBytes);
+}
+
+// The scene built from the board and written to aOut in the run's format; false, with the
+// reason logged, when it could not be.
+bool WriteSceneTo(std::ostream& aOut, const IDF3_BOARD& aBoard, const wxString& aInputFile,
+                  const RUN_OPTIONS& aOptions, SCENE_SUMMARY& aSummary) {
+    aOut.imbue(std::locale::classic());
+    aOut.setf(std::ios_base::fixed, std::ios_base::floatfield);
+
+    try {
+        SCENE_MODEL scene = BuildSceneModel(aBoard, hideZeroHeight);
+        scene.layers = aOptions.layers;
+        WRITE_OPTIONS write;
+        write.compact = aOptions.compact;
+        write.rootName = TextAsUtf8(PathBytes(wxFileName(aInputFile).GetFullName()));
+        // A failing writer has logged its own messages; the scene is completed regardless.
+        WriteScene(aOptions.format, scene, write, aOut, aSummary);
+    } catch (const std::bad_alloc&) {
+        // Out of memory on an absurd board or under a memory limit: no scene rather than a
+        // crash or half a file.
+        wxLogMessage("Out of memory");
+        return false;
+    } catch (const std::exception& e) {
+        wxLogMessage("%s", TextForLog(e.what()));
+        return false;
+    }
+
+    return true;
+}
+
 }  // namespace
 
 SLABFORGE::~SLABFORGE() = default;
@@ -141,28 +206,11 @@ int SLABFORGE::OnRun() {
 
 int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
     const double scale = aOptions.scale;
-    // Written so that a NaN scale fails the check too.
-    if (!(scale >= 0.001 && scale <= 10.0)) {
-        wxLogMessage("scale factor out of range (%s); range is 0.001 to 10.0", DecimalText(scale));
-        return -1;
-    }
+    if (!ScaleInRange(scale)) return -1;
 
     IDF3_BOARD board(IDF3::CAD_ELECTRICAL);
 
-    wxLogMessage("Reading file: '%s'", PathForLog(aInputFile));
-
-    if (!board.ReadFile(PathBytes(aInputFile), aOptions.noOutlineSubstitution)) {
-        wxLogMessage("Failed to read IDF data: %s", TextForLog(board.GetError()));
-        return -1;
-    }
-
-    if (!(board.GetBoardThickness() <= MAX_THICKNESS)) {
-        wxLogMessage("Board thickness out of range (%g mm); the limit is 1000000 mm",
-                     board.GetBoardThickness());
-        return -1;
-    }
-
-    WarnOfHolesOutside(board);
+    if (!ReadBoard(aInputFile, aOptions.noOutlineSubstitution, board)) return -1;
 
     board.SetUserScale(scale);
     board.SetUserPrecision(PrecisionForScale(scale));
@@ -172,11 +220,7 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
     wxString outName = PathForLog(wxFileName(outPath).GetFullName());
     std::string outPathBytes = PathBytes(outPath);
 
-    // Reading the library file named like the scene and then replacing it would lose it.
-    wxFileName inName(aInputFile);
-    inName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    if ((inName.GetFullPath() == outPath && ::access(outPathBytes.c_str(), F_OK) == 0) ||
-        IsSameFile(PathBytes(inName.GetFullPath()), outPathBytes)) {
+    if (WouldReplaceInput(aInputFile, outPath, outPathBytes)) {
         wxLogMessage("Output file would replace the input file: '%s'", outName);
         return -1;
     }
@@ -190,31 +234,8 @@ int RunConversion(const wxString& aInputFile, const RUN_OPTIONS& aOptions) {
     }
 
     SCENE_SUMMARY summary;
-    std::ostream& out = file.Stream();
-    out.imbue(std::locale::classic());
-    out.setf(std::ios_base::fixed, std::ios_base::floatfield);
 
-    try {
-        SCENE_MODEL scene = BuildSceneModel(board, hideZeroHeight);
-        scene.layers = aOptions.layers;
-        WRITE_OPTIONS write;
-        write.compact = aOptions.compact;
-        write.rootName = TextAsUtf8(PathBytes(wxFileName(aInputFile).GetFullName()));
-        // A failing writer has logged its own messages; the scene is completed regardless.
-        WriteScene(aOptions.format, scene, write, out, summary);
-    } catch (const std::bad_alloc&) {
-        // Out of memory on an absurd board or under a memory limit: no scene rather than a
-        // crash or half a file.
-        wxLogMessage("Out of memory");
-        wxLogMessage("Could not write file: '%s'", outName);
-        return -1;
-    } catch (const std::exception& e) {
-        wxLogMessage("%s", TextForLog(e.what()));
-        wxLogMessage("Could not write file: '%s'", outName);
-        return -1;
-    }
-
-    if (!file.Commit()) {
+    if (!WriteSceneTo(file.Stream(), board, aInputFile, aOptions, summary) || !file.Commit()) {
         wxLogMessage("Could not write file: '%s'", outName);
         return -1;
     }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "slabforge_gltf.h"
 #include "vrml_layer.h"
@@ -17,14 +20,11 @@ constexpr std::size_t MAX_VERTICES = 65535;
 // borrowed ones.
 constexpr double CELL_BASE_VERTICES = 24000.0;
 
-}  // namespace
-
-std::vector<GLTF_PRIMITIVE> SplitPrism(VRML_LAYER& aLayer,
-                                       const std::vector<const LAYER_VERTEX*>& aPoints) {
+// The grid cell of each base point: about CELL_BASE_VERTICES points a cell, the cells as near
+// square as the points' extent allows. aCellCount takes the number of cells.
+std::vector<std::uint32_t> CellOfEachPoint(const std::vector<const LAYER_VERTEX*>& aPoints,
+                                           std::size_t& aCellCount) {
     const std::size_t n = aPoints.size();
-    std::vector<GLTF_PRIMITIVE> parts;
-    if (n == 0) return parts;
-
     double x0 = aPoints[0]->x, x1 = x0, y0 = aPoints[0]->y, y1 = y0;
     for (const LAYER_VERTEX* v : aPoints) {
         x0 = std::min(x0, v->x);
@@ -45,46 +45,36 @@ std::vector<GLTF_PRIMITIVE> SplitPrism(VRML_LAYER& aLayer,
         std::size_t iy = static_cast<std::size_t>((aPoints[k]->y - y0) / h * gy);
         cellOf[k] = static_cast<std::uint32_t>(std::min(ix, gx - 1) + gx * std::min(iy, gy - 1));
     }
+    aCellCount = gx * gy;
+    return cellOf;
+}
 
-    const std::size_t cellCount = gx * gy;
-    std::vector<int> current(cellCount, -1);
-    // The local index of a vertex in the open part of the cell that owns it, or -1.
-    std::vector<std::int32_t> ownLocal(2 * n, -1);
-    // Vertices of other cells used by each cell's open part.
-    std::vector<std::unordered_map<std::uint32_t, std::uint16_t>> borrowed(cellCount);
+// Gathers the triangles into parts, cell by cell: each cell fills one open part at a time and
+// opens the next when the open one would pass MAX_VERTICES.
+class PART_SPLITTER {
+public:
+    PART_SPLITTER(std::vector<std::uint32_t> aCellOf, std::size_t aCellCount)
+        : cellOf(std::move(aCellOf)),
+          n(cellOf.size()),
+          current(aCellCount, -1),
+          ownLocal(2 * n, -1),
+          borrowed(aCellCount) {}
 
-    auto owner = [&](std::uint32_t v) { return cellOf[v % n]; };
-    auto find = [&](std::uint32_t cell, std::uint32_t v) -> int {
-        if (owner(v) == cell) return ownLocal[v];
-        auto it = borrowed[cell].find(v);
-        return it == borrowed[cell].end() ? -1 : it->second;
-    };
-    auto open = [&](std::uint32_t cell) {
-        parts.emplace_back();
-        current[cell] = static_cast<int>(parts.size() - 1);
-    };
-    auto close = [&](std::uint32_t cell) {
-        for (std::uint32_t v : parts[current[cell]].vertices)
-            if (owner(v) == cell) ownLocal[v] = -1;
-        borrowed[cell].clear();
-        open(cell);
-    };
-
-    aLayer.ForEachPrismTriangle(false, [&](int a, int b, int c) {
-        const std::uint32_t tri[3] = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
-                                      static_cast<std::uint32_t>(c)};
-        const std::uint32_t cell = owner(tri[0]);
+    // A triangle of prism vertices (a base point's index, plus n for its top) into the open part
+    // of its first vertex's cell.
+    void Add(const std::uint32_t (&aTri)[3]) {
+        const std::uint32_t cell = owner(aTri[0]);
         if (current[cell] < 0) open(cell);
 
         std::size_t missing = 0;
         for (int k = 0; k < 3; ++k) {
-            bool repeated = (k > 0 && tri[k] == tri[0]) || (k > 1 && tri[k] == tri[1]);
-            if (!repeated && find(cell, tri[k]) < 0) ++missing;
+            bool repeated = (k > 0 && aTri[k] == aTri[0]) || (k > 1 && aTri[k] == aTri[1]);
+            if (!repeated && find(cell, aTri[k]) < 0) ++missing;
         }
         if (parts[current[cell]].vertices.size() + missing > MAX_VERTICES) close(cell);
 
         GLTF_PRIMITIVE& part = parts[current[cell]];
-        for (std::uint32_t v : tri) {
+        for (std::uint32_t v : aTri) {
             int local = find(cell, v);
             if (local < 0) {
                 local = static_cast<int>(part.vertices.size());
@@ -96,11 +86,62 @@ std::vector<GLTF_PRIMITIVE> SplitPrism(VRML_LAYER& aLayer,
             }
             part.indices.push_back(static_cast<std::uint16_t>(local));
         }
-    });
+    }
 
-    // A cell whose part was closed just as a new one opened may leave that one empty.
-    parts.erase(std::remove_if(parts.begin(), parts.end(),
-                               [](const GLTF_PRIMITIVE& p) { return p.indices.empty(); }),
-                parts.end());
-    return parts;
+    // The parts made, without the empty ones a cell may leave when its part was closed just as
+    // a new one opened.
+    std::vector<GLTF_PRIMITIVE> Parts() {
+        parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                   [](const GLTF_PRIMITIVE& p) { return p.indices.empty(); }),
+                    parts.end());
+        return std::move(parts);
+    }
+
+private:
+    std::uint32_t owner(std::uint32_t aVertex) const { return cellOf[aVertex % n]; }
+
+    // The local index of aVertex in aCell's open part, or -1.
+    int find(std::uint32_t aCell, std::uint32_t aVertex) const {
+        if (owner(aVertex) == aCell) return ownLocal[aVertex];
+        auto it = borrowed[aCell].find(aVertex);
+        return it == borrowed[aCell].end() ? -1 : it->second;
+    }
+
+    void open(std::uint32_t aCell) {
+        parts.emplace_back();
+        current[aCell] = static_cast<int>(parts.size() - 1);
+    }
+
+    void close(std::uint32_t aCell) {
+        for (std::uint32_t v : parts[current[aCell]].vertices)
+            if (owner(v) == aCell) ownLocal[v] = -1;
+        borrowed[aCell].clear();
+        open(aCell);
+    }
+
+    std::vector<std::uint32_t> cellOf;
+    std::size_t n;  // base points
+    std::vector<GLTF_PRIMITIVE> parts;
+    std::vector<int> current;  // per cell, its open part, or -1
+    // The local index of a vertex in the open part of the cell that owns it, or -1.
+    std::vector<std::int32_t> ownLocal;
+    // Vertices of other cells used by each cell's open part.
+    std::vector<std::unordered_map<std::uint32_t, std::uint16_t>> borrowed;
+};
+
+}  // namespace
+
+std::vector<GLTF_PRIMITIVE> SplitPrism(VRML_LAYER& aLayer,
+                                       const std::vector<const LAYER_VERTEX*>& aPoints) {
+    if (aPoints.empty()) return {};
+
+    std::size_t cellCount = 0;
+    std::vector<std::uint32_t> cellOf = CellOfEachPoint(aPoints, cellCount);
+    PART_SPLITTER splitter(std::move(cellOf), cellCount);
+    aLayer.ForEachPrismTriangle(false, [&](int a, int b, int c) {
+        const std::uint32_t tri[3] = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                                      static_cast<std::uint32_t>(c)};
+        splitter.Add(tri);
+    });
+    return splitter.Parts();
 }

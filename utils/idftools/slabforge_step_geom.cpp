@@ -103,6 +103,83 @@ bool MakeEdge(const IDF_EDGE& aSeg, const TopoDS_Vertex& aV1, const TopoDS_Verte
     return true;
 }
 
+// Every point of the loop, and every radius, within what the kernel takes.
+bool InRange(const LOOP& aLoop, std::string& aWhy) {
+    for (const IDF_EDGE& seg : aLoop) {
+        for (const IDF_COORD* p : {&seg.start, &seg.end, &seg.centre}) {
+            if (!(std::fabs(p->x) <= MAX_COORDINATE && std::fabs(p->y) <= MAX_COORDINATE)) {
+                aWhy = "coordinates out of range";
+                return false;
+            }
+        }
+        if (seg.sweep != 0.0 && !(seg.radius <= MAX_COORDINATE)) {
+            aWhy = "coordinates out of range";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A loop of one full circle as the wire's one edge.
+bool AddCircle(const LOOP& aLoop, double aZ, BRepBuilderAPI_MakeWire& aWire, std::string& aWhy) {
+    if (aLoop.size() > 1) {
+        aWhy = "a full circle in a loop of other segments";
+        return false;
+    }
+    const IDF_EDGE& seg = aLoop.front();
+    if (!(seg.radius > SAME_POINT)) {
+        aWhy = "a circle of no radius";
+        return false;
+    }
+    aWire.Add(
+        BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(At(seg.centre, aZ), gp_Dir(0, 0, 1)), seg.radius))
+            .Edge());
+    return true;
+}
+
+// The segments of the loop with distinct start points, one per vertex of the wire; false when
+// they enclose no area or a full circle is among them.
+bool DistinctStarts(const LOOP& aLoop, std::vector<const IDF_EDGE*>& aSegs, std::string& aWhy) {
+    std::vector<const IDF_EDGE*>& segs = aSegs;
+    for (const IDF_EDGE& seg : aLoop) {
+        if (seg.IsFullCircle()) {
+            aWhy = "a full circle in a loop of other segments";
+            return false;
+        }
+        if (!segs.empty() && Distance(segs.back()->start, seg.start) <= SAME_POINT)
+            segs.back() = &seg;  // a segment of no length: keep the later one
+        else
+            segs.push_back(&seg);
+    }
+    if (segs.size() > 1 && Distance(segs.back()->start, segs.front()->start) <= SAME_POINT)
+        segs.pop_back();
+    if (segs.size() < 2 && (segs.empty() || segs.front()->sweep == 0.0)) {
+        aWhy = "a loop that encloses no area";
+        return false;
+    }
+    return true;
+}
+
+// One vertex per segment's start; each segment runs to the next one's start, the last back to
+// the first.
+bool AddSegments(const std::vector<const IDF_EDGE*>& aSegs, double aZ,
+                 BRepBuilderAPI_MakeWire& aWire, std::string& aWhy) {
+    std::vector<TopoDS_Vertex> vertices;
+    for (const IDF_EDGE* seg : aSegs)
+        vertices.push_back(BRepBuilderAPI_MakeVertex(At(seg->start, aZ)).Vertex());
+    for (std::size_t i = 0; i < aSegs.size(); ++i) {
+        TopoDS_Edge edge;
+        if (!MakeEdge(*aSegs[i], vertices[i], vertices[(i + 1) % aSegs.size()], aZ, edge, aWhy))
+            return false;
+        aWire.Add(edge);
+        if (!aWire.IsDone()) {
+            aWhy = "segments that do not join";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<LOOP> PlaceLoops(const std::list<std::unique_ptr<IDF_OUTLINE>>& aLoops, bool aMirror,
@@ -151,68 +228,15 @@ bool MakeLoopWire(const LOOP& aLoop, double aZ, bool aCounterClockwise, TopoDS_W
             aWhy = "a loop without segments";
             return false;
         }
-        for (const IDF_EDGE& seg : aLoop) {
-            for (const IDF_COORD* p : {&seg.start, &seg.end, &seg.centre}) {
-                if (!(std::fabs(p->x) <= MAX_COORDINATE && std::fabs(p->y) <= MAX_COORDINATE)) {
-                    aWhy = "coordinates out of range";
-                    return false;
-                }
-            }
-            if (seg.sweep != 0.0 && !(seg.radius <= MAX_COORDINATE)) {
-                aWhy = "coordinates out of range";
-                return false;
-            }
-        }
+        if (!InRange(aLoop, aWhy)) return false;
 
         BRepBuilderAPI_MakeWire wire;
         if (aLoop.front().IsFullCircle()) {
-            if (aLoop.size() > 1) {
-                aWhy = "a full circle in a loop of other segments";
-                return false;
-            }
-            const IDF_EDGE& seg = aLoop.front();
-            if (!(seg.radius > SAME_POINT)) {
-                aWhy = "a circle of no radius";
-                return false;
-            }
-            wire.Add(BRepBuilderAPI_MakeEdge(
-                         gp_Circ(gp_Ax2(At(seg.centre, aZ), gp_Dir(0, 0, 1)), seg.radius))
-                         .Edge());
+            if (!AddCircle(aLoop, aZ, wire, aWhy)) return false;
         } else {
-            // One vertex per distinct start point; each segment runs to the next one's start,
-            // the last back to the first.
             std::vector<const IDF_EDGE*> segs;
-            for (const IDF_EDGE& seg : aLoop) {
-                if (seg.IsFullCircle()) {
-                    aWhy = "a full circle in a loop of other segments";
-                    return false;
-                }
-                if (!segs.empty() && Distance(segs.back()->start, seg.start) <= SAME_POINT)
-                    segs.back() = &seg;  // a segment of no length: keep the later one
-                else
-                    segs.push_back(&seg);
-            }
-            if (segs.size() > 1 && Distance(segs.back()->start, segs.front()->start) <= SAME_POINT)
-                segs.pop_back();
-            if (segs.size() < 2 && (segs.empty() || segs.front()->sweep == 0.0)) {
-                aWhy = "a loop that encloses no area";
+            if (!DistinctStarts(aLoop, segs, aWhy) || !AddSegments(segs, aZ, wire, aWhy))
                 return false;
-            }
-
-            std::vector<TopoDS_Vertex> vertices;
-            for (const IDF_EDGE* seg : segs)
-                vertices.push_back(BRepBuilderAPI_MakeVertex(At(seg->start, aZ)).Vertex());
-            for (std::size_t i = 0; i < segs.size(); ++i) {
-                TopoDS_Edge edge;
-                if (!MakeEdge(*segs[i], vertices[i], vertices[(i + 1) % segs.size()], aZ, edge,
-                              aWhy))
-                    return false;
-                wire.Add(edge);
-                if (!wire.IsDone()) {
-                    aWhy = "segments that do not join";
-                    return false;
-                }
-            }
         }
         if (!wire.IsDone()) {
             aWhy = "segments that do not join";

@@ -396,6 +396,154 @@ std::vector<CIRCLE> DistinctHoles(const std::vector<CIRCLE>& aHoles) {
     return holes;
 }
 
+// Grid cells about as many as holes (or edges), and no smaller than a typical hole.
+double GridCell(const std::vector<CIRCLE>& aHoles, std::size_t aEdges, double aExtent) {
+    std::vector<double> radii;
+    for (const CIRCLE& h : aHoles) radii.push_back(h.r);
+    double typical = 0.0;
+    if (!radii.empty()) {
+        std::nth_element(radii.begin(), radii.begin() + radii.size() / 2, radii.end());
+        typical = radii[radii.size() / 2];
+    }
+    return std::max({4.0 * typical,
+                     aExtent / std::sqrt(static_cast<double>(std::max(aHoles.size(), aEdges) + 1)),
+                     aExtent * 1e-5});
+}
+
+// Which holes touch the outline or a cut-out, and which touch each other.
+struct HOLE_CONTACTS {
+    std::vector<char> onBoundary;
+    // The groups of holes that touch, by root, so that the file is the same on every run; each
+    // group in hole order.
+    std::map<std::size_t, std::vector<std::size_t>> groups;
+};
+
+// The holes' contacts, found through grids over the outline face aBase so that each hole is
+// compared with its neighbours alone.
+HOLE_CONTACTS FindContacts(const std::vector<CIRCLE>& aHoles,
+                           const std::vector<BOUNDARY_EDGE>& aEdges, const TopoDS_Shape& aBase) {
+    Bnd_Box baseBox;
+    BRepBndLib::Add(aBase, baseBox);
+    double bx0, by0, bz0, bx1, by1, bz1;
+    baseBox.Get(bx0, by0, bz0, bx1, by1, bz1);
+    const double extent = std::max({bx1 - bx0, by1 - by0, 1e-3});
+    const double cell = GridCell(aHoles, aEdges.size(), extent);
+
+    BOX_GRID edgeGrid(bx0, by0, bx1, by1, cell);
+    for (std::size_t i = 0; i < aEdges.size(); ++i) {
+        double x0, y0, x1, y1;
+        EdgeBox(aEdges[i], x0, y0, x1, y1);
+        edgeGrid.Add(i, x0, y0, x1, y1);
+    }
+    BOX_GRID holeGrid(bx0, by0, bx1, by1, cell);
+    for (std::size_t i = 0; i < aHoles.size(); ++i) {
+        const CIRCLE& h = aHoles[i];
+        holeGrid.Add(i, h.x - h.r, h.y - h.r, h.x + h.r, h.y + h.r);
+    }
+
+    HOLE_CONTACTS contacts;
+    plane::UNION_FIND groups(aHoles.size());
+    contacts.onBoundary.assign(aHoles.size(), 0);
+    std::vector<char>& onBoundary = contacts.onBoundary;
+    for (std::size_t i = 0; i < aHoles.size(); ++i) {
+        const CIRCLE& h = aHoles[i];
+        const double reach = h.r + CLEARANCE;
+        const IDF_COORD c(h.x, h.y);
+        edgeGrid.Query(h.x - reach, h.y - reach, h.x + reach, h.y + reach, [&](std::size_t aEdge) {
+            if (!onBoundary[i] && DistanceTo(aEdges[aEdge], c) <= reach) onBoundary[i] = 1;
+        });
+        holeGrid.Query(h.x - reach, h.y - reach, h.x + reach, h.y + reach, [&](std::size_t aOther) {
+            if (aOther <= i) return;
+            const CIRCLE& o = aHoles[aOther];
+            if (std::hypot(h.x - o.x, h.y - o.y) <= h.r + o.r + CLEARANCE) groups.Join(i, aOther);
+        });
+    }
+
+    for (std::size_t i = 0; i < aHoles.size(); ++i) contacts.groups[groups.Find(i)].push_back(i);
+    for (auto& entry : contacts.groups) std::sort(entry.second.begin(), entry.second.end());
+    return contacts;
+}
+
+// True when aPoint, clear of every boundary edge, lies inside the outline and in no cut-out.
+bool InsideOutline(const std::vector<BOUNDARY_EDGE>& aEdges, std::size_t aLoops,
+                   const IDF_COORD& aPoint) {
+    std::vector<double> turns(aLoops, 0.0);
+    for (const BOUNDARY_EDGE& e : aEdges) turns[e.loop] += Winding(e, aPoint);
+    bool inside = !turns.empty() && std::lround(turns[0]) != 0;
+    for (std::size_t l = 1; inside && l < turns.size(); ++l)
+        if (std::lround(turns[l]) != 0) inside = false;
+    return inside;
+}
+
+// A lone hole as an inner wire of the face, clockwise.
+HOLE_WIRE CircleHole(const CIRCLE& aHole, double aZ) {
+    HOLE_WIRE hole;
+    TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(
+                           gp_Circ(gp_Ax2(gp_Pnt(aHole.x, aHole.y, aZ), gp_Dir(0, 0, 1)), aHole.r))
+                           .Edge();
+    hole.wire = TopoDS::Wire(BRepBuilderAPI_MakeWire(edge).Wire().Reversed());
+    hole.inside = gp_Pnt(aHole.x, aHole.y, aZ);
+    return hole;
+}
+
+// What the holes make of the slab: inner wires of its faces, islands of material that fused
+// holes ring, and the disks to cut from the outline face.
+struct HOLE_SHAPES {
+    std::vector<HOLE_WIRE> wires;
+    std::vector<TopoDS_Face> islands;
+    TopoDS_Compound cutters;
+    bool cutting = false;
+};
+
+// Each group of holes the way it takes material: cut where it touches the outline or a
+// cut-out, else as wires (fused where its holes touch) when it lies inside the outline.
+HOLE_SHAPES ShapeHoles(const std::vector<CIRCLE>& aHoles, const HOLE_CONTACTS& aContacts,
+                       const std::vector<BOUNDARY_EDGE>& aEdges, std::size_t aLoops, double aZ) {
+    HOLE_SHAPES shapes;
+    BRep_Builder builder;
+    builder.MakeCompound(shapes.cutters);
+    for (const auto& entry : aContacts.groups) {
+        const std::vector<std::size_t>& group = entry.second;
+        bool touches = false;
+        for (std::size_t i : group) touches = touches || aContacts.onBoundary[i];
+        if (touches) {
+            for (std::size_t i : group) builder.Add(shapes.cutters, Disk(aHoles[i], aZ));
+            shapes.cutting = true;
+            continue;
+        }
+        // Clear of the outline and cut-outs: the whole group is inside or outside.
+        const IDF_COORD c(aHoles[group.front()].x, aHoles[group.front()].y);
+        if (!InsideOutline(aEdges, aLoops, c)) continue;
+        if (group.size() == 1) {
+            shapes.wires.push_back(CircleHole(aHoles[group.front()], aZ));
+        } else {
+            FuseGroup(aHoles, group, aZ, shapes.wires, shapes.islands);
+        }
+    }
+    return shapes;
+}
+
+// The faces the holes' wires go into: the outline's, less the holes that touch its boundary,
+// after the islands (a hole inside an island lies inside the outline face too).
+bool HoleFaces(const TopoDS_Shape& aBase, const HOLE_SHAPES& aShapes,
+               std::vector<TopoDS_Face>& aFaces, std::string& aWhy) {
+    std::vector<TopoDS_Face> faces;
+    if (aShapes.cutting) {
+        BRepAlgoAPI_Cut cut(aBase, aShapes.cutters);
+        if (!cut.IsDone()) {
+            aWhy = "the holes across the outline could not be cut";
+            return false;
+        }
+        faces = Faces(cut.Shape());
+    } else {
+        for (TopExp_Explorer it(aBase, TopAbs_FACE); it.More(); it.Next())
+            faces.push_back(TopoDS::Face(it.Current()));
+    }
+    aFaces = aShapes.islands;
+    aFaces.insert(aFaces.end(), faces.begin(), faces.end());
+    return true;
+}
+
 }  // namespace
 
 bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles, double aBottom,
@@ -405,119 +553,12 @@ bool MakeSlab(const std::vector<LOOP>& aLoops, const std::vector<CIRCLE>& aHoles
         if (!OutlineFaces(aLoops, aBottom, base, aWhy)) return false;
 
         const std::vector<CIRCLE> holes = DistinctHoles(aHoles);
-
         const std::vector<BOUNDARY_EDGE> edges = BoundaryEdges(aLoops);
-        Bnd_Box baseBox;
-        BRepBndLib::Add(base, baseBox);
-        double bx0, by0, bz0, bx1, by1, bz1;
-        baseBox.Get(bx0, by0, bz0, bx1, by1, bz1);
-        const double extent = std::max({bx1 - bx0, by1 - by0, 1e-3});
-
-        // Cells about as many as holes (or edges), and no smaller than a typical hole.
-        std::vector<double> radii;
-        for (const CIRCLE& h : holes) radii.push_back(h.r);
-        double typical = 0.0;
-        if (!radii.empty()) {
-            std::nth_element(radii.begin(), radii.begin() + radii.size() / 2, radii.end());
-            typical = radii[radii.size() / 2];
-        }
-        const double cell = std::max(
-            {4.0 * typical,
-             extent / std::sqrt(static_cast<double>(std::max(holes.size(), edges.size()) + 1)),
-             extent * 1e-5});
-
-        BOX_GRID edgeGrid(bx0, by0, bx1, by1, cell);
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            double x0, y0, x1, y1;
-            EdgeBox(edges[i], x0, y0, x1, y1);
-            edgeGrid.Add(i, x0, y0, x1, y1);
-        }
-        BOX_GRID holeGrid(bx0, by0, bx1, by1, cell);
-        for (std::size_t i = 0; i < holes.size(); ++i) {
-            const CIRCLE& h = holes[i];
-            holeGrid.Add(i, h.x - h.r, h.y - h.r, h.x + h.r, h.y + h.r);
-        }
-
-        // Which holes touch the outline or a cut-out, and which touch each other.
-        plane::UNION_FIND groups(holes.size());
-        std::vector<char> onBoundary(holes.size(), 0);
-        for (std::size_t i = 0; i < holes.size(); ++i) {
-            const CIRCLE& h = holes[i];
-            const double reach = h.r + CLEARANCE;
-            const IDF_COORD c(h.x, h.y);
-            edgeGrid.Query(h.x - reach, h.y - reach, h.x + reach, h.y + reach,
-                           [&](std::size_t aEdge) {
-                               if (!onBoundary[i] && DistanceTo(edges[aEdge], c) <= reach)
-                                   onBoundary[i] = 1;
-                           });
-            holeGrid.Query(h.x - reach, h.y - reach, h.x + reach, h.y + reach,
-                           [&](std::size_t aOther) {
-                               if (aOther <= i) return;
-                               const CIRCLE& o = holes[aOther];
-                               if (std::hypot(h.x - o.x, h.y - o.y) <= h.r + o.r + CLEARANCE)
-                                   groups.Join(i, aOther);
-                           });
-        }
-
-        // By root, so that the file is the same on every run.
-        std::map<std::size_t, std::vector<std::size_t>> members;
-        for (std::size_t i = 0; i < holes.size(); ++i) members[groups.Find(i)].push_back(i);
-
-        std::vector<HOLE_WIRE> wires;
-        std::vector<TopoDS_Face> islands;
-        TopoDS_Compound cutters;
-        BRep_Builder builder;
-        builder.MakeCompound(cutters);
-        bool cutting = false;
-        for (auto& entry : members) {
-            std::vector<std::size_t>& group = entry.second;
-            std::sort(group.begin(), group.end());
-            bool touches = false;
-            for (std::size_t i : group) touches = touches || onBoundary[i];
-            if (touches) {
-                for (std::size_t i : group) builder.Add(cutters, Disk(holes[i], aBottom));
-                cutting = true;
-                continue;
-            }
-            // Clear of the outline and cut-outs: the whole group is inside or outside.
-            const IDF_COORD c(holes[group.front()].x, holes[group.front()].y);
-            std::vector<double> turns(aLoops.size(), 0.0);
-            for (const BOUNDARY_EDGE& e : edges) turns[e.loop] += Winding(e, c);
-            bool inside = !turns.empty() && std::lround(turns[0]) != 0;
-            for (std::size_t l = 1; inside && l < turns.size(); ++l)
-                if (std::lround(turns[l]) != 0) inside = false;
-            if (!inside) continue;
-            if (group.size() == 1) {
-                const CIRCLE& h = holes[group.front()];
-                HOLE_WIRE hole;
-                TopoDS_Edge edge =
-                    BRepBuilderAPI_MakeEdge(
-                        gp_Circ(gp_Ax2(gp_Pnt(h.x, h.y, aBottom), gp_Dir(0, 0, 1)), h.r))
-                        .Edge();
-                hole.wire = TopoDS::Wire(BRepBuilderAPI_MakeWire(edge).Wire().Reversed());
-                hole.inside = gp_Pnt(h.x, h.y, aBottom);
-                wires.push_back(hole);
-            } else {
-                FuseGroup(holes, group, aBottom, wires, islands);
-            }
-        }
-
+        const HOLE_CONTACTS contacts = FindContacts(holes, edges, base);
+        const HOLE_SHAPES shapes = ShapeHoles(holes, contacts, edges, aLoops.size(), aBottom);
         std::vector<TopoDS_Face> faces;
-        if (cutting) {
-            BRepAlgoAPI_Cut cut(base, cutters);
-            if (!cut.IsDone()) {
-                aWhy = "the holes across the outline could not be cut";
-                return false;
-            }
-            faces = Faces(cut.Shape());
-        } else {
-            for (TopExp_Explorer it(base, TopAbs_FACE); it.More(); it.Next())
-                faces.push_back(TopoDS::Face(it.Current()));
-        }
-        // Islands first: a hole inside an island lies inside the outline face too.
-        std::vector<TopoDS_Face> all = islands;
-        all.insert(all.end(), faces.begin(), faces.end());
-        return ExtrudeWithHoles(all, wires, aThickness, aSlab, aWhy);
+        if (!HoleFaces(base, shapes, faces, aWhy)) return false;
+        return ExtrudeWithHoles(faces, shapes.wires, aThickness, aSlab, aWhy);
     } catch (const Standard_Failure& e) {
         aWhy = std::string("Open CASCADE: ") + e.GetMessageString();
         return false;

@@ -273,84 +273,102 @@ bool Direction(const IDF_COORD& aTangent, IDF_COORD& aUnit) {
     return true;
 }
 
-}  // namespace
-
-std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
-                                                   const IDF_COORD& aStartTangent,
-                                                   const IDF_COORD& aEndTangent) {
-    std::vector<IDF_COORD> q;
-
-    // Repeated points give no direction.
+// The fit points each once in a row, closed by the first again when aClosed: repeated points
+// give no direction. False when a point is not finite.
+bool DistinctFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
+                       std::vector<IDF_COORD>& aQ) {
     for (const IDF_COORD& p : aFit) {
-        if (!Finite(p)) return {};
+        if (!Finite(p)) return false;
 
-        if (q.empty() || p.x != q.back().x || p.y != q.back().y) q.push_back(p);
+        if (aQ.empty() || p.x != aQ.back().x || p.y != aQ.back().y) aQ.push_back(p);
     }
 
-    if (aClosed && q.size() > 2 && (q.front().x != q.back().x || q.front().y != q.back().y)) {
-        q.push_back(q.front());
+    if (aClosed && aQ.size() > 2 && (aQ.front().x != aQ.back().x || aQ.front().y != aQ.back().y)) {
+        aQ.push_back(aQ.front());
     }
 
-    if (q.size() < 2) return {};
+    return true;
+}
 
-    if (q.size() == 2) return q;
-
-    // Global cubic interpolation with end derivatives, parameters by chord length and the
-    // parameters themselves as inner knots: the curve CAD programs draw through fit points.
-    const int n = static_cast<int>(q.size()) - 1;
-    std::vector<double> u(n + 1, 0.0);
-    double total = 0.0;
+// The parameter of each fit point by chord length, from 0 to 1, and the chords' total length.
+// False when the total is nothing or not finite.
+bool ChordParameters(const std::vector<IDF_COORD>& aQ, std::vector<double>& aU, double& aTotal) {
+    const int n = static_cast<int>(aQ.size()) - 1;
+    aU.assign(n + 1, 0.0);
+    aTotal = 0.0;
 
     for (int k = 1; k <= n; ++k) {
-        total += std::hypot(q[k].x - q[k - 1].x, q[k].y - q[k - 1].y);
-        u[k] = total;
+        aTotal += std::hypot(aQ[k].x - aQ[k - 1].x, aQ[k].y - aQ[k - 1].y);
+        aU[k] = aTotal;
     }
 
-    if (!(total > 0.0) || !std::isfinite(total)) return {};
+    if (!(aTotal > 0.0) || !std::isfinite(aTotal)) return false;
 
-    for (int k = 1; k < n; ++k) u[k] /= total;
+    for (int k = 1; k < n; ++k) aU[k] /= aTotal;
 
-    u[n] = 1.0;
+    aU[n] = 1.0;
+    return true;
+}
+
+// The derivatives at both ends: the file's tangents where it gives them, round a closed curve
+// the one through both neighbours of its start, else the parabola's through the three end points.
+void EndDerivatives(const std::vector<IDF_COORD>& aQ, const std::vector<double>& aU, double aTotal,
+                    const IDF_COORD& aStartTangent, const IDF_COORD& aEndTangent, IDF_COORD& aD0,
+                    IDF_COORD& aDn) {
+    const std::vector<IDF_COORD>& q = aQ;
+    const std::vector<double>& u = aU;
+    const int n = static_cast<int>(q.size()) - 1;
     bool loop = q.front().x == q.back().x && q.front().y == q.back().y;
-    IDF_COORD d0;
-    IDF_COORD dn;
     IDF_COORD unit;
 
     if (Direction(aStartTangent, unit)) {
-        d0 = Scaled(unit, total);
+        aD0 = Scaled(unit, aTotal);
     } else if (loop) {
-        // Round a closed curve, the tangent at its start is the one through both neighbours.
         double h1 = u[1];
         double h0 = 1.0 - u[n - 1];
         IDF_COORD ahead = Scaled(Difference(q[1], q[0]), 1.0 / h1);
         IDF_COORD behind = Scaled(Difference(q[n], q[n - 1]), 1.0 / h0);
-        d0 = Scaled(Sum(Scaled(ahead, h0), Scaled(behind, h1)), 1.0 / (h0 + h1));
+        aD0 = Scaled(Sum(Scaled(ahead, h0), Scaled(behind, h1)), 1.0 / (h0 + h1));
     } else {
-        d0 = EndDerivative(q[0], q[1], q[2], u[1], u[2] - u[1]);
+        aD0 = EndDerivative(q[0], q[1], q[2], u[1], u[2] - u[1]);
     }
 
     if (Direction(aEndTangent, unit)) {
-        dn = Scaled(unit, total);
+        aDn = Scaled(unit, aTotal);
     } else if (loop) {
-        dn = d0;
+        aDn = aD0;
     } else {
-        dn = Scaled(EndDerivative(q[n], q[n - 1], q[n - 2], 1.0 - u[n - 1], u[n - 1] - u[n - 2]),
-                    -1.0);
+        aDn = Scaled(EndDerivative(q[n], q[n - 1], q[n - 2], 1.0 - u[n - 1], u[n - 1] - u[n - 2]),
+                     -1.0);
     }
+}
 
+// The knots of the interpolating cubic: the ends four times, the inner parameters once each.
+std::vector<double> InterpolationKnots(const std::vector<double>& aU) {
+    const int n = static_cast<int>(aU.size()) - 1;
     std::vector<double> knots(4, 0.0);
 
-    for (int k = 1; k < n; ++k) knots.push_back(u[k]);
+    for (int k = 1; k < n; ++k) knots.push_back(aU[k]);
 
     knots.insert(knots.end(), 4, 1.0);
+    return knots;
+}
 
-    // n + 3 control points: the ends, one beside each end along its tangent, and between them
-    // the solution of the tridiagonal system that puts every inner fit point on the curve.
-    std::vector<IDF_COORD> p(n + 3);
+// The n + 3 control points of the cubic through the fit points: the ends, one beside each end
+// along its derivative, and between them the solution of the tridiagonal system that puts every
+// inner fit point on the curve. False when the system has no solution.
+bool ControlPoints(const std::vector<IDF_COORD>& aQ, const std::vector<double>& aU,
+                   const std::vector<double>& aKnots, const IDF_COORD& aD0, const IDF_COORD& aDn,
+                   std::vector<IDF_COORD>& aP) {
+    const std::vector<IDF_COORD>& q = aQ;
+    const std::vector<double>& u = aU;
+    std::vector<IDF_COORD>& p = aP;
+    const int n = static_cast<int>(q.size()) - 1;
+    p.assign(n + 3, IDF_COORD());
     p[0] = q[0];
-    p[1] = Sum(q[0], Scaled(d0, u[1] / 3.0));
+    p[1] = Sum(q[0], Scaled(aD0, u[1] / 3.0));
     p[n + 2] = q[n];
-    p[n + 1] = Difference(q[n], Scaled(dn, (1.0 - u[n - 1]) / 3.0));
+    p[n + 1] = Difference(q[n], Scaled(aDn, (1.0 - u[n - 1]) / 3.0));
 
     const int m = n - 1;  // unknowns p[2] .. p[n]
     std::vector<double> a(m), b(m), c(m);
@@ -358,7 +376,7 @@ std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>&
 
     for (int k = 1; k <= m; ++k) {
         double basis[4];
-        CubicBasis(knots, k + 3, u[k], basis);
+        CubicBasis(aKnots, k + 3, u[k], basis);
         a[k - 1] = basis[0];
         b[k - 1] = basis[1];
         c[k - 1] = basis[2];
@@ -370,20 +388,51 @@ std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>&
 
     // Thomas' algorithm: the matrix is diagonally dominant for chord-length parameters.
     for (int i = 1; i < m; ++i) {
-        if (b[i - 1] == 0.0) return {};
+        if (b[i - 1] == 0.0) return false;
 
         double w = a[i] / b[i - 1];
         b[i] -= w * c[i - 1];
         r[i] = Difference(r[i], Scaled(r[i - 1], w));
     }
 
-    if (b[m - 1] == 0.0) return {};
+    if (b[m - 1] == 0.0) return false;
 
     p[m + 1] = Scaled(r[m - 1], 1.0 / b[m - 1]);
 
     for (int i = m - 2; i >= 0; --i) {
         p[i + 2] = Scaled(Difference(r[i], Scaled(p[i + 3], c[i])), 1.0 / b[i]);
     }
+
+    return true;
+}
+
+}  // namespace
+
+std::vector<IDF_COORD> tracelift::FlattenFitPoints(const std::vector<IDF_COORD>& aFit, bool aClosed,
+                                                   const IDF_COORD& aStartTangent,
+                                                   const IDF_COORD& aEndTangent) {
+    std::vector<IDF_COORD> q;
+
+    if (!DistinctFitPoints(aFit, aClosed, q)) return {};
+
+    if (q.size() < 2) return {};
+
+    if (q.size() == 2) return q;
+
+    // Global cubic interpolation with end derivatives, parameters by chord length and the
+    // parameters themselves as inner knots: the curve CAD programs draw through fit points.
+    std::vector<double> u;
+    double total = 0.0;
+
+    if (!ChordParameters(q, u, total)) return {};
+
+    IDF_COORD d0;
+    IDF_COORD dn;
+    EndDerivatives(q, u, total, aStartTangent, aEndTangent, d0, dn);
+    const std::vector<double> knots = InterpolationKnots(u);
+    std::vector<IDF_COORD> p;
+
+    if (!ControlPoints(q, u, knots, d0, dn, p)) return {};
 
     std::vector<SPLINE_POINT> control;
 
