@@ -198,6 +198,27 @@ TEST_P(BothPathsTest, BlocksOfEverySizeArriveInOrder) {
     EXPECT_TRUE(ReadFileText(target) == expected);
 }
 
+// Tens of megabytes, of which the earlier part is sent to the disk while the rest is written:
+// all of it arrives, in order, and replaces the earlier file only on Commit.
+TEST_P(BothPathsTest, OutputOfManyMegabytesArrivesWhole) {
+    const std::string target = dir.File("large.wrl");
+    ASSERT_TRUE(WriteFileText(target, "keep\n"));
+    std::string expected;
+    SAFE_OUTPUT_FILE file(target);
+    ASSERT_TRUE(OpenOnPath(file));
+    for (int i = 0; i < 300; ++i) {
+        std::string block = std::to_string(i) + ' ' + std::string(70000 + 37 * i, 'a' + i % 26);
+        block += '\n';
+        file.Stream() << block;
+        expected += block;
+    }
+    ASSERT_TRUE(file.Stream().good());
+    EXPECT_EQ(ReadFileText(target), "keep\n");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(ReadFileText(target) == expected);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"large.wrl"});
+}
+
 class ReplacedModeTest : public SafeOutputTest, public ::testing::WithParamInterface<mode_t> {};
 
 TEST_P(ReplacedModeTest, KeptFromTheReplacedFile) {

@@ -210,12 +210,28 @@ private:
             }
             aData += n;
             aCount -= static_cast<size_t>(n);
+            written += static_cast<off_t>(n);
         }
+        startWriteback();
         return true;
     }
 
+    // The file is synced before it is named; asking for the written part to go to the disk
+    // while the rest is being made leaves that sync less to wait for. Only a request: nothing
+    // waits here, and whatever fails shows at the sync.
+    void startWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (written - sent < WRITEBACK_BYTES) return;
+        ::sync_file_range(fd, sent, written - sent, SYNC_FILE_RANGE_WRITE);
+        sent = written;
+#endif
+    }
+
+    static constexpr off_t WRITEBACK_BYTES = off_t(8) << 20;
     int fd;
     bool failed = false;
+    off_t written = 0;
+    off_t sent = 0;
     std::vector<char> buffer;
 };
 
