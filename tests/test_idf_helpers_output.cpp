@@ -174,6 +174,51 @@ TEST_P(BothPathsTest, LargeOutputArrivesWhole) {
     EXPECT_EQ(ReadFileText(target).size(), chunk.size() * 300);
 }
 
+// Blocks smaller than the file's buffer, as large and larger, between single characters: the
+// file holds exactly what was written, in order, whichever way each block went out.
+TEST_P(BothPathsTest, BlocksOfEverySizeArriveInOrder) {
+    const std::string target = dir.File("blocks.wrl");
+    const size_t sizes[] = {1, 65535, 3, 65536, 65537, 0, 200000, 7, 131072, 65530, 12};
+    std::string expected;
+    SAFE_OUTPUT_FILE file(target);
+    ASSERT_TRUE(OpenOnPath(file));
+    char fill = 'a';
+    for (size_t size : sizes) {
+        std::string block(size, fill);
+        for (size_t i = 0; i < size; i += 997) block[i] = '\n';
+        fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+        file.Stream().write(block.data(), static_cast<std::streamsize>(block.size()));
+        file.Stream().put('|');
+        expected += block + '|';
+    }
+    file.Stream() << "end\n";
+    expected += "end\n";
+    ASSERT_TRUE(file.Stream().good());
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(ReadFileText(target) == expected);
+}
+
+// Tens of megabytes, of which the earlier part is sent to the disk while the rest is written:
+// all of it arrives, in order, and replaces the earlier file only on Commit.
+TEST_P(BothPathsTest, OutputOfManyMegabytesArrivesWhole) {
+    const std::string target = dir.File("large.wrl");
+    ASSERT_TRUE(WriteFileText(target, "keep\n"));
+    std::string expected;
+    SAFE_OUTPUT_FILE file(target);
+    ASSERT_TRUE(OpenOnPath(file));
+    for (int i = 0; i < 300; ++i) {
+        std::string block = std::to_string(i) + ' ' + std::string(70000 + 37 * i, 'a' + i % 26);
+        block += '\n';
+        file.Stream() << block;
+        expected += block;
+    }
+    ASSERT_TRUE(file.Stream().good());
+    EXPECT_EQ(ReadFileText(target), "keep\n");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(ReadFileText(target) == expected);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"large.wrl"});
+}
+
 class ReplacedModeTest : public SafeOutputTest, public ::testing::WithParamInterface<mode_t> {};
 
 TEST_P(ReplacedModeTest, KeptFromTheReplacedFile) {

@@ -107,6 +107,76 @@ INSTANTIATE_TEST_SUITE_P(
                       SideCase{"arc_huge_cw_capped", 1e9, -270.0, VRML_LAYER::MAX_SIDES - 1}),
     CaseName());
 
+// A circle must come out as the same vertices, in the same order and with the same winding
+// sum to the last bit, as when its corners are added one by one; a corner past the coordinate
+// limit is refused alone, with AddVertex's message.
+struct CircleCase {
+    const char* name;
+    double x, y, radius;
+    bool hole;
+    std::vector<Pt> before;  // vertices already in the contour
+    int circles;             // how many times the circle is appended
+};
+
+class CircleVertices : public ::testing::TestWithParam<CircleCase> {};
+
+TEST_P(CircleVertices, SameAsAddedOneByOne) {
+    const CircleCase& c = GetParam();
+    VRML_LAYER sides;
+    ASSERT_TRUE(sides.AppendCircle(0.0, 0.0, c.radius, sides.StartContour(), false));
+    const int n = static_cast<int>(sides.GetContour(0)->size());
+
+    VRML_LAYER bulk;
+    VRML_LAYER single;
+    const int bc = bulk.StartContour(true);
+    const int sc = single.StartContour(true);
+    bool singleOk = true;
+    bool bulkOk = true;
+
+    for (const Pt& p : c.before) {
+        ASSERT_TRUE(bulk.AddVertex(bc, p.x, p.y));
+        ASSERT_TRUE(single.AddVertex(sc, p.x, p.y));
+    }
+
+    for (int i = 0; i < c.circles; ++i) {
+        bulkOk = bulk.AppendCircle(c.x, c.y, c.radius, bc, c.hole) && bulkOk;
+        const double step = 2.0 * M_PI / n;
+        for (int k = 0; k < n; ++k) {
+            const double a = k * step;
+            const double dy = c.radius * std::sin(a);
+            singleOk =
+                single.AddVertex(sc, c.x + c.radius * std::cos(a), c.hole ? c.y - dy : c.y + dy) &&
+                singleOk;
+        }
+    }
+
+    EXPECT_EQ(bulkOk, singleOk);
+    EXPECT_EQ(bulk.GetError(), single.GetError());
+    ASSERT_EQ(bulk.GetVertexCount(), single.GetVertexCount());
+    EXPECT_EQ(*bulk.GetContour(bc), *single.GetContour(sc));
+    EXPECT_EQ(bulk.GetContourArea(bc), single.GetContourArea(sc));
+
+    for (int i = 0; i < bulk.GetVertexCount(); ++i) {
+        const LAYER_VERTEX* b = bulk.GetVertexByIndex(i);
+        const LAYER_VERTEX* s = single.GetVertexByIndex(i);
+        ASSERT_TRUE(b && s);
+        EXPECT_EQ(b->x, s->x);
+        EXPECT_EQ(b->y, s->y);
+        EXPECT_EQ(b->id, s->id);
+        EXPECT_EQ(b->plated, s->plated);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VrmlLayer, CircleVertices,
+    ::testing::Values(CircleCase{"solid", 3.0, -2.0, 1.0, false, {}, 1},
+                      CircleCase{"hole", 3.0, -2.0, 0.35, true, {}, 1},
+                      CircleCase{"after_vertices", 1.0, 1.0, 2.0, false, {{-5, -5}, {5, -5}}, 1},
+                      CircleCase{"appended_often", 0.0, 0.0, 0.8, true, {}, 5},
+                      CircleCase{"past_the_limit", 1e12 - 0.5, 0.0, 1.0, false, {}, 1},
+                      CircleCase{"past_the_limit_hole", 0.0, -1e12 + 0.25, 1.0, true, {{0, 0}}, 1}),
+    CaseName());
+
 TEST(VrmlLayer, ScaledArcLimitsKeepTheSideCount) {
     VRML_LAYER layer;
     int segs;

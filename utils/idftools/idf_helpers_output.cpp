@@ -173,27 +173,65 @@ protected:
 
     int sync() override { return drain() ? 0 : -1; }
 
+    // A block at least as large as the buffer goes straight to the file after what is
+    // buffered, instead of being copied through the buffer first; the bytes are the same.
+    std::streamsize xsputn(const char* aData, std::streamsize aCount) override {
+        if (aCount <= 0) return 0;
+        const size_t count = static_cast<size_t>(aCount);
+        const size_t room = static_cast<size_t>(epptr() - pptr());
+        if (count < buffer.size()) {
+            if (count <= room) {
+                traits_type::copy(pptr(), aData, count);
+                pbump(static_cast<int>(count));
+                return aCount;
+            }
+            return std::streambuf::xsputn(aData, aCount);
+        }
+        if (!drain() || !writeAll(aData, count)) return 0;
+        return aCount;
+    }
+
 private:
     bool drain() {
         if (failed) return false;
-        const char* p = pbase();
-        size_t left = static_cast<size_t>(pptr() - pbase());
-        while (left > 0) {
-            ssize_t n = ::write(fd, p, left);
+        if (!writeAll(pbase(), static_cast<size_t>(pptr() - pbase()))) return false;
+        setp(buffer.data(), buffer.data() + buffer.size());
+        return true;
+    }
+
+    bool writeAll(const char* aData, size_t aCount) {
+        if (failed) return false;
+        while (aCount > 0) {
+            ssize_t n = ::write(fd, aData, aCount);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 failed = true;
                 return false;
             }
-            p += n;
-            left -= static_cast<size_t>(n);
+            aData += n;
+            aCount -= static_cast<size_t>(n);
+            written += static_cast<off_t>(n);
         }
-        setp(buffer.data(), buffer.data() + buffer.size());
+        startWriteback();
         return true;
     }
 
+    // The file is synced before it is named; asking for the written part to go to the disk
+    // while the rest is being made leaves that sync less to wait for. Only a request: nothing
+    // waits here, and whatever fails shows at the sync.
+    void startWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (written - sent < WRITEBACK_BYTES) return;
+        ::sync_file_range(fd, sent, written - sent, SYNC_FILE_RANGE_WRITE);
+        sent = written;
+#endif
+    }
+
+    static constexpr off_t WRITEBACK_BYTES = off_t(8) << 20;
     int fd;
     bool failed = false;
+    off_t written = 0;
+    off_t sent = 0;
     std::vector<char> buffer;
 };
 

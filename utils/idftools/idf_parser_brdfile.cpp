@@ -1,20 +1,22 @@
 // Reads a board file: the header, the sections one by one, and what may follow the last.
 
 #include <algorithm>
-#include <fstream>
+#include <istream>
 #include <locale>
 
 #include "idf_error.h"
+#include "idf_helpers_input.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
 #include "idf_parser_internal.h"
 
 void IDF3_BOARD::readBoardFile(const std::string& aFileName, bool aNoSubstituteOutlines) {
-    std::ifstream brd;
-    brd.open(aFileName, std::ios_base::in | std::ios_base::binary);
+    IDF3::INPUT_FILE_BUF file;
 
-    if (!brd.is_open())
+    if (!file.Open(aFileName))
         IDF_THROW("IDF3_BOARD::readBoardFile", "\n* could not open file: '", aFileName, "'");
+
+    std::istream brd(&file);
 
     // Only a bad stream raises; end of file and failed extractions are tested by the readers.
     // The stream closes on every way out, the throwing ones included.

@@ -1,12 +1,13 @@
 // The .HEADER sections of the board and the library file. Their record 2 is one record with
 // one keyword and one word different, so one reader takes both.
 
-#include <fstream>
+#include <istream>
 #include <locale>
 #include <optional>
 #include <string>
 
 #include "idf_error.h"
+#include "idf_helpers_input.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
 #include "idf_parser_internal.h"
@@ -191,9 +192,11 @@ bool ReadLastRecord(IDF3::RECORD_READER& aReader, const char* aProblem, const ch
 }  // namespace
 
 void IDF3::PARSER::RefusePanelFile(const std::string& aFileName) {
-    std::ifstream file(aFileName, std::ios_base::in | std::ios_base::binary);
+    IDF3::INPUT_FILE_BUF buf;
 
-    if (!file.is_open()) return;
+    if (!buf.Open(aFileName)) return;
+
+    std::istream file(&buf);
 
     file.imbue(std::locale::classic());
     SkipByteOrderMark(file);

@@ -1,10 +1,11 @@
 // Reads a library file: the header, then one component outline section after another.
 
-#include <fstream>
+#include <istream>
 #include <locale>
 #include <new>
 
 #include "idf_error.h"
+#include "idf_helpers_input.h"
 #include "idf_helpers_record.h"
 #include "idf_parser.h"
 #include "idf_parser_internal.h"
@@ -56,11 +57,12 @@ bool SameOutline(const IDF3_COMP_OUTLINE& aNew, const IDF3_COMP_OUTLINE& aStored
 }  // namespace
 
 void IDF3_BOARD::readLibFile(const std::string& aFileName) {
-    std::ifstream lib;
-    lib.open(aFileName, std::ios_base::in | std::ios_base::binary);
+    IDF3::INPUT_FILE_BUF file;
 
-    if (!lib.is_open())
+    if (!file.Open(aFileName))
         IDF_THROW("IDF3_BOARD::readLibFile", "\n* could not open file: '", aFileName, "'");
+
+    std::istream lib(&file);
 
     lib.exceptions(std::ios_base::badbit);
     lib.imbue(std::locale::classic());

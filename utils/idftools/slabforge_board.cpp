@@ -104,7 +104,14 @@ bool PopulateVRML(VRML_LAYER& aLayer, const std::list<std::unique_ptr<IDF_OUTLIN
 }
 
 bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary) {
-    VRML_LAYER layer;
+    std::unique_ptr<VRML_LAYER> spent;
+    return WriteVrmlSlab(aScene, aOut, aSummary, spent);
+}
+
+bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary,
+                   std::unique_ptr<VRML_LAYER>& aSpent) {
+    aSpent = std::make_unique<VRML_LAYER>();
+    VRML_LAYER& layer = *aSpent;
     PrepareLayer(aScene, layer);
     if (!MeshSlab(aScene, layer, aSummary)) return false;
 

@@ -9,7 +9,11 @@
 #include <iomanip>
 #include <iostream>
 #include <locale>
+#include <memory>
 #include <ostream>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "idf_parser.h"
 #include "idf_version.h"
@@ -68,11 +72,40 @@ bool WriteSceneHeader(const IDF3_BOARD& aBoard, std::ostream& aOut) {
     return WriteHeader(aBoard.GetBoardName(), aOut);
 }
 
+namespace {
+
+// Frees a spent layer on a thread of its own while the caller goes on, and waits for it when
+// it goes away itself. Where no thread can be started, the layer is freed then, on this one.
+class LAYER_RELEASE {
+public:
+    explicit LAYER_RELEASE(std::unique_ptr<VRML_LAYER> aLayer) : layer(std::move(aLayer)) {
+        if (!layer) return;
+        try {
+            worker = std::thread([this] { layer.reset(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~LAYER_RELEASE() {
+        if (worker.joinable()) worker.join();
+    }
+    LAYER_RELEASE(const LAYER_RELEASE&) = delete;
+    LAYER_RELEASE& operator=(const LAYER_RELEASE&) = delete;
+
+private:
+    std::unique_ptr<VRML_LAYER> layer;
+    std::thread worker;
+};
+
+}  // namespace
+
 bool WriteVrmlScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, std::ostream& aOut,
                     SCENE_SUMMARY& aSummary) {
     // A failing step has logged its own messages; the scene is completed regardless.
     WriteHeader(aScene.boardName, aOut);
-    WriteVrmlSlab(aScene, aOut, &aSummary);
+    std::unique_ptr<VRML_LAYER> slab;
+    WriteVrmlSlab(aScene, aOut, &aSummary, slab);
+    // The slab's layer is freed while the components are written.
+    LAYER_RELEASE release(std::move(slab));
     WriteVrmlComponents(aScene, aOut, aOptions.compact, &aSummary);
     WriteVrmlOthers(aScene, aOut, &aSummary);
     aOut << "]\n}\n";

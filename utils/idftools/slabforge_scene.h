@@ -23,6 +23,10 @@ bool WriteVrmlScene(const SCENE_MODEL& aScene, const WRITE_OPTIONS& aOptions, st
 
 // Its steps, each adding to aSummary when one is given.
 bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);
+// The same, leaving the slab's layer, written, in aSpent for the caller to free: on a large
+// board that takes a while, which need not hold up the rest of the scene.
+bool WriteVrmlSlab(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary,
+                   std::unique_ptr<VRML_LAYER>& aSpent);
 bool WriteVrmlComponents(const SCENE_MODEL& aScene, std::ostream& aOut, bool aCompact,
                          SCENE_SUMMARY* aSummary);
 bool WriteVrmlOthers(const SCENE_MODEL& aScene, std::ostream& aOut, SCENE_SUMMARY* aSummary);

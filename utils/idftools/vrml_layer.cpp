@@ -167,14 +167,63 @@ bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aC
     const std::vector<std::pair<double, double>>& unit = unitCircle(nsides);
     bool ok = true;
 
+    // A fixed layer refuses every vertex; AddVertex says so.
+    if (fixed) return AddVertex(aContour, aXpos, aYpos);
+
+    // A board adds tens of thousands of drills: the vertices go in here in one run, as
+    // AddVertex would add them one by one (the same checks, the same winding sum in the same
+    // order); only a vertex it would refuse goes through it, for its message.
+    std::vector<int>& contour = contours[aContour];
+    const size_t wanted = contour.size() + static_cast<size_t>(nsides);
+
+    // Exact for a new contour; growing still doubles where circles are appended one after another.
+    if (contour.capacity() < wanted) contour.reserve(std::max(wanted, 2 * contour.capacity()));
+
+    const bool plated = contourPlated[aContour];
+    double sum = contourAreas[aContour];
+    bool havePrev = !contour.empty();
+    plane::POINT prev{0.0, 0.0};
+
+    if (havePrev) prev = plane::POINT{vertices[contour.back()].x, vertices[contour.back()].y};
+
     for (int k = 0; k < nsides; ++k) {
         double dy = aRadius * unit[k].second;
+        const double x = aXpos + aRadius * unit[k].first;
+        const double y = aHoleFlag ? aYpos - dy : aYpos + dy;
 
-        if (!AddVertex(aContour, aXpos + aRadius * unit[k].first,
-                       aHoleFlag ? aYpos - dy : aYpos + dy))
+        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > MAX_COORDINATE ||
+            std::fabs(y) > MAX_COORDINATE) {
+            contourAreas[aContour] = sum;
+            AddVertex(aContour, x, y);
             ok = false;
+            continue;
+        }
+
+        contour.push_back(nextVertexId);
+
+        try {
+            LAYER_VERTEX& vertex = vertices.emplace_back();
+            vertex.x = x;
+            vertex.y = y;
+            vertex.id = nextVertexId;
+            vertex.outIndex = -1;
+            vertex.plated = plated;
+        } catch (...) {
+            contour.pop_back();
+            contourAreas[aContour] = sum;
+            throw;
+        }
+
+        const plane::POINT here{x, y};
+
+        if (havePrev) sum += plane::SideTerm(prev, here);
+
+        prev = here;
+        havePrev = true;
+        ++nextVertexId;
     }
 
+    contourAreas[aContour] = sum;
     return ok;
 }
 
