@@ -99,123 +99,144 @@ constexpr size_t ENTRIES_PER_CHUNK = 16384;
 // aOut in chunk order, so that the text is the same on any number. The calling
 // thread writes; the others format, never more than a window of chunks ahead of
 // it. False when a format call ran out of memory or the stream failed.
-bool writeInOrder(std::ostream& aOut, size_t aCount, int aThreads,
-                  const std::function<void(size_t, CHUNKS&)>& aFormat) {
-    unsigned hw = std::thread::hardware_concurrency();
-    int workers = std::min(aThreads, static_cast<int>(hw == 0 ? 1 : hw)) - 1;
-    workers = static_cast<int>(std::min<size_t>(std::max(0, workers), aCount / 2));
+using FORMAT = std::function<void(size_t, CHUNKS&)>;
 
-    if (workers < 1) {
-        CHUNKS out(aOut);
+// The chunks formatted and written on the calling thread alone, one by one.
+bool writeSerially(std::ostream& aOut, size_t aCount, const FORMAT& aFormat) {
+    CHUNKS out(aOut);
 
-        for (size_t c = 0; c < aCount; ++c) {
-            aFormat(c, out);
-            out.Flush();
-        }
-
-        return !aOut.fail();
+    for (size_t c = 0; c < aCount; ++c) {
+        aFormat(c, out);
+        out.Flush();
     }
 
+    return !aOut.fail();
+}
+
+// What the formatting threads and the writing one share: a ring of slots, one a
+// chunk in flight, and how far the writing has come.
+struct ORDERED_WRITE {
     struct SLOT {
         std::vector<char> text;
         size_t len = 0;
         bool ready = false;
     };
 
-    const size_t window = 2 * static_cast<size_t>(workers);
-    std::vector<SLOT> slots(window);
+    ORDERED_WRITE(size_t aCount, size_t aWindow) : count(aCount), window(aWindow), slots(aWindow) {}
+
+    const size_t count;
+    const size_t window;
+    std::vector<SLOT> slots;
     std::mutex lock;
     std::condition_variable changed;
     std::atomic<size_t> nextChunk{0};
     size_t written = 0;
     bool failed = false;
+};
 
-    auto work = [&]() {
-        try {
-            CHUNKS buf;
+// A worker's loop: takes the next chunk, waits until it lies within the window of
+// the writing, formats it and hands it over in its slot.
+void formatChunks(ORDERED_WRITE& aShared, const FORMAT& aFormat) {
+    try {
+        CHUNKS buf;
 
-            for (;;) {
-                size_t c = nextChunk++;
+        for (;;) {
+            size_t c = aShared.nextChunk++;
 
-                if (c >= aCount) return;
+            if (c >= aShared.count) return;
 
-                {
-                    std::unique_lock<std::mutex> hold(lock);
-                    changed.wait(hold, [&] { return failed || c < written + window; });
+            {
+                std::unique_lock<std::mutex> hold(aShared.lock);
+                aShared.changed.wait(
+                    hold, [&] { return aShared.failed || c < aShared.written + aShared.window; });
 
-                    if (failed) return;
-                }
-
-                aFormat(c, buf);
-                std::lock_guard<std::mutex> hold(lock);
-                SLOT& slot = slots[c % window];
-                slot.len = buf.Take(slot.text);
-                slot.ready = true;
-                changed.notify_all();
+                if (aShared.failed) return;
             }
-        } catch (const std::exception&) {
-            // Out of memory, in practice: the list is left unfinished.
-            std::lock_guard<std::mutex> hold(lock);
-            failed = true;
-            changed.notify_all();
-        }
-    };
 
+            aFormat(c, buf);
+            std::lock_guard<std::mutex> hold(aShared.lock);
+            ORDERED_WRITE::SLOT& slot = aShared.slots[c % aShared.window];
+            slot.len = buf.Take(slot.text);
+            slot.ready = true;
+            aShared.changed.notify_all();
+        }
+    } catch (const std::exception&) {
+        // Out of memory, in practice: the list is left unfinished.
+        std::lock_guard<std::mutex> hold(aShared.lock);
+        aShared.failed = true;
+        aShared.changed.notify_all();
+    }
+}
+
+// The writing thread's loop: each chunk, in order, written once its slot is ready;
+// stops at the first failure, its own or a worker's.
+void writeReadyChunks(std::ostream& aOut, ORDERED_WRITE& aShared) {
+    std::vector<char> text;
+
+    for (size_t c = 0; c < aShared.count; ++c) {
+        size_t len = 0;
+        {
+            std::unique_lock<std::mutex> hold(aShared.lock);
+            aShared.changed.wait(
+                hold, [&] { return aShared.failed || aShared.slots[c % aShared.window].ready; });
+
+            if (aShared.failed) break;
+
+            ORDERED_WRITE::SLOT& slot = aShared.slots[c % aShared.window];
+            // The slot gets back the buffer written last, for a later chunk.
+            text.swap(slot.text);
+            len = slot.len;
+            slot.ready = false;
+        }
+
+        aOut.write(text.data(), static_cast<std::streamsize>(len));
+        std::lock_guard<std::mutex> hold(aShared.lock);
+        aShared.written = c + 1;
+
+        if (aOut.fail()) aShared.failed = true;
+
+        aShared.changed.notify_all();
+    }
+}
+
+bool writeInOrder(std::ostream& aOut, size_t aCount, int aThreads, const FORMAT& aFormat) {
+    unsigned hw = std::thread::hardware_concurrency();
+    int workers = std::min(aThreads, static_cast<int>(hw == 0 ? 1 : hw)) - 1;
+    workers = static_cast<int>(std::min<size_t>(std::max(0, workers), aCount / 2));
+
+    if (workers < 1) return writeSerially(aOut, aCount, aFormat);
+
+    ORDERED_WRITE shared(aCount, 2 * static_cast<size_t>(workers));
     std::vector<std::thread> pool;
 
     try {
-        for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+        for (int i = 0; i < workers; ++i)
+            pool.emplace_back([&shared, &aFormat] { formatChunks(shared, aFormat); });
     } catch (const std::exception&) {
         // Fewer threads than hoped: the ones there do the work.
     }
 
-    if (pool.empty()) return writeInOrder(aOut, aCount, 1, aFormat);
+    if (pool.empty()) return writeSerially(aOut, aCount, aFormat);
 
-    std::vector<char> text;
-    // However the writing ends (a stream that throws), the workers are stopped and
-    // joined before this returns.
-    auto stop = [&]() {
+    try {
+        writeReadyChunks(aOut, shared);
+    } catch (...) {
+        // However the writing ends (a stream that throws), the workers are stopped and
+        // joined before this returns.
         {
-            std::lock_guard<std::mutex> hold(lock);
-            failed = true;
-            changed.notify_all();
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.failed = true;
+            shared.changed.notify_all();
         }
 
         for (std::thread& th : pool) th.join();
-    };
 
-    try {
-        for (size_t c = 0; c < aCount; ++c) {
-            size_t len = 0;
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return failed || slots[c % window].ready; });
-
-                if (failed) break;
-
-                SLOT& slot = slots[c % window];
-                // The slot gets back the buffer written last, for a later chunk.
-                text.swap(slot.text);
-                len = slot.len;
-                slot.ready = false;
-            }
-
-            aOut.write(text.data(), static_cast<std::streamsize>(len));
-            std::lock_guard<std::mutex> hold(lock);
-            written = c + 1;
-
-            if (aOut.fail()) failed = true;
-
-            changed.notify_all();
-        }
-    } catch (...) {
-        stop();
         throw;
     }
 
     for (std::thread& th : pool) th.join();
 
-    return !failed && !aOut.fail();
+    return !shared.failed && !aOut.fail();
 }
 
 // Whole part of the largest double (309 digits), sign, point and digits.
