@@ -245,6 +245,27 @@ struct GROUP {
 
 using RINGS = std::vector<POLYGON::ring_type>;
 
+// Turns the per-chunk counts aCounts[chunk * shards + shard] into each chunk's first place
+// in its shard's list, the shards one after another in shard order, chunks in chunk order
+// within a shard; aStart[shard] is where each shard's list begins, aStart[shards] the total.
+void ChunkPlacesInShards(std::vector<size_t>& aCounts, int aChunks, size_t aShards,
+                         std::vector<size_t>& aStart) {
+    size_t at = 0;
+
+    for (size_t shard = 0; shard < aShards; ++shard) {
+        aStart[shard] = at;
+
+        for (int c = 0; c < aChunks; ++c) {
+            size_t& slot = aCounts[size_t(c) * aShards + shard];
+            const size_t n = slot;
+            slot = at;
+            at += n;
+        }
+    }
+
+    aStart[aShards] = at;
+}
+
 // Hole m's vertices in order, each with its key's hash, put at aTo[aAt] on.
 void putHashed(const GROUP& aGroup, int m, HASHED* aTo, size_t& aAt) {
     for (int e = aGroup.cstart[m]; e < aGroup.cstart[m + 1]; ++e)
@@ -289,21 +310,7 @@ void fillKnown(const GROUP& aGroup, size_t aVertices, GROUP_VERTICES& aKnown) {
             }
         });
 
-        // Each chunk's counts become its first place in each shard's list.
-        size_t at = 0;
-
-        for (size_t shard = 0; shard < shards; ++shard) {
-            shardStart[shard] = at;
-
-            for (int c = 0; c < holeChunks; ++c) {
-                size_t& slot = place[size_t(c) * shards + shard];
-                const size_t n = slot;
-                slot = at;
-                at += n;
-            }
-        }
-
-        shardStart[shards] = at;
+        ChunkPlacesInShards(place, holeChunks, shards, shardStart);
         Share(aGroup.threads, holeChunks, 4, [&](int aChunk) {
             size_t first, last;
             chunkHoles(aChunk, first, last);
@@ -694,20 +701,7 @@ size_t firstPlaces(int aThreads, bool aParallel, RING_POINTS& aPoints) {
     });
 
     std::vector<size_t> shardBegin(crossingShards + 1, 0);
-    size_t at = 0;
-
-    for (size_t shard = 0; shard < crossingShards; ++shard) {
-        shardBegin[shard] = at;
-
-        for (int c = 0; c < ringChunks; ++c) {
-            size_t& slot = slotOf[size_t(c) * crossingShards + shard];
-            const size_t n = slot;
-            slot = at;
-            at += n;
-        }
-    }
-
-    shardBegin[crossingShards] = at;
+    ChunkPlacesInShards(slotOf, ringChunks, crossingShards, shardBegin);
     std::unique_ptr<CROSSING*[]> byHash(new CROSSING*[crossingCount + 1]);
 
     Share(aThreads, ringChunks, 8, [&](int aChunk) {
