@@ -76,27 +76,32 @@ bool VRML_LAYER::AddVertex(int aContour, double aXpos, double aYpos) {
     }
 
     std::vector<int>& contour = contours[aContour];
-    contour.push_back(nextVertexId);
-
-    try {
-        LAYER_VERTEX& vertex = vertices.emplace_back();
-        vertex.x = aXpos;
-        vertex.y = aYpos;
-        vertex.id = nextVertexId;
-        vertex.outIndex = -1;
-        vertex.plated = contourPlated[aContour];
-    } catch (...) {
-        contour.pop_back();
-        throw;
-    }
+    pushVertex(contour, aXpos, aYpos, contourPlated[aContour]);
 
     if (contour.size() > 1) {
         const LAYER_VERTEX& prev = vertices[contour[contour.size() - 2]];
         contourAreas[aContour] += plane::SideTerm(prev, plane::POINT{aXpos, aYpos});
     }
 
-    ++nextVertexId;
     return true;
+}
+
+void VRML_LAYER::pushVertex(std::vector<int>& aContour, double aX, double aY, bool aPlated) {
+    aContour.push_back(nextVertexId);
+
+    try {
+        LAYER_VERTEX& vertex = vertices.emplace_back();
+        vertex.x = aX;
+        vertex.y = aY;
+        vertex.id = nextVertexId;
+        vertex.outIndex = -1;
+        vertex.plated = aPlated;
+    } catch (...) {
+        aContour.pop_back();
+        throw;
+    }
+
+    ++nextVertexId;
 }
 
 int VRML_LAYER::calcCircleSides(double aRadius) const {
@@ -180,7 +185,7 @@ bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aC
     if (contour.capacity() < wanted) contour.reserve(std::max(wanted, 2 * contour.capacity()));
 
     const bool plated = contourPlated[aContour];
-    double sum = contourAreas[aContour];
+    double& sum = contourAreas[aContour];
     bool havePrev = !contour.empty();
     plane::POINT prev{0.0, 0.0};
 
@@ -193,37 +198,20 @@ bool VRML_LAYER::AppendCircle(double aXpos, double aYpos, double aRadius, int aC
 
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > MAX_COORDINATE ||
             std::fabs(y) > MAX_COORDINATE) {
-            contourAreas[aContour] = sum;
             AddVertex(aContour, x, y);
             ok = false;
             continue;
         }
 
-        contour.push_back(nextVertexId);
-
-        try {
-            LAYER_VERTEX& vertex = vertices.emplace_back();
-            vertex.x = x;
-            vertex.y = y;
-            vertex.id = nextVertexId;
-            vertex.outIndex = -1;
-            vertex.plated = plated;
-        } catch (...) {
-            contour.pop_back();
-            contourAreas[aContour] = sum;
-            throw;
-        }
-
+        pushVertex(contour, x, y, plated);
         const plane::POINT here{x, y};
 
         if (havePrev) sum += plane::SideTerm(prev, here);
 
         prev = here;
         havePrev = true;
-        ++nextVertexId;
     }
 
-    contourAreas[aContour] = sum;
     return ok;
 }
 

@@ -196,6 +196,9 @@ private:
     bool assignPinchedCorners(const PINCH_WORK& aWork);
     void addTriplet(LAYER_VERTEX* p0, LAYER_VERTEX* p1, LAYER_VERTEX* p2);
     bool badContour(int aContour) const;
+    // The vertex at (aX, aY), numbered next, at the end of aContour; on failure to store
+    // it, the contour is left as it was.
+    void pushVertex(std::vector<int>& aContour, double aX, double aY, bool aPlated);
     void abortPolygon();
 
     bool fault = false;
