@@ -4,6 +4,7 @@
 // units, and the texts of layers and owners. The output file both programs write through has
 // its own header, idf_helpers_output.h.
 
+#include <cstdint>
 #include <ios>
 #include <iosfwd>
 #include <string>
@@ -65,6 +66,10 @@ std::string FixedText(double aValue, int aDecimals, bool aNegativeZero = false);
 // A length in thou as a whole number, truncated toward zero once a value within 1e-6 of a
 // whole thou is taken as that whole.
 std::string WholeThouText(double aThou);
+
+// Appends the UTF-8 form of the code point aCode (at most U+10FFFF; the caller replaces what
+// UTF-8 may not hold) to aOut.
+void AppendUtf8(std::string& aOut, std::uint32_t aCode);
 
 // Reads one line. aFilePos receives the offset of the line's start. True for a usable line
 // (data, or any comment line, even an empty one); false for a blank line or a failed stream.

@@ -38,21 +38,7 @@ bool WideToUtf8(const std::wstring& aWide, std::string& aUtf8) {
             cp = 0xFFFD;
         }
 
-        if (cp < 0x80) {
-            aUtf8 += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            aUtf8 += static_cast<char>(0xC0 | (cp >> 6));
-            aUtf8 += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            aUtf8 += static_cast<char>(0xE0 | (cp >> 12));
-            aUtf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            aUtf8 += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            aUtf8 += static_cast<char>(0xF0 | (cp >> 18));
-            aUtf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            aUtf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            aUtf8 += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        IDF3::AppendUtf8(aUtf8, cp);
     }
 
     return ok;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
+#include "idf_helpers.h"
 #include "slabforge.h"
 
 namespace {
@@ -38,24 +40,6 @@ long DecodeSequence(const unsigned char* aText, int aLength) {
     if (value < smallest[aLength] || value > 0x10FFFF) return -1;
     if (value >= 0xD800 && value <= 0xDFFF) return -1;
     return value;
-}
-
-void AppendUtf8(std::string& aOut, long aCode) {
-    if (aCode < 0x80) {
-        aOut += static_cast<char>(aCode);
-    } else if (aCode < 0x800) {
-        aOut += static_cast<char>(0xC0 | (aCode >> 6));
-        aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-    } else if (aCode < 0x10000) {
-        aOut += static_cast<char>(0xE0 | (aCode >> 12));
-        aOut += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-        aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-    } else {
-        aOut += static_cast<char>(0xF0 | (aCode >> 18));
-        aOut += static_cast<char>(0x80 | ((aCode >> 12) & 0x3F));
-        aOut += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-        aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-    }
 }
 
 constexpr long REPLACEMENT_CHARACTER = 0xFFFD;
@@ -93,13 +77,13 @@ std::string TextAsUtf8(const std::string& aBytes) {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(aBytes.data());
     if (!IsShapedLikeUtf8(aBytes)) {
         // What older exports write: every byte one Latin-1 character.
-        for (unsigned char c : aBytes) AppendUtf8(out, c);
+        for (unsigned char c : aBytes) IDF3::AppendUtf8(out, c);
         return out;
     }
     for (size_t i = 0; i < aBytes.size();) {
         const int length = AnnouncedLength(text[i]);
         const long code = DecodeSequence(text + i, length);
-        AppendUtf8(out, code < 0 ? REPLACEMENT_CHARACTER : code);
+        IDF3::AppendUtf8(out, static_cast<std::uint32_t>(code < 0 ? REPLACEMENT_CHARACTER : code));
         i += static_cast<size_t>(length);
     }
     return out;
@@ -132,7 +116,7 @@ std::string PathBytes(const wxString& aPath) {
         if (code >= ESCAPED_BYTE + 0x80 && code <= ESCAPED_BYTE + 0xFF)
             bytes += static_cast<char>(code - ESCAPED_BYTE);
         else
-            AppendUtf8(bytes, code);
+            IDF3::AppendUtf8(bytes, static_cast<std::uint32_t>(code));
     }
     return bytes;
 }
